@@ -1,0 +1,10 @@
+# Build-time settings. The `local` preset points every address at loopback.
+set(QUORVEL_BACKEND_BASE_URL "http://127.0.0.1:8765/" CACHE STRING "Base URL of the back end (ends in /)")
+set(QUORVEL_FIRESTORE_PROJECT "quorvel-local" CACHE STRING "Cloud Firestore project id")
+set(QUORVEL_FIRESTORE_ENDPOINT "127.0.0.1:8786" CACHE STRING "Cloud Firestore endpoint host:port")
+set(QUORVEL_FIRESTORE_USE_TLS OFF CACHE BOOL "Use TLS towards Cloud Firestore (off for the emulator)")
+set(QUORVEL_FIRESTORE_API_KEY "" CACHE STRING "API key sent to a real Cloud Firestore project")
+set(QUORVEL_WEBSITE_URL "https://quorvel.example/" CACHE STRING "Product web site")
+set(QUORVEL_DINE_IN_BASE_URL "https://quorvel.example/" CACHE STRING "Base address of the dine-in web pages")
+set(QUORVEL_NOTIFICATION_APP_NAME "Quorvel" CACHE STRING "Application name shown with desktop notifications")
+option(QUORVEL_ALLOW_ENV_OVERRIDES "Let QUORVEL_* environment variables override build-time settings (test builds only)" OFF)

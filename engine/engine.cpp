@@ -1,0 +1,127 @@
+#include "engine/engine.h"
+
+#include "engine/system_appearance.h"
+#include "quorvel/product_info.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace quorvel {
+
+Engine::Engine(EngineProject project, QObject *parent)
+    : QObject(parent), m_project(std::move(project))
+{
+}
+
+Engine::~Engine()
+{
+    // The application's widgets live in the view; they must go before the
+    // library that holds their code is unloaded.
+    delete m_root.data();
+    m_plugins = PluginRegistry();
+    m_appearance.reset();
+}
+
+bool Engine::load()
+{
+    const QString path = m_project.resolvedPath(m_project.aotLibraryPath);
+    // Only the exact file beside the executable: a bare name would let the
+    // dynamic loader search LD_LIBRARY_PATH and the system folders.
+    if (!QFileInfo(path).isFile()) {
+        m_error = QStringLiteral("Application library not found: %1").arg(path);
+        return false;
+    }
+    m_library.setFileName(QFileInfo(path).absoluteFilePath());
+    m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!m_library.load()) {
+        m_error = m_library.errorString();
+        return false;
+    }
+    const QByteArray symbol = m_project.entrypoint.empty()
+                                  ? QByteArray(QUORVEL_APP_ENTRY_SYMBOL)
+                                  : QByteArray::fromStdString(m_project.entrypoint);
+    m_entry = reinterpret_cast<QuorvelAppEntry>(m_library.resolve(symbol.constData()));
+    if (!m_entry) {
+        m_error = QStringLiteral("Entry %1 not found in %2").arg(QString::fromLatin1(symbol), path);
+        return false;
+    }
+    return true;
+}
+
+bool Engine::run()
+{
+    if (!m_entry)
+        return false;
+    return m_entry(this) == 0;
+}
+
+void Engine::setView(QWidget *view)
+{
+    m_view = view;
+    if (m_view && !m_view->layout()) {
+        auto *layout = new QVBoxLayout(m_view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+}
+
+void Engine::setNextFrameCallback(std::function<void()> callback)
+{
+    m_nextFrame = std::move(callback);
+}
+
+void Engine::forceRedraw()
+{
+    if (!m_root || !m_view)
+        return;
+    // Render once off screen: once that frame exists the window may show.
+    QImage frame(m_view->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    m_view->render(&frame);
+    frameDrawn();
+}
+
+void Engine::frameDrawn()
+{
+    if (auto callback = std::exchange(m_nextFrame, {}))
+        callback();
+}
+
+void Engine::mountRoot(QWidget *root)
+{
+    if (!m_view || !root)
+        return;
+    if (m_root && m_root != root)
+        m_root->deleteLater();
+    m_root = root;
+    m_view->layout()->addWidget(root);
+    // The first frame follows the mount on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this] { forceRedraw(); });
+}
+
+QString Engine::assetsPath() const
+{
+    return m_project.resolvedPath(m_project.assetsPath);
+}
+
+SystemAppearance &Engine::appearance()
+{
+    if (!m_appearance)
+        m_appearance = std::make_unique<SystemAppearance>();
+    return *m_appearance;
+}
+
+QString Engine::productName() const
+{
+    return QString::fromUtf8(kProductName);
+}
+
+QString Engine::productVersion() const
+{
+    return QString::fromUtf8(kProductVersion);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#include "engine/engine_project.h"
+#include "host/entry_arguments.h"
+#include "host/host_window.h"
+#include "quorvel/product_info.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+// QApplication aborts when it cannot reach a display; the host reports a
+// window that cannot be made with exit code 1 instead.
+QtMessageHandler g_previousHandler = nullptr;
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::fflush(stderr);
+        _exit(1);
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    g_previousHandler = qInstallMessageHandler(messageHandler);
+
+    // Read before Qt consumes its own options from argv.
+    quorvel::EngineProject project = quorvel::EngineProject::fromDataFolder(QStringLiteral("data"));
+    project.entryArguments = quorvel::host::GetEntryArguments(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(quorvel::kProductName));
+    QApplication::setApplicationVersion(QString::fromUtf8(quorvel::kProductVersion));
+    QApplication::setDesktopFileName(QString::fromUtf8(quorvel::kDesktopFileName));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto window = std::make_unique<quorvel::host::HostWindow>(project);
+    if (!window->createNativeWindow(QStringLiteral("Quorvel"), QPoint(10, 10), QSize(1280, 720)))
+        return 1;
+    window->setQuitOnDestroy(true);
+
+    const int rc = app.exec();
+    window.reset();
+    return rc;
+}

@@ -1,0 +1,41 @@
+#include "host/register_plugins.h"
+
+#include "engine/plugin_names.h"
+#include "engine/plugin_registry.h"
+
+#include <functional>
+#include <memory>
+
+namespace quorvel::host {
+
+namespace {
+using Registration = std::function<void(PluginRegistrar &)>;
+
+// Publishes a stand-in for a plug-in that has no implementation here yet.
+Registration unavailable(const char *name)
+{
+    return [n = QString::fromLatin1(name)](PluginRegistrar &r) { r.publish(std::make_shared<UnavailablePlugin>(n)); };
+}
+}  // namespace
+
+void RegisterPlugins(PluginRegistry &registry)
+{
+    namespace names = plugin_names;
+    const std::pair<const char *, Registration> plugins[] = {
+        {names::kDocumentDatabase, unavailable(names::kDocumentDatabase)},
+        {names::kConnectivity, unavailable(names::kConnectivity)},
+        {names::kFileSelector, unavailable(names::kFileSelector)},
+        {names::kCloudCore, unavailable(names::kCloudCore)},
+        {names::kSpeech, unavailable(names::kSpeech)},
+        {names::kPermissions, unavailable(names::kPermissions)},
+        {names::kBluetoothPrinter, unavailable(names::kBluetoothPrinter)},
+        {names::kUrlLauncher, unavailable(names::kUrlLauncher)},
+        {names::kPrinters, unavailable(names::kPrinters)},
+    };
+    for (const auto &[name, registerPlugin] : plugins) {
+        PluginRegistrar registrar = registry.registrarFor(QString::fromLatin1(name));
+        registerPlugin(registrar);
+    }
+}
+
+}  // namespace quorvel::host
