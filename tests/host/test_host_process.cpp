@@ -313,6 +313,7 @@ TEST_F(HostOnX11, ShowsOneWindowAndExitsZeroWhenAskedToClose)
         if (!c.scaleFactor) {
             EXPECT_EQ(windows[0].geometry.topLeft(), QPoint(10, 10));
         }
+        EXPECT_EQ(m_x->iconSize(windows[0].id), QSize(256, 256));
         EXPECT_TRUE(host.isRunning());
 
         m_x->requestClose(windows[0].id);

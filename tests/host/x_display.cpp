@@ -91,6 +91,17 @@ std::vector<XDisplay::Window> XDisplay::waitForViewableWindows(const QString &wa
     }
 }
 
+QSize XDisplay::iconSize(uint32_t window)
+{
+    Reply reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, 2),
+        nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.p) < 8)
+        return {};
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(reply.p));
+    return QSize(static_cast<int>(v[0]), static_cast<int>(v[1]));
+}
+
 void XDisplay::requestClose(uint32_t window)
 {
     xcb_client_message_event_t event;

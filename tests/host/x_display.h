@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     std::vector<Window> viewableWindows(const QString &title);
     // Polls until at least one such window is viewable or the time is up.
     std::vector<Window> waitForViewableWindows(const QString &title, int timeoutMs);
+
+    // Size of the first image in the window's _NET_WM_ICON, empty when none.
+    QSize iconSize(uint32_t window);
 
     // Asks the window to close, as a window manager's close button does
     // (WM_PROTOCOLS / WM_DELETE_WINDOW).
