@@ -30,6 +30,7 @@ QList<PaperItem> EscPosDecoder::decode(const QByteArray &b)
     PaperItem line;
     bool segmentOpen = false;
     bool rasterMode = false;
+    bool afterLf = false;  // text straight after LF continues as a new line
     QList<QImage> bands;
     qsizetype i = 0;
 
@@ -54,6 +55,8 @@ QList<PaperItem> EscPosDecoder::decode(const QByteArray &b)
 
     while (i < b.size()) {
         const unsigned char c = at(i);
+        const bool textAfterLf = afterLf;
+        afterLf = false;
         if (c == 0x1B) {
             need(2);
             const unsigned char cmd = at(i + 1);
@@ -169,12 +172,16 @@ QList<PaperItem> EscPosDecoder::decode(const QByteArray &b)
             if (rasterMode)
                 throw Error("LF inside a raster image");
             endLine();
+            afterLf = true;
             ++i;
         } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
             if (rasterMode)
                 throw Error("text inside a raster image");
+            if (!segmentOpen && textAfterLf)
+                openSegment();
             if (!segmentOpen)
                 throw Error("text without FS . at byte " + std::to_string(i));
+            afterLf = false;
             line.segments.last().text.append(char(c));
             ++i;
         } else {
