@@ -18,6 +18,20 @@ void FirestoreWriter::commit(const std::vector<FirestoreWrite> &writes, std::fun
         done({});
         return;
     }
+    // A commit takes at most 500 writes: send larger sets in turn.
+    constexpr size_t kLimit = 500;
+    if (writes.size() > kLimit) {
+        std::vector<FirestoreWrite> head(writes.begin(), writes.begin() + kLimit);
+        std::vector<FirestoreWrite> rest(writes.begin() + kLimit, writes.end());
+        commit(head, [this, rest = std::move(rest), done = std::move(done)](const QString &error) mutable {
+            if (!error.isEmpty()) {
+                done(error);
+                return;
+            }
+            commit(rest, std::move(done));
+        });
+        return;
+    }
     const std::string root = "projects/" + str(m_project) + "/databases/(default)/documents/";
     Json list = Json::array();
     for (const FirestoreWrite &w : writes) {
