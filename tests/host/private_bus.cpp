@@ -3,6 +3,7 @@
 #include "tests/support/test_env.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <csignal>
@@ -36,11 +37,11 @@ PrivateBus::PrivateBus()
 {
     if (!isInstalled())
         return;
-    const QString dir = makeScratchDir(QStringLiteral("quorvel-bus"));
-    QFile config(dir + QStringLiteral("/bus.conf"));
+    m_dir = makeScratchDir(QStringLiteral("quorvel-bus"));
+    QFile config(m_dir + QStringLiteral("/bus.conf"));
     if (!config.open(QIODevice::WriteOnly))
         return;
-    config.write(QString::fromLatin1(kConfig).arg(dir).toUtf8());
+    config.write(QString::fromLatin1(kConfig).arg(m_dir).toUtf8());
     config.close();
 
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -61,13 +62,15 @@ PrivateBus::PrivateBus()
 
 PrivateBus::~PrivateBus()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(10000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
     }
+    if (!m_dir.isEmpty())
+        QDir(m_dir).removeRecursively();
 }
 
 }  // namespace quorvel::test

@@ -20,6 +20,7 @@ public:
 
 private:
     QProcess m_process;
+    QString m_dir;
     QString m_address;
 };
 
