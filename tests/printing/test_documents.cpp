@@ -3,6 +3,7 @@
 #include "app/utils/print_error.h"
 #include "app/utils/receipt_logo.h"
 #include "escpos_decoder.h"
+#include "run_task.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>
@@ -22,6 +23,7 @@
 using namespace quorvel;
 using quorvel::test::EscPosDecoder;
 using quorvel::test::PaperItem;
+using quorvel::test::runTask;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -341,32 +343,6 @@ QByteArray png(const QImage &img)
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "PNG");
     return bytes;
-}
-
-template <typename T>
-T runTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    auto running = wrapper();
-    if (!result && !error) {
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    if (!result)
-        throw std::runtime_error("task did not finish");
-    return std::move(*result);
 }
 
 TEST(ReceiptLogo, SizesAndDithering)

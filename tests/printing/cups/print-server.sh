@@ -86,7 +86,22 @@ until lpstat -h "$R/cups.sock" -r >/dev/null 2>&1; do
     sleep 0.1
 done
 
-add() { lpadmin -h "$R/cups.sock" -p "$1" -E -v "capture:$R/capture/$1" -m raw 2>&1 | grep -v deprecated || true; }
+# lpadmin warns that raw queues are deprecated (they work); a queue is tried
+# again until the server lists it.
+add() {
+    n=0
+    until lpstat -h "$R/cups.sock" -p "$1" >/dev/null 2>&1; do
+        n=$((n + 1))
+        if [ $n -gt 50 ]; then
+            echo "cannot create queue $1" >&2
+            cat "$R/log/error_log" >&2 2>/dev/null || true
+            stop
+            exit 1
+        fi
+        lpadmin -h "$R/cups.sock" -p "$1" -E -v "capture:$R/capture/$1" -m raw 2>&1 | grep -v deprecated >&2 || true
+        lpstat -h "$R/cups.sock" -p "$1" >/dev/null 2>&1 || sleep 0.1
+    done
+}
 add Thermal58
 add Kitchen58
 add PDF_Writer
