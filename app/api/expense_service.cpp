@@ -34,10 +34,10 @@ QCoro::Task<QList<Expense>> ExpenseService::getExpenses(Filters f)
     ApiClient::QueryParams query;
     auto add = [&query](const char *key, const std::optional<QString> &value) {
         if (value && !value->isEmpty())
-            query.append({QLatin1String(key), *value});
+            query.emplace_back(QLatin1String(key), *value);
     };
     if (f.itemId)
-        query.append({QStringLiteral("item"), QString::number(*f.itemId)});
+        query.emplace_back(QStringLiteral("item"), QString::number(*f.itemId));
     add("payment_mode", f.paymentMode);
     add("start_date", f.startDate);
     add("end_date", f.endDate);
@@ -65,7 +65,7 @@ QCoro::Task<QList<ExpenseItem>> ExpenseService::getExpenseItems(QString search)
 {
     ApiClient::QueryParams query;
     if (!search.isEmpty())
-        query.append({QStringLiteral("search"), search});
+        query.emplace_back(QStringLiteral("search"), search);
     const Json answer = co_await m_client.get(QStringLiteral("expense/items/"), query);
     QList<ExpenseItem> items;
     for (const Json &entry : list_rules::expenseEntries(answer, QStringLiteral("expense items")))
@@ -95,11 +95,11 @@ QCoro::Task<ExpenseReport> ExpenseService::getExpenseReport(QString startDate, Q
 {
     ApiClient::QueryParams query;
     if (!startDate.isEmpty())
-        query.append({QStringLiteral("start_date"), startDate});
+        query.emplace_back(QStringLiteral("start_date"), startDate);
     if (!endDate.isEmpty())
-        query.append({QStringLiteral("end_date"), endDate});
-    query.append({QStringLiteral("page"), QStringLiteral("1")});
-    query.append({QStringLiteral("page_size"), QString::number(pageSize)});
+        query.emplace_back(QStringLiteral("end_date"), endDate);
+    query.emplace_back(QStringLiteral("page"), QStringLiteral("1"));
+    query.emplace_back(QStringLiteral("page_size"), QString::number(pageSize));
     const Json answer = co_await m_client.get(QStringLiteral("expense/expenses/report/"), query);
     if (!answer.is_object())
         throw AppException(QStringLiteral("Invalid response format"));

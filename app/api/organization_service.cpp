@@ -17,7 +17,7 @@ QCoro::Task<Json> OrganizationService::getOrganization(bool forceRefresh)
 {
     ApiClient::QueryParams query;
     if (forceRefresh)
-        query.append({QStringLiteral("_t"), QString::number(Clock::current().now().millis())});
+        query.emplace_back(QStringLiteral("_t"), QString::number(Clock::current().now().millis()));
     Json answer = co_await globalApiClient().get(QStringLiteral("organization-crud/"), query, forceRefresh);
     list_rules::requireObject(answer, QStringLiteral("organization"));
     co_return answer;

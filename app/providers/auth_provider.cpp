@@ -313,6 +313,7 @@ QCoro::Task<void> AuthProvider::checkAuthStatus()
 {
     QPointer<AuthProvider> self(this);
     StorageManager &store = StorageManager::instance();
+    bool restoreFailed = false;
     try {
         co_await store.initialize();
         if (!self)
@@ -341,8 +342,12 @@ QCoro::Task<void> AuthProvider::checkAuthStatus()
         }
     } catch (...) {
         log::error(QStringLiteral("Restoring the saved sign-in failed: ") + failure_text::textOf(std::current_exception()));
-        co_await store.clearAllData();
+        restoreFailed = true;
     }
+    // A last resort: a store that cannot be read back is emptied so the next
+    // start begins signed out instead of failing again.
+    if (restoreFailed)
+        co_await store.clearAllData();
     if (self)
         emit changed();
 }

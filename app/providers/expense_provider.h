@@ -16,21 +16,22 @@
 
 namespace quorvel {
 
+// The filters of an expense list load.
+struct ExpenseQuery {
+    std::optional<QString> startDate;
+    std::optional<QString> endDate;
+    std::optional<int64_t> itemId;
+    std::optional<QString> paymentMode;
+    std::optional<QString> search;
+    bool forceRefresh = false;
+};
+
 // The restaurant's expenses and expense items, cached for the expenses
 // screens. The screens create and update records on the back end themselves
 // and then tell this holder through add/update, which never call the back end.
 class ExpenseProvider : public QObject, public SessionBound {
     Q_OBJECT
 public:
-    struct ExpenseQuery {
-        std::optional<QString> startDate;
-        std::optional<QString> endDate;
-        std::optional<int64_t> itemId;
-        std::optional<QString> paymentMode;
-        std::optional<QString> search;
-        bool forceRefresh = false;
-    };
-
     explicit ExpenseProvider(ApiClient &client, QObject *parent = nullptr);
 
     const QList<Expense> &expenses() const { return m_expenses; }
