@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+TEST(BackendApi, Placeholder) { SUCCEED(); }
