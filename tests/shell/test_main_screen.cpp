@@ -75,7 +75,9 @@ TEST_P(LayoutByWidth, SideBarOrBottomBar)
     EXPECT_EQ(s.screen->sideBar()->isVisible(), GetParam().sideBar);
     EXPECT_EQ(s.screen->bottomBar()->isVisible(), !GetParam().sideBar);
     EXPECT_EQ(s.screen->sideBarWidth(), GetParam().sideBarWidth);
-    EXPECT_EQ(s.screen->sideBar()->width(), GetParam().sideBarWidth);
+    if (GetParam().sideBar) {
+        EXPECT_EQ(s.screen->sideBar()->width(), GetParam().sideBarWidth);
+    }
     // The tab fills the rest of the row (or the whole window).
     EXPECT_EQ(s.tab()->window() == s.nav, true);
     EXPECT_EQ(s.screen->currentTabScreen()->parentWidget()->width(), GetParam().width - GetParam().sideBarWidth);

@@ -16,6 +16,8 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Objects deleted later go only when the loop turns; do it here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;
