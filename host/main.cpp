@@ -4,6 +4,7 @@
 #include "quorvel/product_info.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromUtf8(quorvel::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(quorvel::kProductVersion));
     QApplication::setDesktopFileName(QString::fromUtf8(quorvel::kDesktopFileName));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel/quorvel.png")));
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto window = std::make_unique<quorvel::host::HostWindow>(project);
