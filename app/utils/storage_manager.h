@@ -106,7 +106,7 @@ public:
     QCoro::Task<bool> saveAuthData(QString phoneNumber, QString role, QString token, int64_t userId);
     QCoro::Task<bool> saveUserProfile(std::optional<QString> firstName, std::optional<QString> lastName);
     struct OrganizationData {
-        int64_t id = 0;
+        int64_t organizationId = 0;
         QString name;
         std::optional<QString> slug;
         std::optional<QString> logo;
@@ -118,7 +118,7 @@ public:
         std::optional<QString> upiId;
         std::optional<QString> billFooter;
     };
-    // Always writes id, name and tax_included; each optional value only when
+    // Always writes the id, the name and tax_included; each optional value only when
     // given ("" is given and stored); omitted ones keep their stored value.
     QCoro::Task<bool> saveOrganizationData(OrganizationData data);
     QCoro::Task<bool> saveOrganizationBillFooter(QString billFooter);
