@@ -333,6 +333,7 @@ TEST_F(ApiClientTest, NetworkFailureOnAClosedPort)
 TEST_F(ApiClientTest, InvalidSlugFailsBeforeAnyRequest)
 {
     signInClient();
+    s_backend->clearRequests();
     m_client->setOrganizationSlug(QStringLiteral("demo/../other"));
     EXPECT_THROW(test::runTask(m_client->get(QStringLiteral("users/me/"))), AppException);
     EXPECT_TRUE(s_backend->requests().empty());
