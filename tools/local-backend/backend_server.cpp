@@ -219,6 +219,7 @@ void BackendServer::serveApi(ApiRequest req, QPointer<QTcpSocket> socket)
         return;
     }
     ApiReply reply = m_api->handle(req);
+    std::printf("%s /%s/api/%s -> %d\n", qPrintable(req.method), qPrintable(req.slug), qPrintable(req.path), reply.status);
     finish(reply, socket, fault ? fault->delayMs : 0);
 }
 
