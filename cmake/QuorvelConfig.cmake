@@ -7,4 +7,6 @@ set(QUORVEL_FIRESTORE_API_KEY "" CACHE STRING "API key sent to a real Cloud Fire
 set(QUORVEL_WEBSITE_URL "https://quorvel.example/" CACHE STRING "Product web site")
 set(QUORVEL_DINE_IN_BASE_URL "https://quorvel.example/" CACHE STRING "Base address of the dine-in web pages")
 set(QUORVEL_NOTIFICATION_APP_NAME "Quorvel" CACHE STRING "Application name shown with desktop notifications")
+set(QUORVEL_ANDROID_STORE_URL "https://play.google.com/store/apps/details?id=example.quorvel" CACHE STRING "Listing of the Android build in its store")
+set(QUORVEL_IOS_STORE_URL "https://apps.apple.com/app/quorvel/id0000000000" CACHE STRING "Listing of the iOS build in its store")
 option(QUORVEL_ALLOW_ENV_OVERRIDES "Let QUORVEL_* environment variables override build-time settings (test builds only)" OFF)

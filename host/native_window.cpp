@@ -1,9 +1,12 @@
 #include "host/native_window.h"
 
+#include "host/window_destroy_watcher.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 namespace quorvel::host {
 
@@ -35,6 +38,8 @@ bool NativeWindow::createNativeWindow(const QString &title, QPoint origin, QSize
     // so the window comes out at origin and size times the scale.
     setGeometry(QRect(origin, size));
     m_created = true;
+    m_destroyWatcher = new WindowDestroyWatcher(this);
+    connect(m_destroyWatcher, &WindowDestroyWatcher::destroyedByWindowSystem, this, &NativeWindow::windowGone);
     if (!onWindowCreated())
         return false;
     return true;
@@ -46,6 +51,11 @@ void NativeWindow::destroyNativeWindow()
         return;
     onWindowDestroying();
     m_created = false;
+    if (m_destroyWatcher) {
+        // This may run from the watcher's own signal: delete it later.
+        m_destroyWatcher->disconnect(this);
+        std::exchange(m_destroyWatcher, nullptr)->deleteLater();
+    }
     hide();
 }
 
@@ -66,6 +76,11 @@ void NativeWindow::setContent(QWidget *content)
 void NativeWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    windowGone();
+}
+
+void NativeWindow::windowGone()
+{
     const bool quit = m_quitOnDestroy;
     destroyNativeWindow();
     if (quit)

@@ -6,6 +6,8 @@
 
 namespace quorvel::host {
 
+class WindowDestroyWatcher;
+
 // The host's one top-level window: created hidden at a logical origin and
 // size, with one child that fills it, and hooks for its subclass.
 class NativeWindow : public QMainWindow {
@@ -34,6 +36,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The window is gone, closed by the user or destroyed by the window
+    // system: release what it holds and end the event loop if asked to.
+    void windowGone();
+
+    WindowDestroyWatcher *m_destroyWatcher = nullptr;  // child of this window
     bool m_quitOnDestroy = false;
     bool m_created = false;
     QWidget *m_content = nullptr;

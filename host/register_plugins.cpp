@@ -2,6 +2,8 @@
 
 #include "engine/plugin_names.h"
 #include "engine/plugin_registry.h"
+#include "host/plugins/cups_printers_plugin.h"
+#include "host/plugins/firestore/firestore_document_database.h"
 
 #include <functional>
 #include <memory>
@@ -21,16 +23,20 @@ Registration unavailable(const char *name)
 void RegisterPlugins(PluginRegistry &registry)
 {
     namespace names = plugin_names;
+    // The document database and the cloud core share one client: setting up
+    // the default cloud app configures the database.
+    auto database = std::make_shared<firestore::FirestoreDocumentDatabase>();
+    auto cloudCore = std::make_shared<firestore::FirestoreCloudCore>(database);
     const std::pair<const char *, Registration> plugins[] = {
-        {names::kDocumentDatabase, unavailable(names::kDocumentDatabase)},
+        {names::kDocumentDatabase, [database](PluginRegistrar &r) { r.publish(database); }},
         {names::kConnectivity, unavailable(names::kConnectivity)},
         {names::kFileSelector, unavailable(names::kFileSelector)},
-        {names::kCloudCore, unavailable(names::kCloudCore)},
+        {names::kCloudCore, [cloudCore](PluginRegistrar &r) { r.publish(cloudCore); }},
         {names::kSpeech, unavailable(names::kSpeech)},
         {names::kPermissions, unavailable(names::kPermissions)},
         {names::kBluetoothPrinter, unavailable(names::kBluetoothPrinter)},
         {names::kUrlLauncher, unavailable(names::kUrlLauncher)},
-        {names::kPrinters, unavailable(names::kPrinters)},
+        {names::kPrinters, [](PluginRegistrar &r) { r.publish(std::make_shared<CupsPrintersPlugin>()); }},
     };
     for (const auto &[name, registerPlugin] : plugins) {
         PluginRegistrar registrar = registry.registrarFor(QString::fromLatin1(name));

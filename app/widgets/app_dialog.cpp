@@ -1,0 +1,79 @@
+#include "app/widgets/app_dialog.h"
+
+#include "app/theme/app_colors.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/css_color.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVariant &)> onButton)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("dialogCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: %1; border-radius: 16px; }")
+                            .arg(cssColor(AppColors::getSurfaceColor())));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(24, 24, 24, 16);
+    col->setSpacing(16);
+    if (!spec.title.isEmpty()) {
+        auto *title = new QLabel(spec.title, card);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        title->setFont(AppFonts::heading5().font());
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())));
+        col->addWidget(title);
+    }
+    if (!spec.text.isEmpty()) {
+        auto *text = new QLabel(spec.text, card);
+        text->setObjectName(QStringLiteral("dialogText"));
+        text->setWordWrap(true);
+        text->setFont(AppFonts::bodyMedium().font());
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextSecondaryColor())));
+        col->addWidget(text);
+    }
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const Button &b : spec.buttons) {
+        auto *button = new QPushButton(b.label, card);
+        button->setObjectName(QStringLiteral("dialogButton"));
+        if (!b.filled)
+            button->setProperty("kind", QStringLiteral("text"));
+        if (b.color) {
+            button->setStyleSheet(b.filled ? QStringLiteral("QPushButton { background: %1; color: white; }").arg(cssColor(*b.color))
+                                           : QStringLiteral("QPushButton { color: %1; }").arg(cssColor(*b.color)));
+        }
+        const QVariant result = b.result;
+        QObject::connect(button, &QPushButton::clicked, card, [onButton, result] {
+            if (onButton)
+                onButton(result);
+        });
+        row->addWidget(button);
+    }
+    col->addLayout(row);
+    return card;
+}
+
+ModalOverlay *AppDialog::show(QWidget *anchor, const Spec &spec, std::function<void(const QVariant &)> onClosed)
+{
+    ModalOverlay::Options options;
+    options.barrierDismissible = spec.barrierDismissible;
+    options.escapeDismissible = spec.escapeDismissible;
+    auto holder = std::make_shared<QPointer<ModalOverlay>>();
+    QWidget *card = buildCard(spec, [holder](const QVariant &result) {
+        if (*holder)
+            (*holder)->close(result.isValid() ? result : QVariant(QString()));
+    });
+    ModalOverlay *overlay = ModalOverlay::open(anchor, card, options, std::move(onClosed));
+    *holder = overlay;
+    if (!overlay)
+        delete card;
+    return overlay;
+}
+
+}  // namespace quorvel

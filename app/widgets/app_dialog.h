@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/widgets/modal_overlay.h"
+
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace quorvel {
+
+// A dialog card: title, text and a row of buttons, shown as a modal overlay.
+// Each button closes the dialog with its own result value; closing it any
+// other way (outside click or Esc, where allowed) gives a null result.
+class AppDialog {
+public:
+    AppDialog() = delete;
+
+    struct Button {
+        QString label;
+        QVariant result;
+        std::optional<QColor> color;  // text colour; none: the theme primary
+        bool filled = false;
+    };
+    struct Spec {
+        QString title;
+        QString text;
+        std::vector<Button> buttons;
+        bool barrierDismissible = true;
+        bool escapeDismissible = true;
+    };
+
+    static ModalOverlay *show(QWidget *anchor, const Spec &spec, std::function<void(const QVariant &)> onClosed = {});
+    // Builds the card alone (for custom content hosts and screenshots).
+    static QWidget *buildCard(const Spec &spec, std::function<void(const QVariant &)> onButton);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,135 @@
+#include "app/widgets/modal_overlay.h"
+
+#include "app/widgets/animations.h"
+#include "app/widgets/navigator.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+namespace quorvel {
+
+namespace {
+QWidget *hostFor(QWidget *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    if (Navigator *n = Navigator::of(anchor))
+        return n;
+    return anchor->window();
+}
+}  // namespace
+
+ModalOverlay *ModalOverlay::open(QWidget *anchor, QWidget *content, const Options &options,
+                                 std::function<void(const QVariant &)> onClosed)
+{
+    QWidget *host = hostFor(anchor);
+    if (!host || !content)
+        return nullptr;
+    auto *overlay = new ModalOverlay(host, content, options);
+    if (onClosed)
+        connect(overlay, &ModalOverlay::closed, overlay, [onClosed](const QVariant &r) { onClosed(r); });
+    overlay->show();
+    overlay->raise();
+    overlay->setFocus();
+    if (options.placement == Placement::Bottom && Animations::enabled()) {
+        // Slide the sheet up from the bottom edge.
+        const QRect end = content->geometry();
+        auto *anim = new QPropertyAnimation(content, "geometry", overlay);
+        anim->setDuration(Animations::duration(250));
+        anim->setStartValue(end.translated(0, end.height()));
+        anim->setEndValue(end);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    return overlay;
+}
+
+QList<ModalOverlay *> ModalOverlay::openOverlays(const QWidget *host)
+{
+    QList<ModalOverlay *> out;
+    if (!host)
+        return out;
+    const QWidget *h = Navigator::of(host) ? static_cast<const QWidget *>(Navigator::of(host)) : host->window();
+    for (QObject *child : h->children()) {
+        auto *o = qobject_cast<ModalOverlay *>(child);
+        if (o && !o->m_closed)
+            out.append(o);
+    }
+    return out;
+}
+
+ModalOverlay::ModalOverlay(QWidget *host, QWidget *content, const Options &options)
+    : QWidget(host), m_content(content), m_options(options)
+{
+    setObjectName(QStringLiteral("modalOverlay"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+    content->setParent(this);
+    content->show();
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+    layoutContent();
+}
+
+void ModalOverlay::close(const QVariant &result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    emit closed(result);
+    deleteLater();
+}
+
+void ModalOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_options.scrim);
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent *event)
+{
+    // Presses inside the content never reach here; this is the scrim.
+    if (m_options.barrierDismissible && event->button() == Qt::LeftButton)
+        close();
+    event->accept();
+}
+
+void ModalOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_options.escapeDismissible)
+            close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalOverlay::layoutContent()
+{
+    if (!m_content)
+        return;
+    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    if (m_options.placement == Placement::Bottom) {
+        const int h = qMin(hint.height(), height());
+        m_content->setGeometry(0, height() - h, width(), h);
+        return;
+    }
+    const int w = qMin(qMin(m_options.maxContentWidth, width() - 32), qMax(hint.width(), 280));
+    const int h = qMin(m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height(), height() - 32);
+    m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+}  // namespace quorvel

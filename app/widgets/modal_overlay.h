@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+namespace quorvel {
+
+// A modal layer over a host window: a scrim with one content widget in the
+// middle (dialogs) or at the bottom edge (bottom sheets). Input below it is
+// blocked. The layer closes with a result through close(); a click on the
+// scrim or Esc close it without a result (a null QVariant) only where its
+// options allow.
+class ModalOverlay : public QWidget {
+    Q_OBJECT
+public:
+    enum class Placement { Center, Bottom };
+    struct Options {
+        bool barrierDismissible = true;  // a click outside the content closes it
+        bool escapeDismissible = true;   // Esc closes it
+        Placement placement = Placement::Center;
+        QColor scrim = QColor(0, 0, 0, 138);
+        int maxContentWidth = 520;       // centred content only
+    };
+
+    // Shows `content` over the window of `anchor` (the navigator when there is
+    // one, else the top-level window). The overlay deletes itself when closed.
+    static ModalOverlay *open(QWidget *anchor, QWidget *content, const Options &options,
+                              std::function<void(const QVariant &)> onClosed = {});
+
+    QWidget *content() const { return m_content; }
+    bool isClosed() const { return m_closed; }
+    const Options &options() const { return m_options; }
+
+    // Every overlay currently open above `host`, bottom first.
+    static QList<ModalOverlay *> openOverlays(const QWidget *host);
+
+public slots:
+    void close(const QVariant &result = QVariant());
+
+signals:
+    void closed(const QVariant &result);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ModalOverlay(QWidget *host, QWidget *content, const Options &options);
+    void layoutContent();
+
+    QPointer<QWidget> m_content;
+    Options m_options;
+    bool m_closed = false;
+};
+
+}  // namespace quorvel

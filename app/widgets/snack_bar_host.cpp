@@ -1,0 +1,146 @@
+#include "app/widgets/snack_bar_host.h"
+
+#include "app/theme/app_fonts.h"
+#include "app/theme/css_color.h"
+#include "app/widgets/app_icons.h"
+#include "app/widgets/navigator.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+SnackBarHost::SnackBarHost(QWidget *host) : QObject(host), m_host(host)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &SnackBarHost::hideCurrent);
+    if (host)
+        host->installEventFilter(this);
+}
+
+SnackBarHost::~SnackBarHost() = default;
+
+SnackBarHost *SnackBarHost::of(const QWidget *widget)
+{
+    Navigator *n = Navigator::of(widget);
+    return n ? n->snackBars() : nullptr;
+}
+
+void SnackBarHost::show(const SnackBar &bar)
+{
+    m_queue.enqueue(bar);
+    if (!m_current)
+        showNext();
+}
+
+void SnackBarHost::hideCurrent()
+{
+    if (!m_current)
+        return;
+    m_timer.stop();
+    const QString message = m_current->message;
+    m_current.reset();
+    if (m_widget) {
+        m_widget->hide();
+        m_widget->deleteLater();
+    }
+    m_widget = nullptr;
+    emit hidden(message);
+    if (!m_queue.isEmpty())
+        showNext();
+}
+
+void SnackBarHost::clear()
+{
+    m_queue.clear();
+    hideCurrent();
+}
+
+bool SnackBarHost::triggerAction()
+{
+    if (!m_current || m_current->actionLabel.isEmpty())
+        return false;
+    auto action = m_current->onAction;
+    hideCurrent();
+    if (action)
+        action();
+    return true;
+}
+
+void SnackBarHost::showNext()
+{
+    if (m_queue.isEmpty() || !m_host)
+        return;
+    m_current = m_queue.dequeue();
+    const SnackBar &bar = *m_current;
+
+    auto *frame = new QFrame(m_host);
+    frame->setObjectName(QStringLiteral("snackBar"));
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: %2px; }")
+                             .arg(cssColor(bar.background))
+                             .arg(bar.floating ? 8 : 0));
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 12, 8, 12);
+    row->setSpacing(12);
+    if (bar.icon)
+        row->addWidget(AppIcons::label(*bar.icon, bar.iconSize, bar.foreground, frame));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    if (!bar.title.isEmpty()) {
+        auto *title = new QLabel(bar.title, frame);
+        title->setObjectName(QStringLiteral("snackBarTitle"));
+        title->setFont(AppFonts::labelLarge().withWeight(600).font());
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(bar.foreground)));
+        texts->addWidget(title);
+    }
+    auto *message = new QLabel(bar.message, frame);
+    message->setObjectName(QStringLiteral("snackBarMessage"));
+    message->setWordWrap(true);
+    message->setFont((bar.title.isEmpty() ? AppFonts::bodyMedium() : AppFonts::bodySmall()).font());
+    message->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(bar.foreground)));
+    texts->addWidget(message);
+    row->addLayout(texts, 1);
+    if (!bar.actionLabel.isEmpty()) {
+        auto *action = new QPushButton(bar.actionLabel, frame);
+        action->setObjectName(QStringLiteral("snackBarAction"));
+        action->setProperty("kind", QStringLiteral("text"));
+        action->setCursor(Qt::PointingHandCursor);
+        action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 10px; }")
+                                  .arg(cssColor(bar.actionColor)));
+        connect(action, &QPushButton::clicked, this, [this] { triggerAction(); });
+        row->addWidget(action);
+    }
+    m_widget = frame;
+    reposition();
+    frame->show();
+    frame->raise();
+    m_timer.start(qMax(0, bar.durationMs));
+    emit shown(bar.message);
+}
+
+void SnackBarHost::reposition()
+{
+    if (!m_widget || !m_host || !m_current)
+        return;
+    const int margin = m_current->floating ? m_current->margin : 0;
+    const int width = qMax(0, m_host->width() - 2 * margin);
+    m_widget->setFixedWidth(width);
+    m_widget->adjustSize();
+    const int height = m_widget->sizeHint().height();
+    m_widget->setGeometry(margin, m_host->height() - height - margin, width, height);
+    m_widget->raise();
+}
+
+bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize)
+        reposition();
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QVariantAnimation>
+
+namespace quorvel {
+
+// An on/off switch: a rounded track with a round knob that slides over
+// 200 ms (at once when animations are off). Toggles on click and Space.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ToggleSwitch(QWidget *parent = nullptr);
+
+    void setActiveColor(const QColor &c);
+    QSize sizeHint() const override;
+    // The knob's position, 0 (off) to 1 (on).
+    double knobPosition() const { return m_position; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void animateTo(bool on);
+
+    QVariantAnimation m_animation;
+    QColor m_active;
+    double m_position = 0.0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/document_database.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace quorvel::firestore {
+
+class ListenStream;
+
+// The document-database plug-in: our own Cloud Firestore client over gRPC.
+// TLS (with an API key) for a real project, plain text for the emulator.
+// Create and use it on one thread (the UI thread); callbacks come back there.
+class FirestoreDocumentDatabase final : public IDocumentDatabase {
+public:
+    FirestoreDocumentDatabase();
+    explicit FirestoreDocumentDatabase(const DocumentDatabaseSettings &settings);
+    ~FirestoreDocumentDatabase() override;
+
+    QString registrationName() const override;
+
+    void configure(const DocumentDatabaseSettings &settings) override;
+    bool isConfigured() const override;
+    std::unique_ptr<DocumentSubscription> listen(
+        const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot, ErrorHandler onError) override;
+    void getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError) override;
+    void enableNetwork() override;
+
+    // For tests: live targets on the stream, connections opened, and a way to
+    // break the stream as a network failure would.
+    int activeListenTargets() const;
+    int listenConnections() const;
+    void dropListenConnection();
+
+private:
+    std::shared_ptr<grpc::Channel> channel();
+    ListenStream &stream();
+
+    DocumentDatabaseSettings m_settings;
+    bool m_configured = false;
+    std::shared_ptr<grpc::Channel> m_channel;
+    std::shared_ptr<ListenStream> m_stream;
+    std::unique_ptr<QObject> m_dispatcher;
+
+    // Single reads in flight, cancelled and awaited at destruction.
+    struct PendingReads {
+        std::mutex mutex;
+        std::condition_variable done;
+        int count = 0;
+        std::vector<std::weak_ptr<grpc::ClientContext>> contexts;
+    };
+    std::shared_ptr<PendingReads> m_reads = std::make_shared<PendingReads>();
+};
+
+// The cloud-core plug-in: initialising the default app configures the
+// document database it shares.
+class FirestoreCloudCore final : public ICloudCore {
+public:
+    explicit FirestoreCloudCore(std::shared_ptr<IDocumentDatabase> database) : m_database(std::move(database)) {}
+    QString registrationName() const override;
+    void initializeApp(const DocumentDatabaseSettings &settings) override { m_database->configure(settings); }
+    bool isAppInitialized() const override { return m_database->isConfigured(); }
+
+private:
+    std::shared_ptr<IDocumentDatabase> m_database;
+};
+
+}  // namespace quorvel::firestore

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/document_database.h"
+
+#include "google/firestore/v1/firestore.pb.h"
+
+#include <QString>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorvel::firestore {
+
+// The client side of one Listen stream: the targets it carries, the document
+// set of each, and when a target's set is consistent enough to hand out.
+// Pure state, no I/O; the stream feeds it the server's responses.
+class ListenState {
+public:
+    struct Snapshot {
+        int targetId = 0;
+        std::vector<StoredDocument> documents;  // in the query's order
+    };
+    struct TargetFailure {
+        int targetId = 0;
+        QString message;
+    };
+    struct Outcome {
+        std::vector<Snapshot> snapshots;
+        std::vector<TargetFailure> failures;  // these targets are gone
+        std::vector<int> relisten;            // listen again from scratch (no resume token)
+    };
+
+    // `documentsRoot`: "projects/p/databases/d/documents".
+    explicit ListenState(std::string documentsRoot) : m_root(std::move(documentsRoot)) {}
+
+    void addTarget(int targetId, std::vector<FieldOrder> order);
+    void removeTarget(int targetId);
+    bool hasTarget(int targetId) const { return m_targets.count(targetId) != 0; }
+    std::vector<int> targetIds() const;
+    std::string resumeToken(int targetId) const;
+
+    Outcome apply(const google::firestore::v1::ListenResponse &response);
+
+    // The stream broke: every target waits for the server to call it current
+    // again. Documents and resume tokens are kept for the next stream.
+    void connectionLost();
+    // Nothing of this target's present state can be trusted any more.
+    void resetTarget(int targetId);
+    // Whether the server has acknowledged the target on this stream.
+    bool isAcknowledged(int targetId) const;
+
+    // Documents of a target as the stream holds them now, sorted.
+    std::vector<StoredDocument> sortedDocuments(int targetId) const;
+    size_t documentCount(int targetId) const;
+
+private:
+    struct Entry {
+        StoredDocument document;
+        std::vector<google::firestore::v1::Value> orderValues;  // one per order field
+    };
+    struct Target {
+        std::vector<FieldOrder> order;
+        std::map<std::string, Entry> documents;  // by full document name
+        std::string resumeToken;
+        bool acknowledged = false;
+        bool current = false;
+        bool changed = false;
+        bool emitted = false;
+    };
+
+    Entry makeEntry(const google::firestore::v1::Document &document, const Target &target) const;
+    std::vector<Target *> targetsFor(const google::protobuf::RepeatedField<int32_t> &ids);
+    void applyTargetChange(const google::firestore::v1::TargetChange &change, Outcome &out);
+
+    std::string m_root;
+    std::map<int, Target> m_targets;
+};
+
+}  // namespace quorvel::firestore

@@ -1,0 +1,344 @@
+#include "host/plugins/firestore/listen_stream.h"
+
+#include "host/plugins/firestore/value_conversion.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+#include <algorithm>
+#include <random>
+
+namespace quorvel::firestore {
+
+namespace v1 = google::firestore::v1;
+
+namespace {
+std::string databasePath(const DocumentDatabaseSettings &s)
+{
+    return "projects/" + s.projectId.toStdString() + "/databases/" + s.databaseId.toStdString();
+}
+
+bool isRetryable(grpc::StatusCode code)
+{
+    switch (code) {
+    case grpc::StatusCode::OK:  // the server closed the stream: open it again
+    case grpc::StatusCode::CANCELLED:
+    case grpc::StatusCode::UNKNOWN:
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
+    case grpc::StatusCode::ABORTED:
+    case grpc::StatusCode::INTERNAL:
+    case grpc::StatusCode::UNAVAILABLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString statusText(const grpc::Status &status)
+{
+    static const char *const names[] = {"OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED",
+        "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+        "ABORTED", "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED"};
+    const int code = static_cast<int>(status.error_code());
+    const QString name = code >= 0 && code <= 16 ? QString::fromLatin1(names[code]) : QString::number(code);
+    return QStringLiteral("[cloud_firestore/%1] %2").arg(name.toLower().replace('_', '-'), QString::fromStdString(status.error_message()));
+}
+}  // namespace
+
+ListenStream::ListenStream(std::shared_ptr<grpc::Channel> channel, DocumentDatabaseSettings settings)
+    : m_settings(std::move(settings))
+    , m_stub(v1::Firestore::NewStub(std::move(channel)))
+    , m_dispatcher(std::make_unique<QObject>())
+    , m_state(databasePath(m_settings) + "/documents")
+{
+    m_reader = std::thread([this] { readLoop(); });
+    m_writer = std::thread([this] { writeLoop(); });
+}
+
+ListenStream::~ListenStream()
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_stopping = true;
+        if (m_context)
+            m_context->TryCancel();
+    }
+    m_cv.notify_all();
+    m_reader.join();
+    m_writer.join();
+}
+
+std::string ListenStream::databaseName() const
+{
+    return databasePath(m_settings);
+}
+
+std::string ListenStream::documentsRoot() const
+{
+    return databasePath(m_settings) + "/documents";
+}
+
+void ListenStream::addCallMetadata(grpc::ClientContext &context, const DocumentDatabaseSettings &settings)
+{
+    const std::string db = databasePath(settings);
+    context.AddMetadata("google-cloud-resource-prefix", db);
+    context.AddMetadata("x-goog-request-params", "database=" + db);
+    if (!settings.apiKey.isEmpty())
+        context.AddMetadata("x-goog-api-key", settings.apiKey.toStdString());
+    if (!settings.useTls) {
+        // The emulator: act as the project's owner, past the security rules.
+        context.AddMetadata("authorization", "Bearer owner");
+    }
+}
+
+v1::ListenRequest ListenStream::addRequest(int targetId, const CollectionQuery &query, bool resume) const
+{
+    v1::ListenRequest req;
+    req.set_database(databaseName());
+    v1::Target *target = req.mutable_add_target();
+    target->set_target_id(targetId);
+    std::string parent = documentsRoot();
+    if (!query.parentPath.isEmpty())
+        parent += "/" + query.parentPath.toStdString();
+    target->mutable_query()->set_parent(parent);
+    *target->mutable_query()->mutable_structured_query() = toStructuredQuery(query);
+    if (resume) {
+        const std::string token = m_state.resumeToken(targetId);
+        if (!token.empty())
+            target->set_resume_token(token);
+    }
+    return req;
+}
+
+v1::ListenRequest ListenStream::removeRequest(int targetId) const
+{
+    v1::ListenRequest req;
+    req.set_database(databaseName());
+    req.set_remove_target(targetId);
+    return req;
+}
+
+void ListenStream::queueWrite(v1::ListenRequest request)
+{
+    if (!m_stream)
+        return;  // the next connection adds every target anyway
+    m_writes.push_back({m_generation, std::move(request)});
+    m_cv.notify_all();
+}
+
+int ListenStream::addTarget(const CollectionQuery &query, Subscriber subscriber)
+{
+    std::lock_guard lk(m_mutex);
+    const int id = m_nextTargetId;
+    m_nextTargetId += 2;
+    m_queries[id] = Query{query, std::move(subscriber)};
+    m_state.addTarget(id, query.orderBy);
+    queueWrite(addRequest(id, query, false));
+    m_cv.notify_all();
+    return id;
+}
+
+void ListenStream::removeTarget(int targetId)
+{
+    std::lock_guard lk(m_mutex);
+    const auto it = m_queries.find(targetId);
+    if (it == m_queries.end())
+        return;
+    it->second.subscriber.alive->store(false);
+    m_queries.erase(it);
+    m_state.removeTarget(targetId);
+    queueWrite(removeRequest(targetId));
+}
+
+void ListenStream::wake()
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_wake = true;
+    }
+    m_cv.notify_all();
+}
+
+void ListenStream::dropConnection()
+{
+    std::lock_guard lk(m_mutex);
+    if (m_context)
+        m_context->TryCancel();
+}
+
+int ListenStream::targetCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return static_cast<int>(m_queries.size());
+}
+
+void ListenStream::deliverError(const Subscriber &s, const QString &message)
+{
+    s.alive->store(false);
+    QMetaObject::invokeMethod(m_dispatcher.get(), [s, message] {
+        if (s.context && s.onError)
+            s.onError(message);
+    }, Qt::QueuedConnection);
+}
+
+void ListenStream::deliver(const ListenState::Outcome &outcome, const std::map<int, Subscriber> &subscribers)
+{
+    for (const auto &snap : outcome.snapshots) {
+        const auto it = subscribers.find(snap.targetId);
+        if (it == subscribers.end())
+            continue;
+        const Subscriber &s = it->second;
+        QMetaObject::invokeMethod(m_dispatcher.get(), [s, docs = snap.documents] {
+            // Checked here, on the subscriber's thread: a cancel that ran
+            // before this point wins.
+            if (s.alive->load() && s.context && s.onSnapshot)
+                s.onSnapshot(docs);
+        }, Qt::QueuedConnection);
+    }
+    for (const auto &f : outcome.failures) {
+        const auto it = subscribers.find(f.targetId);
+        if (it != subscribers.end())
+            deliverError(it->second, f.message);
+    }
+}
+
+void ListenStream::writeLoop()
+{
+    while (true) {
+        PendingWrite item;
+        {
+            std::unique_lock lk(m_mutex);
+            m_cv.wait(lk, [this] { return m_stopping || !m_writes.empty(); });
+            if (m_stopping)
+                return;
+            item = std::move(m_writes.front());
+            m_writes.pop_front();
+        }
+        std::lock_guard wl(m_writeMutex);
+        std::shared_ptr<Stream> stream;
+        {
+            std::lock_guard lk(m_mutex);
+            if (item.generation != m_generation || !m_stream)
+                continue;  // written for a connection that is gone
+            stream = m_stream;
+        }
+        if (!stream->Write(item.request)) {
+            // The reader sees the end of the call and reconnects.
+        }
+    }
+}
+
+void ListenStream::readLoop()
+{
+    std::mt19937 rng(std::random_device{}());
+    std::chrono::milliseconds backoff{0};
+    const std::chrono::milliseconds initialBackoff{1000}, maxBackoff{30000};
+
+    while (true) {
+        {
+            std::unique_lock lk(m_mutex);
+            m_cv.wait(lk, [this] { return m_stopping || !m_queries.empty(); });
+            if (m_stopping)
+                return;
+        }
+        auto context = std::make_shared<grpc::ClientContext>();
+        addCallMetadata(*context, m_settings);
+        std::shared_ptr<Stream> stream(m_stub->Listen(context.get()).release());
+        ++m_connections;
+        {
+            std::lock_guard lk(m_mutex);
+            if (m_stopping)
+                context->TryCancel();
+            m_context = context;
+            m_stream = stream;
+            ++m_generation;
+            m_writes.clear();
+            for (const auto &[id, q] : m_queries)
+                m_writes.push_back({m_generation, addRequest(id, q.query, true)});
+            m_cv.notify_all();
+        }
+
+        v1::ListenResponse response;
+        while (stream->Read(&response)) {
+            backoff = std::chrono::milliseconds{0};
+            std::map<int, Subscriber> subscribers;
+            ListenState::Outcome outcome;
+            {
+                std::lock_guard lk(m_mutex);
+                outcome = m_state.apply(response);
+                for (const int id : outcome.relisten) {
+                    const auto it = m_queries.find(id);
+                    if (it == m_queries.end())
+                        continue;
+                    queueWrite(removeRequest(id));
+                    queueWrite(addRequest(id, it->second.query, false));
+                }
+                for (const auto &s : outcome.snapshots) {
+                    const auto it = m_queries.find(s.targetId);
+                    if (it != m_queries.end())
+                        subscribers[s.targetId] = it->second.subscriber;
+                }
+                for (const auto &f : outcome.failures) {
+                    const auto it = m_queries.find(f.targetId);
+                    if (it != m_queries.end()) {
+                        subscribers[f.targetId] = it->second.subscriber;
+                        m_queries.erase(it);
+                    }
+                }
+            }
+            deliver(outcome, subscribers);
+        }
+
+        grpc::Status status;
+        std::vector<int> unacknowledged;
+        {
+            std::lock_guard wl(m_writeMutex);
+            {
+                std::lock_guard lk(m_mutex);
+                m_stream.reset();
+                m_context.reset();
+                ++m_generation;
+                m_writes.clear();
+                for (const auto &[id, q] : m_queries) {
+                    if (!m_state.isAcknowledged(id))
+                        unacknowledged.push_back(id);
+                }
+                m_state.connectionLost();
+            }
+            status = stream->Finish();
+        }
+        stream.reset();
+        context.reset();
+
+        std::unique_lock lk(m_mutex);
+        if (m_stopping)
+            return;
+        if (!isRetryable(status.error_code())) {
+            // Retrying cannot mend this. The targets the server had not yet
+            // taken on are the likely cause; when it had taken on all of
+            // them, every query gets the error.
+            const QString message = statusText(status);
+            std::vector<int> failed = unacknowledged.empty() ? m_state.targetIds() : unacknowledged;
+            for (const int id : failed) {
+                const auto it = m_queries.find(id);
+                if (it == m_queries.end())
+                    continue;
+                deliverError(it->second.subscriber, message);
+                m_queries.erase(it);
+                m_state.removeTarget(id);
+            }
+        }
+        backoff = backoff.count() == 0 ? initialBackoff : std::min(maxBackoff, backoff * 3 / 2);
+        if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED)
+            backoff = maxBackoff;
+        std::uniform_int_distribution<int> jitter(-20, 20);
+        const auto wait = backoff + backoff * jitter(rng) / 100;
+        if (status.error_code() != grpc::StatusCode::OK)
+            qWarning().noquote() << "⚠️ Cloud Firestore listen stream ended:" << statusText(status) << "- reconnecting in" << wait.count() << "ms";
+        m_cv.wait_for(lk, wait, [this] { return m_stopping || m_wake; });
+        m_wake = false;
+    }
+}
+
+}  // namespace quorvel::firestore

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/document_database.h"
+#include "host/plugins/firestore/listen_state.h"
+
+#include "google/firestore/v1/firestore.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace quorvel::firestore {
+
+// One Listen stream carrying every live query of the client, one target per
+// query. The stream runs on its own threads (one reads, one writes); results
+// are handed to the subscribers on the thread that created the stream.
+// Transient failures reconnect with back-off, resuming each target from its
+// resume token; failures that retrying cannot mend end the affected targets.
+class ListenStream {
+public:
+    struct Subscriber {
+        QPointer<QObject> context;
+        IDocumentDatabase::SnapshotHandler onSnapshot;
+        IDocumentDatabase::ErrorHandler onError;
+        std::shared_ptr<std::atomic<bool>> alive;
+    };
+
+    ListenStream(std::shared_ptr<grpc::Channel> channel, DocumentDatabaseSettings settings);
+    ~ListenStream();
+    ListenStream(const ListenStream &) = delete;
+    ListenStream &operator=(const ListenStream &) = delete;
+
+    int addTarget(const CollectionQuery &query, Subscriber subscriber);
+    void removeTarget(int targetId);
+
+    // Skips any back-off wait and connects now.
+    void wake();
+    // Ends the current connection as if the network had dropped (tests).
+    void dropConnection();
+
+    int targetCount() const;
+    // Connections opened so far (tests watch reconnects with it).
+    int connectionCount() const { return m_connections.load(); }
+
+    std::string databaseName() const;
+    std::string documentsRoot() const;
+
+    static void addCallMetadata(grpc::ClientContext &context, const DocumentDatabaseSettings &settings);
+
+private:
+    struct Query {
+        CollectionQuery query;
+        Subscriber subscriber;
+    };
+    struct PendingWrite {
+        uint64_t generation = 0;
+        google::firestore::v1::ListenRequest request;
+    };
+    using Stream = grpc::ClientReaderWriter<google::firestore::v1::ListenRequest, google::firestore::v1::ListenResponse>;
+
+    void readLoop();
+    void writeLoop();
+    google::firestore::v1::ListenRequest addRequest(int targetId, const CollectionQuery &query, bool resume) const;
+    google::firestore::v1::ListenRequest removeRequest(int targetId) const;
+    void queueWrite(google::firestore::v1::ListenRequest request);  // m_mutex held
+    void deliver(const ListenState::Outcome &outcome, const std::map<int, Subscriber> &subscribers);
+    void deliverError(const Subscriber &subscriber, const QString &message);
+
+    DocumentDatabaseSettings m_settings;
+    std::unique_ptr<google::firestore::v1::Firestore::Stub> m_stub;
+    std::unique_ptr<QObject> m_dispatcher;  // lives on the creating thread
+
+    mutable std::mutex m_mutex;  // everything below
+    std::mutex m_writeMutex;     // held while a message is written or the stream finished
+    std::condition_variable m_cv;
+    ListenState m_state;
+    std::map<int, Query> m_queries;
+    int m_nextTargetId = 2;  // even numbers, as the query targets of the vendor clients
+    std::deque<PendingWrite> m_writes;
+    uint64_t m_generation = 0;
+    std::shared_ptr<Stream> m_stream;
+    std::shared_ptr<grpc::ClientContext> m_context;
+    bool m_stopping = false;
+    bool m_wake = false;
+    std::atomic<int> m_connections{0};
+
+    std::thread m_reader;
+    std::thread m_writer;
+};
+
+}  // namespace quorvel::firestore

@@ -1,0 +1,269 @@
+// The Listen target state machine, fed made-up server responses. The emulator
+// only ever answers with whole result sets, so the incremental paths
+// (changes, removals, deletes, existence filters, target errors) are covered here.
+#include "host/plugins/firestore/listen_state.h"
+#include "host/plugins/firestore/value_ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::firestore;
+namespace v1 = google::firestore::v1;
+
+namespace {
+const std::string kRoot = "projects/p/databases/(default)/documents";
+
+v1::Value intValue(int64_t v) { v1::Value x; x.set_integer_value(v); return x; }
+
+struct Doc { std::string id; std::variant<std::monostate, int64_t, std::string> n; };
+
+v1::ListenResponse change(const Doc &d, std::vector<int> targets, std::vector<int> removed = {})
+{
+    v1::ListenResponse r;
+    auto *dc = r.mutable_document_change();
+    dc->mutable_document()->set_name(kRoot + "/c/" + d.id);
+    (*dc->mutable_document()->mutable_fields())["id"].set_string_value(d.id);
+    if (std::holds_alternative<int64_t>(d.n))
+        (*dc->mutable_document()->mutable_fields())["n"].set_integer_value(std::get<int64_t>(d.n));
+    else if (std::holds_alternative<std::string>(d.n))
+        (*dc->mutable_document()->mutable_fields())["n"].set_string_value(std::get<std::string>(d.n));
+    for (int t : targets) dc->add_target_ids(t);
+    for (int t : removed) dc->add_removed_target_ids(t);
+    return r;
+}
+v1::ListenResponse targetChange(v1::TargetChange::TargetChangeType type, std::vector<int> targets, std::string token = {})
+{
+    v1::ListenResponse r;
+    auto *tc = r.mutable_target_change();
+    tc->set_target_change_type(type);
+    for (int t : targets) tc->add_target_ids(t);
+    if (!token.empty()) tc->set_resume_token(token);
+    return r;
+}
+v1::ListenResponse current(std::vector<int> t, std::string token = {}) { return targetChange(v1::TargetChange::CURRENT, t, token); }
+v1::ListenResponse reset(std::vector<int> t) { return targetChange(v1::TargetChange::RESET, t); }
+v1::ListenResponse added(std::vector<int> t) { return targetChange(v1::TargetChange::ADD, t); }
+v1::ListenResponse consistent()
+{
+    v1::ListenResponse r = targetChange(v1::TargetChange::NO_CHANGE, {});
+    r.mutable_target_change()->mutable_read_time()->set_seconds(100);
+    return r;
+}
+v1::ListenResponse noChangeFor(std::vector<int> t)
+{
+    v1::ListenResponse r = targetChange(v1::TargetChange::NO_CHANGE, t);
+    r.mutable_target_change()->mutable_read_time()->set_seconds(100);
+    return r;
+}
+v1::ListenResponse deleted(const std::string &id, std::vector<int> removed)
+{
+    v1::ListenResponse r;
+    r.mutable_document_delete()->set_document(kRoot + "/c/" + id);
+    for (int t : removed) r.mutable_document_delete()->add_removed_target_ids(t);
+    return r;
+}
+v1::ListenResponse removedFromQuery(const std::string &id, std::vector<int> removed)
+{
+    v1::ListenResponse r;
+    r.mutable_document_remove()->set_document(kRoot + "/c/" + id);
+    for (int t : removed) r.mutable_document_remove()->add_removed_target_ids(t);
+    return r;
+}
+v1::ListenResponse existenceFilter(int target, int count)
+{
+    v1::ListenResponse r;
+    r.mutable_filter()->set_target_id(target);
+    r.mutable_filter()->set_count(count);
+    return r;
+}
+v1::ListenResponse targetError(int target, int code, const std::string &message)
+{
+    v1::ListenResponse r = targetChange(v1::TargetChange::REMOVE, {target});
+    r.mutable_target_change()->mutable_cause()->set_code(code);
+    r.mutable_target_change()->mutable_cause()->set_message(message);
+    return r;
+}
+
+// What one response led to: "2:[a,b] 4:[]" for snapshots, "!2:text" for failures, "~2" for re-listens.
+std::string describe(const ListenState::Outcome &o)
+{
+    std::string s;
+    for (const auto &snap : o.snapshots) {
+        s += (s.empty() ? "" : " ") + std::to_string(snap.targetId) + ":[";
+        for (size_t i = 0; i < snap.documents.size(); ++i)
+            s += (i ? "," : "") + snap.documents[i].id.toStdString();
+        s += "]";
+    }
+    for (const auto &f : o.failures)
+        s += (s.empty() ? "!" : " !") + std::to_string(f.targetId) + ":" + f.message.toStdString();
+    for (int id : o.relisten)
+        s += (s.empty() ? "~" : " ~") + std::to_string(id);
+    return s;
+}
+
+struct Step { v1::ListenResponse response; std::string expected; };
+struct Scenario { const char *name; std::vector<Step> steps; };
+void PrintTo(const Scenario &s, std::ostream *os) { *os << s.name; }
+}  // namespace
+
+class ListenStateScenarios : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(ListenStateScenarios, EmitsWholeSnapshotsAtConsistentPoints)
+{
+    // Target 2 orders by n ascending, target 4 by n descending.
+    ListenState state(kRoot);
+    state.addTarget(2, {{QStringLiteral("n"), false}});
+    state.addTarget(4, {{QStringLiteral("n"), true}});
+    int i = 0;
+    for (const Step &step : GetParam().steps) {
+        EXPECT_EQ(describe(state.apply(step.response)), step.expected) << GetParam().name << " step " << i;
+        ++i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListenStateScenarios, ::testing::Values(
+    Scenario{"first empty snapshot", {
+        {added({2}), ""}, {current({2}), ""}, {consistent(), "2:[]"},
+        {consistent(), ""}}},
+    Scenario{"nothing before current", {
+        {change({"a", int64_t{1}}, {2}), ""}, {consistent(), ""},
+        {current({2}), ""}, {consistent(), "2:[a]"}}},
+    Scenario{"whole result set as the emulator sends it, sorted", {
+        {reset({2}), ""}, {change({"b", int64_t{2}}, {2}), ""}, {change({"a", int64_t{3}}, {2}), ""},
+        {change({"c", int64_t{1}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[c,b,a]"}}},
+    Scenario{"descending order breaks ties by name descending", {
+        {change({"a", int64_t{1}}, {4}), ""}, {change({"b", int64_t{1}}, {4}), ""}, {change({"c", int64_t{2}}, {4}), ""},
+        {current({4}), ""}, {consistent(), "4:[c,b,a]"}}},
+    Scenario{"document missing the order field is left out", {
+        {change({"a", int64_t{1}}, {2}), ""}, {change({"x", std::monostate{}}, {2}), ""},
+        {current({2}), ""}, {consistent(), "2:[a]"}}},
+    Scenario{"numbers before strings", {
+        {change({"s", std::string("10")}, {2}), ""}, {change({"t", std::string("2")}, {2}), ""}, {change({"n", int64_t{99}}, {2}), ""},
+        {current({2}), ""}, {consistent(), "2:[n,s,t]"}}},
+    Scenario{"change, then only the changed target emits", {
+        {change({"a", int64_t{1}}, {2, 4}), ""}, {current({}), ""}, {consistent(), "2:[a] 4:[a]"},
+        {change({"b", int64_t{5}}, {2}), ""}, {consistent(), "2:[a,b]"},
+        {change({"a", int64_t{9}}, {2}), ""}, {consistent(), "2:[b,a]"}}},
+    Scenario{"document leaves one target, stays in the other", {
+        {change({"a", int64_t{1}}, {2, 4}), ""}, {current({2, 4}), ""}, {consistent(), "2:[a] 4:[a]"},
+        {change({"a", int64_t{2}}, {4}, {2}), ""}, {consistent(), "2:[] 4:[a]"}}},
+    Scenario{"delete and remove", {
+        {change({"a", int64_t{1}}, {2}), ""}, {change({"b", int64_t{2}}, {2}), ""}, {change({"c", int64_t{3}}, {2}), ""},
+        {current({2}), ""}, {consistent(), "2:[a,b,c]"},
+        {deleted("a", {2}), ""}, {removedFromQuery("c", {2}), ""}, {consistent(), "2:[b]"},
+        {deleted("zz", {2}), ""}, {consistent(), ""}}},
+    Scenario{"reset clears without emitting, next consistent point shows the new set", {
+        {change({"a", int64_t{1}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[a]"},
+        {reset({2}), ""}, {change({"b", int64_t{1}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[b]"}}},
+    Scenario{"no-change for given targets is not a consistent point", {
+        {current({2}), ""}, {noChangeFor({2}), ""}, {consistent(), "2:[]"}}},
+    Scenario{"existence filter that agrees changes nothing", {
+        {change({"a", int64_t{1}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[a]"},
+        {existenceFilter(2, 1), ""}, {consistent(), ""}}},
+    Scenario{"existence filter mismatch listens again from scratch", {
+        {change({"a", int64_t{1}}, {2}), ""}, {change({"b", int64_t{2}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[a,b]"},
+        {existenceFilter(2, 1), "~2"}, {consistent(), ""},
+        {change({"b", int64_t{2}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[b]"}}},
+    Scenario{"target removed with an error reaches only that target", {
+        {current({2, 4}), ""}, {consistent(), "2:[] 4:[]"},
+        {targetError(4, 7, "Missing or insufficient permissions."), "!4:Missing or insufficient permissions."},
+        {change({"a", int64_t{1}}, {2, 4}), ""}, {consistent(), "2:[a]"}}},
+    Scenario{"changes for unknown targets are ignored", {
+        {change({"a", int64_t{1}}, {8}), ""}, {current({2}), ""}, {consistent(), "2:[]"}}}
+), [](const ::testing::TestParamInfo<Scenario> &info) {
+    std::string n = info.param.name;
+    for (char &c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
+
+TEST(ListenState, ResumeTokensPerTargetAndForAll)
+{
+    ListenState state(kRoot);
+    state.addTarget(2, {});
+    state.addTarget(4, {});
+    state.apply(current({2}, "t2"));
+    EXPECT_EQ(state.resumeToken(2), "t2");
+    EXPECT_EQ(state.resumeToken(4), "");
+    state.apply(targetChange(v1::TargetChange::NO_CHANGE, {}, "all"));
+    EXPECT_EQ(state.resumeToken(2), "all");
+    EXPECT_EQ(state.resumeToken(4), "all");
+    state.apply(existenceFilter(2, 5));  // mismatch drops the token
+    EXPECT_EQ(state.resumeToken(2), "");
+}
+
+TEST(ListenState, ConnectionLossKeepsDocumentsAndWaitsForCurrent)
+{
+    ListenState state(kRoot);
+    state.addTarget(2, {{QStringLiteral("n"), false}});
+    state.apply(change({"a", int64_t{1}}, {2}));
+    state.apply(current({2}, "tok"));
+    EXPECT_EQ(describe(state.apply(consistent())), "2:[a]");
+    EXPECT_TRUE(state.isAcknowledged(2));
+
+    state.connectionLost();
+    EXPECT_FALSE(state.isAcknowledged(2));
+    EXPECT_EQ(state.resumeToken(2), "tok");
+    // Resumed: the server sends only what changed since the token.
+    state.apply(change({"b", int64_t{0}}, {2}));
+    EXPECT_EQ(describe(state.apply(consistent())), "");  // not current yet
+    state.apply(current({2}));
+    EXPECT_EQ(describe(state.apply(consistent())), "2:[b,a]");
+}
+
+TEST(ListenState, DocumentsCarryPathIdAndFields)
+{
+    ListenState state(kRoot);
+    state.addTarget(2, {});
+    v1::ListenResponse r = change({"a1", int64_t{7}}, {2});
+    auto &fields = *r.mutable_document_change()->mutable_document()->mutable_fields();
+    fields["when"].mutable_timestamp_value()->set_seconds(1700000000);
+    fields["when"].mutable_timestamp_value()->set_nanos(5000);
+    fields["ref"].set_reference_value(kRoot + "/tables/t/tables/3");
+    fields["list"].mutable_array_value()->add_values()->set_double_value(1.5);
+    (*fields["map"].mutable_map_value()->mutable_fields())["k"].set_boolean_value(true);
+    fields["none"].set_null_value(google::protobuf::NULL_VALUE);
+    state.apply(r);
+    state.apply(current({2}));
+    const auto out = state.apply(consistent());
+    ASSERT_EQ(out.snapshots.size(), 1u);
+    ASSERT_EQ(out.snapshots[0].documents.size(), 1u);
+    const StoredDocument &d = out.snapshots[0].documents[0];
+    EXPECT_EQ(d.id, QStringLiteral("a1"));
+    EXPECT_EQ(d.path, QStringLiteral("c/a1"));
+    EXPECT_EQ(d.data["n"], 7);
+    EXPECT_TRUE(d.data["n"].is_number_integer());
+    EXPECT_EQ(d.data["when"], (DocumentData{{"$timestamp", {{"seconds", 1700000000}, {"nanos", 5000}}}}));
+    EXPECT_EQ(d.data["ref"], (DocumentData{{"$reference", kRoot + "/tables/t/tables/3"}}));
+    EXPECT_EQ(d.data["list"][0], 1.5);
+    EXPECT_EQ(d.data["map"]["k"], true);
+    EXPECT_TRUE(d.data["none"].is_null());
+}
+
+TEST(ValueOrdering, TypeOrderAndWithinTypes)
+{
+    auto str = [](const std::string &s) { v1::Value v; v.set_string_value(s); return v; };
+    auto dbl = [](double d) { v1::Value v; v.set_double_value(d); return v; };
+    auto ts = [](int64_t s, int n) { v1::Value v; v.mutable_timestamp_value()->set_seconds(s); v.mutable_timestamp_value()->set_nanos(n); return v; };
+    v1::Value null; null.set_null_value(google::protobuf::NULL_VALUE);
+    v1::Value f; f.set_boolean_value(false);
+    v1::Value t; t.set_boolean_value(true);
+    v1::Value arr; arr.mutable_array_value()->add_values()->set_integer_value(1);
+    v1::Value map; (*map.mutable_map_value()->mutable_fields())["a"].set_integer_value(1);
+    // Strictly increasing.
+    const std::vector<v1::Value> ordered = {null, f, t, dbl(std::nan("")), dbl(-1.5), intValue(1), dbl(1.5), intValue(2),
+        ts(1, 0), ts(1, 1), ts(2, 0), str(""), str("10"), str("2"), str("Z"), str("a"), str("é"), arr, map};
+    for (size_t i = 0; i + 1 < ordered.size(); ++i) {
+        EXPECT_LT(compareValues(ordered[i], ordered[i + 1]), 0) << i;
+        EXPECT_GT(compareValues(ordered[i + 1], ordered[i]), 0) << i;
+    }
+    EXPECT_EQ(compareValues(intValue(1), dbl(1.0)), 0);
+    EXPECT_EQ(compareValues(dbl(std::nan("")), dbl(std::nan(""))), 0);
+    EXPECT_LT(compareDocumentNames("c/a", "c/a/x/y"), 0);
+    EXPECT_LT(compareDocumentNames("c/a/x/y", "c/b"), 0);
+}
