@@ -1,20 +1,22 @@
 #pragma once
 
-#include <cstdint>
+#include <QString>
 
 namespace quorvel {
 
-// The figures of a saved order over its active (not cancelled) items.
+// Totals of a stored order from its active (not cancelled) items
+// (OrderCalculationService).
 struct OrderTotals {
-    double subtotal = 0;     // line totals less tax
-    double tax = 0;
-    double total = 0;        // the summed line totals
-    double discount = 0;     // the order's
-    double finalAmount = 0;  // delivery + total - discount - used credits, whole rupees
-    int64_t itemCount = 0;   // the summed quantities
-    int64_t activeLines = 0;
+    double subtotal = 0;     // sum of line_total - gst
+    double tax = 0;          // sum of gst
+    double total = 0;        // sum of line_total
+    double discount = 0;     // the order's discount
+    double finalAmount = 0;  // whole rupees
+    int items = 0;           // sum of the active items' quantities
+    int active = 0;          // number of active items
 
-    bool operator==(const OrderTotals &) const = default;
+    // "OrderTotals(subtotal: ₹200.00, ..., items: 2, active: 1)"
+    QString toString() const;
 };
 
 }  // namespace quorvel

@@ -4,24 +4,35 @@
 
 namespace quorvel {
 
-OrderTotals OrderCalculationService::calculateOrderTotals(const Order &order, const std::vector<OrderItem> &items)
+namespace {
+template <typename Items>
+OrderTotals calculate(const Order &order, const Items &items)
 {
     OrderTotals t;
     for (const OrderItem &item : items) {
-        if (item.isCancelled())
+        if (item.status.toLower() == QLatin1String("cancelled"))
             continue;
-        t.itemCount += item.quantity;
+        t.items += int(item.quantity);
         t.total += item.lineTotal;
         t.tax += item.gst;
         t.subtotal += item.lineTotal - item.gst;
-        ++t.activeLines;
+        ++t.active;
     }
     t.discount = order.discount;
-    const double raw = order.deliveryCharge + t.total - order.discount - static_cast<double>(order.usedCredits);
-    t.finalAmount = std::round(raw);
-    if (t.finalAmount == 0)
-        t.finalAmount = 0;  // never -0
+    const double raw = ((order.deliveryCharge + t.total) - order.discount) - double(order.usedCredits);
+    t.finalAmount = std::isfinite(raw) ? std::round(raw) + 0.0 : raw;  // + 0.0: never -0
     return t;
+}
+}  // namespace
+
+OrderTotals OrderCalculationService::calculateOrderTotals(const Order &order, const std::vector<OrderItem> &items)
+{
+    return calculate(order, items);
+}
+
+OrderTotals OrderCalculationService::calculateOrderTotals(const Order &order, const QList<OrderItem> &items)
+{
+    return calculate(order, items);
 }
 
 }  // namespace quorvel

@@ -4,15 +4,17 @@
 #include "app/models/order_item.h"
 #include "app/models/order_totals.h"
 
+#include <QList>
 #include <vector>
 
 namespace quorvel {
 
+// Totals of a stored order from its cached items; the order's own stored
+// total, tax and final amount are not used.
 class OrderCalculationService {
 public:
-    // Totals over the items whose status, lower-cased, is not "cancelled";
-    // the final amount is rounded to whole rupees, halves away from zero.
     static OrderTotals calculateOrderTotals(const Order &order, const std::vector<OrderItem> &items);
+    static OrderTotals calculateOrderTotals(const Order &order, const QList<OrderItem> &items);
 };
 
 }  // namespace quorvel
