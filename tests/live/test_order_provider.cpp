@@ -525,8 +525,8 @@ TEST_F(OrderProviderTest, TotalsOfAListedOrderAndNothingForAnUnlistedOne)
     EXPECT_DOUBLE_EQ(totals->total, 105);
     EXPECT_DOUBLE_EQ(totals->tax, 5);
     EXPECT_DOUBLE_EQ(totals->subtotal, 100);
-    EXPECT_EQ(totals->itemCount, 2);
-    EXPECT_EQ(totals->activeLines, 1);
+    EXPECT_EQ(totals->items, 2);
+    EXPECT_EQ(totals->active, 1);
     EXPECT_DOUBLE_EQ(totals->finalAmount, 120);  // 30 + 105 - 10 - 5
     EXPECT_FALSE(provider->calculateOrderTotals(42).has_value());
 }
