@@ -1,10 +1,62 @@
 #pragma once
 
+#include "app/app_scope.h"
+#include "app/screens/splash_screen.h"
+#include "app/theme/theme_mode.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
 namespace quorvel {
 
 class EngineApi;
+class Navigator;
+class SystemAppearance;
 
-// Builds the root view and mounts it into the engine's view.
+// The top of the view tree: the state holders of the session (created on
+// first lookup), the theme in force, and the navigator whose first screen is
+// the splash screen. restartApp() discards the whole tree (every screen and
+// every state holder) and builds it again.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootView(SystemAppearance *appearance = nullptr, QWidget *parent = nullptr);
+    ~RootView() override;
+
+    // The mounted root view, if any: services reach the navigator through it.
+    static RootView *current();
+    static Navigator *currentNavigator();
+
+    Navigator *navigator() const { return m_navigator; }
+    AppScope &scope() { return *m_scope; }
+
+    void restartApp();
+    // Applies the theme of the current mode and the desktop's setting.
+    void applyTheme();
+    ThemeMode themeMode() const;
+
+    SplashHooks splashHooks();
+    QWidget *makeMainScreen();
+    QWidget *makeSignInScreen();
+
+    // Tests: replace how the splash screen's hooks are made.
+    static void setSplashHooksOverride(std::function<SplashHooks(RootView &)> hooks);
+
+signals:
+    void treeBuilt();
+
+private:
+    void buildTree();
+
+    QPointer<SystemAppearance> m_appearance;
+    std::unique_ptr<AppScope> m_scope;
+    Navigator *m_navigator = nullptr;
+};
+
+// Builds the start-up sequence for the engine and runs it; the root view is
+// mounted at its end. Returns 0.
 int startApplication(EngineApi &api);
 
 }  // namespace quorvel

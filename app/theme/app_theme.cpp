@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
+#include "app/theme/theme_notifier.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -167,6 +168,7 @@ void AppTheme::apply(const ThemeData &theme)
     QFont f = AppFonts::bodyMedium().font();
     QApplication::setFont(f);
     qApp->setStyleSheet(theme.styleSheet);
+    emit ThemeNotifier::instance().themeApplied();
 }
 
 Brightness AppTheme::brightness()

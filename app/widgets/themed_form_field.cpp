@@ -96,7 +96,7 @@ std::optional<QString> ThemedFormField::validate()
 
 QString ThemedFormField::errorText() const
 {
-    return m_error->isVisible() ? m_error->text() : QString();
+    return m_error->isHidden() ? QString() : m_error->text();
 }
 
 void ThemedFormField::applyLook(bool error)
