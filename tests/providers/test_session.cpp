@@ -12,6 +12,7 @@
 #include "app/utils/app_exception.h"
 #include "app/utils/storage_manager.h"
 #include "tests/providers/provider_test_support.h"
+#include "tests/support/test_env.h"
 
 
 #include <QTimer>
@@ -52,8 +53,9 @@ protected:
     {
         ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
         signOutClient();
+        storeFolder = makeScratchDir(QStringLiteral("session-store"));
+        StorageManager::resetInstance(storeFolder);
         await(StorageManager::instance().initialize());
-        await(StorageManager::instance().clearAllData());
         sharedBackend().clearRequests();
         sharedBackend().clearFaults();
         NotificationEngine::setInstance(&engine);
@@ -81,6 +83,7 @@ protected:
     }
 
     RecordingNotificationEngine engine;
+    QString storeFolder;
 };
 
 // Counts a holder's change notifications.
@@ -143,8 +146,9 @@ TEST_F(Session, WholeSignInRoadAndRestoreAtTheNextStart)
     EXPECT_TRUE(store.isAuthenticated());
     EXPECT_EQ(store.getPhoneNumber(), kOwnerPhone);
 
-    // The next start: a new session holder over the same store.
+    // The next start: a new store over the same folder and a new session holder.
     signOutClient();
+    StorageManager::resetInstance(storeFolder);
     auto restarted = makeAuth();
     await(restarted->checkAuthStatus());
     ASSERT_TRUE(restarted->isSignedIn());
@@ -286,8 +290,8 @@ TEST_F(Session, SignOutClearsEveryHolderAndStaleLoadsAreIgnored)
     OrganizationProvider organization;
     organization.setPrimaryColorApplier([](const std::optional<QString> &) {});
     MenuProvider menu;
-    ExpenseProvider expenses(globalApiClient());
-    ExpenseReportProvider report(globalApiClient());
+    ExpenseProvider expenses;
+    ExpenseReportProvider report;
     SessionRegistry registry;
     registry.add(&user, &user);
     registry.add(&organization, &organization);
