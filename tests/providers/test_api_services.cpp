@@ -203,10 +203,10 @@ TEST_F(ApiServices, OrderAndCustomerServices)
     const TestJson body = lastRequest(QStringLiteral("orders/quick_bill/"))["json"];
     EXPECT_EQ(keysOf(body), (std::vector<std::string>{"items", "discount", "walk_in", "table_narrative", "order_type"}));
 
-    const Json report = await(orders.getOrdersReport(QStringLiteral("2020-01-01"), QStringLiteral("2030-01-01"), 2));
+    const Json report = await(orders.getOrdersReport(QStringLiteral("2020-01-01"), QStringLiteral("2030-01-01"), 1));
     EXPECT_TRUE(report.is_object());
     EXPECT_EQ(lastRequest(QStringLiteral("orders/report/"))["query"],
-              TestJson::parse(R"([["start_date","2020-01-01"],["end_date","2030-01-01"],["page","2"]])"));
+              TestJson::parse(R"([["start_date","2020-01-01"],["end_date","2030-01-01"],["page","1"]])"));
 
     CustomerService customers;
     await(customers.createCustomer(QStringLiteral("Guest One"), QStringLiteral("9222222222")));
