@@ -2,6 +2,8 @@
 
 #include "app/screen_registry.h"
 #include "app/screens/main_screen.h"
+#include "app/services/session_notices.h"
+#include "app/utils/log.h"
 #include "app/startup_sequence.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
@@ -15,6 +17,15 @@ namespace quorvel {
 namespace {
 QPointer<RootView> g_current;
 std::function<SplashHooks(RootView &)> g_hooksOverride;
+std::optional<SignOutHooks> g_signOutOverride;
+
+SignOutHooks defaultSignOutHooks()
+{
+    SignOutHooks h;
+    h.clearHolders = [](AppScope &) {};
+    h.endSession = [](AppScope &) -> QCoro::Task<void> { co_return; };
+    return h;
+}
 }  // namespace
 
 RootView::RootView(SystemAppearance *appearance, QWidget *parent) : QWidget(parent), m_appearance(appearance)
@@ -25,6 +36,13 @@ RootView::RootView(SystemAppearance *appearance, QWidget *parent) : QWidget(pare
     if (m_appearance)
         connect(m_appearance, &SystemAppearance::colorSchemeChanged, this, &RootView::applyTheme);
     g_current = this;
+    QPointer<RootView> self(this);
+    m_notices = new SessionNotices([self]() -> Navigator * { return self ? self->navigator() : nullptr; },
+                                   [self]() -> QCoro::Task<void> {
+                                       if (self)
+                                           co_await self->performGlobalLogout();
+                                   },
+                                   this);
     buildTree();
 }
 
@@ -49,6 +67,40 @@ Navigator *RootView::currentNavigator()
 void RootView::setSplashHooksOverride(std::function<SplashHooks(RootView &)> hooks)
 {
     g_hooksOverride = std::move(hooks);
+}
+
+void RootView::setSignOutHooksOverride(std::optional<SignOutHooks> hooks)
+{
+    g_signOutOverride = std::move(hooks);
+}
+
+QCoro::Task<void> RootView::performGlobalLogout()
+{
+    QPointer<RootView> self(this);
+    const SignOutHooks hooks = g_signOutOverride.value_or(defaultSignOutHooks());
+    std::exception_ptr failure;
+    try {
+        if (hooks.clearHolders)
+            hooks.clearHolders(*m_scope);
+        if (hooks.endSession)
+            co_await hooks.endSession(*m_scope);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            log::error(QStringLiteral("Global sign-out failed: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            log::error(QStringLiteral("Global sign-out failed"));
+        }
+        co_return;
+    }
+    if (!self || !self->m_navigator)
+        co_return;
+    if (QWidget *signIn = self->makeSignInScreen())
+        self->m_navigator->pushAndRemoveAll(signIn);
 }
 
 void RootView::buildTree()
