@@ -1,6 +1,6 @@
 #include "app/models/expense.h"
 
-#include "app/models/expense_format_error.h"
+#include "app/models/model_error.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +12,7 @@ namespace {
 const Json *valueOf(const Json &object, const char *key)
 {
     if (!object.is_object())
-        throw ExpenseFormatError("expense is not a JSON object");
+        throw ModelError("expense is not a JSON object");
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return nullptr;
@@ -25,7 +25,7 @@ QString readText(const Json &object, const char *key, const QString &fallback)
     if (!value)
         return fallback;
     if (!value->is_string())
-        throw ExpenseFormatError(std::string("\"") + key + "\" is not text");
+        throw ModelError(QString::fromStdString(std::string("\"") + key + "\" is not text"));
     return toQString(value->get<std::string>());
 }
 
@@ -35,7 +35,7 @@ std::optional<QString> readOptionalText(const Json &object, const char *key)
     if (!value)
         return std::nullopt;
     if (!value->is_string())
-        throw ExpenseFormatError(std::string("\"") + key + "\" is not text");
+        throw ModelError(QString::fromStdString(std::string("\"") + key + "\" is not text"));
     return toQString(value->get<std::string>());
 }
 
@@ -45,10 +45,10 @@ IsoDateTime readDate(const Json &object, const char *key)
     if (!value)
         return IsoDateTime::localNow();
     if (!value->is_string())
-        throw ExpenseFormatError(std::string("\"") + key + "\" is not a date text");
+        throw ModelError(QString::fromStdString(std::string("\"") + key + "\" is not a date text"));
     const auto parsed = IsoDateTime::parse(toQString(value->get<std::string>()));
     if (!parsed)
-        throw ExpenseFormatError(std::string("\"") + key + "\" is not an ISO-8601 date: " + value->get<std::string>());
+        throw ModelError(QString::fromStdString(std::string("\"") + key + "\" is not an ISO-8601 date: " + value->get<std::string>()));
     return *parsed;
 }
 
@@ -80,7 +80,7 @@ int64_t Expense::readInteger(const Json &object, const char *key)
         bool ok = false;
         const int64_t parsed = toQString(value->get<std::string>()).trimmed().toLongLong(&ok, 10);
         if (!ok)
-            throw ExpenseFormatError(std::string("\"") + key + "\" is not an integer: " + value->get<std::string>());
+            throw ModelError(QString::fromStdString(std::string("\"") + key + "\" is not an integer: " + value->get<std::string>()));
         return parsed;
     }
     return 0;
@@ -97,7 +97,7 @@ double Expense::readNumber(const Json &object, const char *key)
         bool ok = false;
         const double parsed = toQString(value->get<std::string>()).trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(parsed))
-            throw ExpenseFormatError(std::string("\"") + key + "\" is not a number: " + value->get<std::string>());
+            throw ModelError(QString::fromStdString(std::string("\"") + key + "\" is not a number: " + value->get<std::string>()));
         return parsed;
     }
     return 0;

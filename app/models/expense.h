@@ -32,7 +32,7 @@ public:
 
     // Lenient where the back end may be loose (numbers as text, missing
     // values), strict where a value would otherwise turn into a wrong figure:
-    // throws ExpenseFormatError for a text that is not a number, a date that
+    // throws ModelError for a text that is not a number, a date that
     // is not ISO-8601 text, or a text field holding another type.
     static Expense fromJson(const Json &json);
     Json toJson() const;

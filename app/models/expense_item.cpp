@@ -1,6 +1,6 @@
 #include "app/models/expense_item.h"
 
-#include "app/models/expense_format_error.h"
+#include "app/models/model_error.h"
 
 namespace quorvel {
 
@@ -10,7 +10,7 @@ const Json &required(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
-        throw ExpenseFormatError(std::string("expense item lacks \"") + key + "\"");
+        throw ModelError(QString::fromStdString(std::string("expense item lacks \"") + key + "\""));
     return *it;
 }
 
@@ -18,7 +18,7 @@ int64_t requiredInteger(const Json &object, const char *key)
 {
     const Json &value = required(object, key);
     if (!value.is_number_integer())
-        throw ExpenseFormatError(std::string("expense item \"") + key + "\" is not an integer");
+        throw ModelError(QString::fromStdString(std::string("expense item \"") + key + "\" is not an integer"));
     return value.get<int64_t>();
 }
 
@@ -26,7 +26,7 @@ QString requiredText(const Json &object, const char *key)
 {
     const Json &value = required(object, key);
     if (!value.is_string())
-        throw ExpenseFormatError(std::string("expense item \"") + key + "\" is not text");
+        throw ModelError(QString::fromStdString(std::string("expense item \"") + key + "\" is not text"));
     return toQString(value.get<std::string>());
 }
 
@@ -35,7 +35,7 @@ IsoDateTime requiredDate(const Json &object, const char *key)
     const QString text = requiredText(object, key);
     const auto parsed = IsoDateTime::parse(text);
     if (!parsed)
-        throw ExpenseFormatError(std::string("expense item \"") + key + "\" is not an ISO-8601 date");
+        throw ModelError(QString::fromStdString(std::string("expense item \"") + key + "\" is not an ISO-8601 date"));
     return *parsed;
 }
 
@@ -44,7 +44,7 @@ IsoDateTime requiredDate(const Json &object, const char *key)
 ExpenseItem ExpenseItem::fromJson(const Json &json)
 {
     if (!json.is_object())
-        throw ExpenseFormatError("expense item is not a JSON object");
+        throw ModelError("expense item is not a JSON object");
     ExpenseItem item;
     item.id = requiredInteger(json, "id");
     item.organization = requiredInteger(json, "organization");
@@ -52,12 +52,12 @@ ExpenseItem ExpenseItem::fromJson(const Json &json)
     item.measurementUnit = requiredText(json, "measurement_unit");
     if (const auto it = json.find("category"); it != json.end() && !it->is_null()) {
         if (!it->is_number_integer())
-            throw ExpenseFormatError("expense item \"category\" is not an integer");
+            throw ModelError("expense item \"category\" is not an integer");
         item.category = it->get<int64_t>();
     }
     if (const auto it = json.find("category_name"); it != json.end() && !it->is_null()) {
         if (!it->is_string())
-            throw ExpenseFormatError("expense item \"category_name\" is not text");
+            throw ModelError("expense item \"category_name\" is not text");
         item.categoryName = toQString(it->get<std::string>());
     }
     item.createdOn = requiredDate(json, "created_on");

@@ -23,7 +23,7 @@ public:
     IsoDateTime updatedOn;
 
     // Strict: a required key that is missing or of another type throws
-    // ExpenseFormatError.
+    // ModelError.
     static ExpenseItem fromJson(const Json &json);
     Json toJson() const;
 

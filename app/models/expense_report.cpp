@@ -1,13 +1,13 @@
 #include "app/models/expense_report.h"
 
-#include "app/models/expense_format_error.h"
+#include "app/models/model_error.h"
 
 namespace quorvel {
 
 ExpenseReport ExpenseReport::fromJson(const Json &json)
 {
     if (!json.is_object())
-        throw ExpenseFormatError("expense report is not a JSON object");
+        throw ModelError("expense report is not a JSON object");
     ExpenseReport r;
     r.todayTotalExpense = Expense::readNumber(json, "today_total_expense");
     r.yesterdayTotalExpense = Expense::readNumber(json, "yesterday_total_expense");
@@ -20,7 +20,7 @@ ExpenseReport ExpenseReport::fromJson(const Json &json)
     if (const auto it = json.find("expenses"); it != json.end() && it->is_array()) {
         for (const Json &entry : *it) {
             if (!entry.is_object())
-                throw ExpenseFormatError("an entry of \"expenses\" is not an object");
+                throw ModelError("an entry of \"expenses\" is not an object");
             r.expenses.append(Expense::fromJson(entry));
         }
     }

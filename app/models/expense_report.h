@@ -21,7 +21,7 @@ public:
     int64_t last30DaysExpenseCount = 0;
     QList<Expense> expenses;
 
-    // Throws ExpenseFormatError when a total or count is unreadable text, an
+    // Throws ModelError when a total or count is unreadable text, an
     // entry of "expenses" is not an object, or an expense cannot be read.
     static ExpenseReport fromJson(const Json &json);
 

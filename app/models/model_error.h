@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QString>
+#include "app/utils/app_exception.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace quorvel {
 
-// A record could not be read from back-end JSON or a database document. The
-// message names the offending key and value.
-class ModelError : public std::runtime_error {
+// A record could not be read from back-end JSON or a database document, or an
+// answer had the wrong shape. The message names the offending key and value.
+class ModelError : public AppException {
 public:
-    explicit ModelError(const QString &message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit ModelError(const QString &message) : AppException(message) {}
+    QString toString() const override { return QStringLiteral("TypeError: ") + message(); }
 };
 
 }  // namespace quorvel

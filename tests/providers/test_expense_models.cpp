@@ -1,5 +1,5 @@
 #include "app/models/expense.h"
-#include "app/models/expense_format_error.h"
+#include "app/models/model_error.h"
 #include "app/models/expense_item.h"
 #include "app/models/expense_report.h"
 #include "app/utils/clock.h"
@@ -55,7 +55,7 @@ TEST(ExpenseModel, ReadsNumbersAndIntegersByTheirRules)
         else
             j[c.key] = c.value;
         if (c.rejected) {
-            EXPECT_THROW(Expense::fromJson(j), ExpenseFormatError);
+            EXPECT_THROW(Expense::fromJson(j), ModelError);
             continue;
         }
         const Expense e = Expense::fromJson(j);
@@ -80,14 +80,14 @@ TEST(ExpenseModel, DefaultsAndTextRules)
 
     Json bad = baseExpense();
     bad["vendor"] = 5;
-    EXPECT_THROW(Expense::fromJson(bad), ExpenseFormatError);
+    EXPECT_THROW(Expense::fromJson(bad), ModelError);
     bad = baseExpense();
     bad["expense_date"] = 20250301;
-    EXPECT_THROW(Expense::fromJson(bad), ExpenseFormatError);
+    EXPECT_THROW(Expense::fromJson(bad), ModelError);
     bad = baseExpense();
     bad["expense_date"] = "yesterday";
-    EXPECT_THROW(Expense::fromJson(bad), ExpenseFormatError);
-    EXPECT_THROW(Expense::fromJson(Json::array()), ExpenseFormatError);
+    EXPECT_THROW(Expense::fromJson(bad), ModelError);
+    EXPECT_THROW(Expense::fromJson(Json::array()), ModelError);
 }
 
 TEST(ExpenseModel, MissingDateIsNowFromTheClock)
@@ -155,7 +155,7 @@ TEST(ExpenseItemModel, StrictReader)
             j.erase(key);
         else
             j[key] = value;
-        EXPECT_THROW(ExpenseItem::fromJson(j), ExpenseFormatError) << key;
+        EXPECT_THROW(ExpenseItem::fromJson(j), ModelError) << key;
     }
 }
 
@@ -179,8 +179,8 @@ TEST(ExpenseReportModel, TotalsCountsAndRangeTotal)
     j["expenses"] = "not a list";
     EXPECT_TRUE(ExpenseReport::fromJson(j).expenses.isEmpty());
     j["expenses"] = Json::array({1});
-    EXPECT_THROW(ExpenseReport::fromJson(j), ExpenseFormatError);
+    EXPECT_THROW(ExpenseReport::fromJson(j), ModelError);
     j.erase("expenses");
     j["today_total_expense"] = "lots";
-    EXPECT_THROW(ExpenseReport::fromJson(j), ExpenseFormatError);
+    EXPECT_THROW(ExpenseReport::fromJson(j), ModelError);
 }

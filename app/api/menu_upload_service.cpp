@@ -1,0 +1,33 @@
+#include "app/api/menu_upload_service.h"
+
+#include "app/api/image_picker.h"
+#include "app/api/menu_service.h"
+
+#include <QFileInfo>
+
+namespace quorvel {
+
+QStringList MenuUploadService::pickMultipleImages()
+{
+    const QStringList picked = m_picker.pickImages();
+    return picked.mid(0, kMaxPickedImages);
+}
+
+bool MenuUploadService::validateImages(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return false;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile() || info.size() > kMaxImageBytes)
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<Json> MenuUploadService::uploadMenuImages(QStringList paths, bool taxIncluded, double gstPercentage)
+{
+    co_return co_await m_menu.uploadMenuImages(paths, taxIncluded, gstPercentage);
+}
+
+}  // namespace quorvel

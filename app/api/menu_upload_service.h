@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/utils/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+namespace quorvel {
+
+class ImagePicker;
+class MenuService;
+
+// Picking, checking and sending the photos of a printed menu.
+class MenuUploadService {
+public:
+    static constexpr int kMaxPickedImages = 10;
+    static constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;  // 10 MiB, inclusive
+
+    MenuUploadService(MenuService &menuService, ImagePicker &picker) : m_menu(menuService), m_picker(picker) {}
+
+    // The first ten chosen images; empty when none was chosen.
+    QStringList pickMultipleImages();
+    // False for an empty list, a missing file or one above 10 MiB.
+    static bool validateImages(const QStringList &paths);
+    QCoro::Task<Json> uploadMenuImages(QStringList paths, bool taxIncluded, double gstPercentage);
+
+private:
+    MenuService &m_menu;
+    ImagePicker &m_picker;
+};
+
+}  // namespace quorvel

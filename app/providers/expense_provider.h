@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/api/expense_service.h"
+#include "app/models/expense.h"
+#include "app/models/expense_item.h"
+#include "app/providers/load_generation.h"
+#include "app/providers/session_bound.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace quorvel {
+
+// The filters of an expense list load.
+struct ExpenseQuery {
+    std::optional<QString> startDate;
+    std::optional<QString> endDate;
+    std::optional<int64_t> itemId;
+    std::optional<QString> paymentMode;
+    std::optional<QString> search;
+    bool forceRefresh = false;
+};
+
+// The restaurant's expenses and expense items, cached for the expenses
+// screens. The screens create and update records on the back end themselves
+// and then tell this holder through add/update, which never call the back end.
+class ExpenseProvider : public QObject, public SessionBound {
+    Q_OBJECT
+public:
+    explicit ExpenseProvider(ApiClient &client, QObject *parent = nullptr);
+
+    const QList<Expense> &expenses() const { return m_expenses; }
+    bool expensesLoaded() const { return m_expensesLoaded; }
+    const QList<ExpenseItem> &expenseItems() const { return m_items; }
+    bool itemsLoaded() const { return m_itemsLoaded; }
+    bool isLoadingItems() const { return m_isLoadingItems; }
+    const std::optional<QString> &itemsError() const { return m_itemsError; }
+
+    // A loaded, non-empty list is kept unless forceRefresh (the cache does
+    // not look at the filters: callers force a load when they change). A
+    // failure keeps the old list and is not reported.
+    QCoro::Task<void> loadExpenses(ExpenseQuery query = {});
+    QCoro::Task<void> loadExpenseItems(bool forceRefresh = false, QString search = {});
+
+    void addExpense(const Expense &expense);
+    void updateExpense(const Expense &expense);
+    void addExpenseItem(const ExpenseItem &item);
+    void updateExpenseItem(const ExpenseItem &item);
+    void clearExpensesCache();
+
+    // Sign-out: forgets expenses and items; loads still running are ignored.
+    void clearSessionData() override;
+
+signals:
+    void changed();
+
+private:
+    ExpenseService m_service;
+    LoadGeneration m_generation;
+    QList<Expense> m_expenses;
+    bool m_expensesLoaded = false;
+    QList<ExpenseItem> m_items;
+    bool m_itemsLoaded = false;
+    bool m_isLoadingItems = false;
+    std::optional<QString> m_itemsError;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,331 @@
+#include "app/providers/menu_provider.h"
+
+#include "app/models/model_error.h"
+#include "app/api/failure_text.h"
+#include "app/services/global_error_handler.h"
+#include "app/utils/log.h"
+#include "app/utils/storage_manager.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+int64_t orderOf(const Json &category)
+{
+    if (!category.is_object())
+        return 0;
+    const auto it = category.find("order");
+    if (it == category.end() || !it->is_number())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<int64_t>();
+    return static_cast<int64_t>(it->get<double>());
+}
+
+QString nameOf(const Json &category)
+{
+    if (!category.is_object())
+        return QString();
+    const auto it = category.find("category_name");
+    if (it == category.end() || !it->is_string())
+        return QString();
+    return toQString(it->get<std::string>());
+}
+
+std::optional<int64_t> idOf(const Json &category)
+{
+    if (!category.is_object())
+        return std::nullopt;
+    const auto it = category.find("id");
+    if (it == category.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<int64_t>();
+}
+
+// The user-facing text of a failed load: transport failures and time-outs
+// keep their own text, every other failure reads as unexpected.
+QString userMessageFor(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return GlobalErrorHandler::handleNetworkError(e).userFriendlyMessage();
+    } catch (...) {
+    }
+    return ApiError(0, QStringLiteral("Unknown failure"), ApiErrorType::unknown).userFriendlyMessage();
+}
+
+}  // namespace
+
+MenuProvider::MenuProvider(QObject *parent) : QObject(parent) {}
+
+bool MenuProvider::matchesSearch(const Product &product, const QString &query)
+{
+    if (query.isEmpty())
+        return true;
+    const QString needle = query.toLower();
+    return product.productName.toLower().contains(needle) || product.description.toLower().contains(needle);
+}
+
+QList<Json> MenuProvider::sortedByOrder(QList<Json> categories)
+{
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const Json &a, const Json &b) { return orderOf(a) < orderOf(b); });
+    return categories;
+}
+
+QList<Json> MenuProvider::sortedByName(QList<Json> categories)
+{
+    // Plain code-unit order: upper case before lower case.
+    std::stable_sort(categories.begin(), categories.end(), [](const Json &a, const Json &b) {
+        return QString::compare(nameOf(a), nameOf(b), Qt::CaseSensitive) < 0;
+    });
+    return categories;
+}
+
+QList<Json> MenuProvider::categoriesFromProducts(const QList<Product> &products)
+{
+    QList<Json> recorded;
+    QList<int64_t> ids;
+    for (const Product &product : products) {
+        for (const Json &category : product.categories) {
+            const auto id = idOf(category);
+            if (!id)
+                continue;
+            const auto at = ids.indexOf(*id);
+            if (at >= 0) {
+                recorded[at] = category;  // a later object replaces the earlier one in place
+            } else {
+                ids.append(*id);
+                recorded.append(category);
+            }
+        }
+    }
+    return sortedByOrder(recorded);
+}
+
+void MenuProvider::refilter()
+{
+    m_filtered.clear();
+    for (const Product &product : m_products) {
+        if (!matchesSearch(product, m_searchQuery))
+            continue;
+        if (m_selectedCategoryId) {
+            const bool inCategory = std::any_of(product.categories.begin(), product.categories.end(),
+                                                [this](const Json &c) { return idOf(c) == m_selectedCategoryId; });
+            if (!inCategory)
+                continue;
+        }
+        m_filtered.append(product);
+    }
+}
+
+QCoro::Task<std::optional<QList<Json>>> MenuProvider::fetchCategories()
+{
+    try {
+        const Json list = co_await m_categoryService.getCategories();
+        QList<Json> categories;
+        for (const Json &c : list)
+            categories.append(c);
+        co_return sortedByOrder(categories);
+    } catch (...) {
+        log::warning(QStringLiteral("Failed to load categories: ") + failure_text::textOf(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
+{
+    if (!m_products.isEmpty() && !forceRefresh)
+        co_return;
+    QPointer<MenuProvider> self(this);
+    const auto ticket = m_generation.ticket();
+    m_isLoading = true;
+    m_error.reset();
+    emit changed();
+
+    std::exception_ptr failure;
+    try {
+        co_await StorageManager::instance().initialize();
+        if (!self || !m_generation.isCurrent(ticket))
+            co_return;
+        m_sortOption = StorageManager::instance().getMenuSortOption();
+
+        const Json list = co_await m_menuService.getProducts();
+        if (!self || !m_generation.isCurrent(ticket))
+            co_return;  // signed out meanwhile: the answer belongs to the previous session
+
+        if (list.empty()) {
+            const auto categories = co_await fetchCategories();
+            if (!self || !m_generation.isCurrent(ticket))
+                co_return;
+            m_products.clear();
+            m_filtered.clear();
+            m_categories = categories.value_or(QList<Json>());
+            m_isLoading = false;
+            emit changed();
+            co_return;
+        }
+
+        QList<Product> products;
+        for (const Json &entry : list) {
+            if (!entry.is_object())
+                throw ModelError(QStringLiteral("Invalid product data format"));
+            products.append(Product::fromJson(entry));
+        }
+        const auto categories = co_await fetchCategories();
+        if (!self || !m_generation.isCurrent(ticket))
+            co_return;
+        m_products = products;
+        m_categories = categories ? *categories : categoriesFromProducts(products);
+        refilter();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_generation.isCurrent(ticket))
+        co_return;
+    if (failure) {
+        // The catalogue on screen stays: a transient failure of a reload must
+        // not blank the menu the staff are selling from.
+        m_error = userMessageFor(failure);
+        log::error(QStringLiteral("Failed to load products: ") + failure_text::textOf(failure));
+    }
+    m_isLoading = false;
+    emit changed();
+}
+
+QCoro::Task<void> MenuProvider::loadAllCategories()
+{
+    QPointer<MenuProvider> self(this);
+    const auto ticket = m_generation.ticket();
+    m_isLoading = true;
+    m_error.reset();
+    emit changed();
+    std::exception_ptr failure;
+    QList<Json> categories;
+    try {
+        const Json list = co_await m_categoryService.getCategories();
+        for (const Json &c : list)
+            categories.append(c);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_generation.isCurrent(ticket))
+        co_return;
+    if (failure)
+        m_error = userMessageFor(failure);
+    else
+        m_categories = sortedByOrder(categories);
+    m_isLoading = false;
+    emit changed();
+}
+
+void MenuProvider::setSearchQuery(const QString &query)
+{
+    m_searchQuery = query;
+    refilter();
+    emit changed();
+}
+
+void MenuProvider::setCategoryFilter(std::optional<int64_t> categoryId)
+{
+    m_selectedCategoryId = categoryId;
+    refilter();
+    emit changed();
+}
+
+void MenuProvider::clearFilters()
+{
+    m_searchQuery.clear();
+    m_selectedCategoryId.reset();
+    refilter();
+    emit changed();
+}
+
+QCoro::Task<void> MenuProvider::setSortOption(QString option)
+{
+    QPointer<MenuProvider> self(this);
+    m_sortOption = option;
+    co_await StorageManager::instance().initialize();
+    // A failed write only loses the choice at the next start.
+    co_await StorageManager::instance().saveMenuSortOption(option);
+    if (self)
+        emit changed();
+}
+
+void MenuProvider::addProduct(const Product &product)
+{
+    m_products.append(product);
+    refilter();
+    emit changed();
+}
+
+void MenuProvider::updateProduct(const Product &product)
+{
+    for (Product &p : m_products) {
+        if (p.id == product.id)
+            p = product;
+    }
+    for (Product &p : m_filtered) {
+        if (p.id == product.id)
+            p = product;
+    }
+    emit changed();
+}
+
+void MenuProvider::removeProduct(int64_t productId)
+{
+    m_products.removeIf([productId](const Product &p) { return p.id == productId; });
+    m_filtered.removeIf([productId](const Product &p) { return p.id == productId; });
+    m_categories = categoriesFromProducts(m_products);
+    emit changed();
+}
+
+void MenuProvider::addCategoryDirectly(const Json &category)
+{
+    m_categories.append(category);
+    m_categories = sortedByName(m_categories);
+    emit changed();
+}
+
+void MenuProvider::updateCategoryDirectly(int64_t categoryId, const QString &newName)
+{
+    bool found = false;
+    for (Json &c : m_categories) {
+        if (idOf(c) == categoryId) {
+            Json copy = c;
+            copy["category_name"] = toStdString(newName);
+            c = copy;
+            found = true;
+        }
+    }
+    if (!found)
+        return;
+    m_categories = sortedByName(m_categories);
+    emit changed();
+}
+
+void MenuProvider::removeCategoryDirectly(int64_t categoryId)
+{
+    m_categories.removeIf([categoryId](const Json &c) { return idOf(c) == categoryId; });
+    emit changed();
+}
+
+void MenuProvider::clearAllData()
+{
+    m_generation.invalidate();
+    m_products.clear();
+    m_filtered.clear();
+    m_categories.clear();
+    m_searchQuery.clear();
+    m_selectedCategoryId.reset();
+    m_error.reset();
+    m_isLoading = false;
+    emit changed();
+}
+
+}  // namespace quorvel

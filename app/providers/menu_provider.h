@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/api/category_service.h"
+#include "app/api/menu_service.h"
+#include "app/models/product.h"
+#include "app/providers/load_generation.h"
+#include "app/providers/session_bound.h"
+#include "app/utils/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace quorvel {
+
+// The restaurant's catalogue: products, categories, the search text and
+// category filter with the products that pass them, and the sort option of
+// the menu screen. The add/update/remove operations only change the cached
+// copy; screens change the back end themselves.
+class MenuProvider : public QObject, public SessionBound {
+    Q_OBJECT
+public:
+    explicit MenuProvider(QObject *parent = nullptr);
+
+    const QList<Product> &products() const { return m_products; }
+    const QList<Product> &filteredProducts() const { return m_filtered; }
+    const QList<Json> &categories() const { return m_categories; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &error() const { return m_error; }
+    const QString &searchQuery() const { return m_searchQuery; }
+    std::optional<int64_t> selectedCategoryId() const { return m_selectedCategoryId; }
+    const QString &sortOption() const { return m_sortOption; }
+    bool hasData() const { return !m_products.isEmpty(); }
+
+    // Loads products, then categories (by display order). Without
+    // forceRefresh a loaded catalogue is kept. A failed load sets `error` and
+    // keeps the catalogue on screen.
+    QCoro::Task<void> loadProducts(bool forceRefresh = false);
+    QCoro::Task<void> loadAllCategories();
+
+    void setSearchQuery(const QString &query);
+    void setCategoryFilter(std::optional<int64_t> categoryId);
+    void clearFilters();
+    QCoro::Task<void> setSortOption(QString option);
+
+    void addProduct(const Product &product);
+    void updateProduct(const Product &product);
+    void removeProduct(int64_t productId);
+    void addCategoryDirectly(const Json &category);
+    void updateCategoryDirectly(int64_t categoryId, const QString &newName);
+    void removeCategoryDirectly(int64_t categoryId);
+    void clearAllData();
+
+    void clearSessionData() override { clearAllData(); }
+
+    // The rules, exposed for tests.
+    static bool matchesSearch(const Product &product, const QString &query);
+    static QList<Json> sortedByOrder(QList<Json> categories);
+    static QList<Json> sortedByName(QList<Json> categories);
+    static QList<Json> categoriesFromProducts(const QList<Product> &products);
+
+signals:
+    void changed();
+
+private:
+    void refilter();
+    QCoro::Task<std::optional<QList<Json>>> fetchCategories();
+
+    MenuService m_menuService;
+    CategoryService m_categoryService;
+    LoadGeneration m_generation;
+    QList<Product> m_products;
+    QList<Product> m_filtered;
+    QList<Json> m_categories;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    QString m_searchQuery;
+    std::optional<int64_t> m_selectedCategoryId;
+    QString m_sortOption = QStringLiteral("default");
+};
+
+}  // namespace quorvel

@@ -1,0 +1,293 @@
+#include "app/utils/storage_manager.h"
+
+#include "tests/support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quorvel;
+
+namespace {
+
+class StorageManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_folder = test::makeScratchDir(QStringLiteral("quorvel-prefs")); }
+    void TearDown() override
+    {
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(m_folder).removeRecursively();
+    }
+
+    std::unique_ptr<StorageManager> open()
+    {
+        auto store = std::make_unique<StorageManager>(m_folder, false);
+        QCoro::waitFor(store->initialize());
+        return store;
+    }
+
+    static bool run(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
+
+    static int fileMode(const QString &path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return st.st_mode & 0777;
+    }
+
+    QString m_folder;
+};
+
+}  // namespace
+
+TEST_F(StorageManagerTest, DefaultsBeforeInitialize)
+{
+    StorageManager store(m_folder, false);
+    EXPECT_FALSE(store.isReady());
+    EXPECT_TRUE(store.getTaxIncluded());
+    EXPECT_TRUE(store.getWindowsAutoUpdate());
+    EXPECT_EQ(store.getMenuSortOption(), "default");
+    EXPECT_FALSE(store.getMenuCompactView());
+    EXPECT_FALSE(store.isAuthenticated());
+    EXPECT_FALSE(store.isOwner());
+    EXPECT_FALSE(store.hasDefaultBillPrinter());
+    EXPECT_FALSE(store.hasDefaultKotPrinter());
+    const std::optional<QString> texts[] = {
+        store.getToken(), store.getPhoneNumber(), store.getRole(), store.getFirstName(), store.getLastName(),
+        store.getOrganizationName(), store.getOrganizationSlug(), store.getOrganizationLogo(),
+        store.getOrganizationGstNumber(), store.getOrganizationBillFooter(), store.getOrganizationUpiId(),
+        store.getOwnerTableNarrative(), store.getDefaultBillPrinterName(), store.getDefaultBillPrinterAddress(),
+        store.getDefaultBillPrinterType(), store.getDefaultKotPrinterName(), store.getDefaultKotPrinterAddress(),
+        store.getDefaultKotPrinterType(),
+    };
+    for (const auto &t : texts)
+        EXPECT_FALSE(t.has_value());
+    EXPECT_FALSE(store.getUserId().has_value());
+    EXPECT_FALSE(store.getOrganizationId().has_value());
+    EXPECT_FALSE(store.getBool(QStringLiteral("onboarding_notifications_scheduled")).has_value());
+    // Writers report false while the store is not open; no file appears.
+    EXPECT_FALSE(run(store.saveBool(QStringLiteral("x"), true)));
+    EXPECT_FALSE(run(store.saveTaxIncluded(false)));
+    EXPECT_FALSE(run(store.clearAllData()));
+    EXPECT_FALSE(QFile::exists(store.filePath()));
+}
+
+TEST_F(StorageManagerTest, RestartKeepsValuesAndTypes)
+{
+    {
+        auto store = open();
+        ASSERT_TRUE(store->isReady());
+        EXPECT_TRUE(run(store->saveAuthData(QStringLiteral("9876543210"), QStringLiteral("Owner"),
+                                            QStringLiteral("tok-123"), 42)));
+        EXPECT_TRUE(run(store->saveUserProfile(QStringLiteral("Asha"), QStringLiteral("K"))));
+        StorageManager::OrganizationData org;
+        org.id = 3;
+        org.name = QStringLiteral("Acme Café");
+        org.slug = QStringLiteral("acme-cafe");
+        org.gstNumber = QString();  // given as empty: stored
+        org.taxIncluded = false;
+        org.upiId = QStringLiteral("acme@upi");
+        EXPECT_TRUE(run(store->saveOrganizationData(org)));
+        EXPECT_TRUE(run(store->saveDefaultBillPrinter(QStringLiteral("EPSON"), QStringLiteral("usb://1"), QStringLiteral("usb"))));
+        EXPECT_TRUE(run(store->saveMenuSortOption(QStringLiteral("price_low_to_high"))));
+        EXPECT_TRUE(run(store->setMenuCompactView(true)));
+        EXPECT_TRUE(run(store->saveWindowsAutoUpdate(false)));
+        EXPECT_TRUE(run(store->saveDouble(QStringLiteral("tts_pitch"), 1.0)));
+        EXPECT_TRUE(run(store->saveInt(QStringLiteral("theme_mode"), 2)));
+        EXPECT_TRUE(run(store->saveInt(QStringLiteral("fcm_processed_abc"), 1700000000000)));
+        EXPECT_TRUE(run(store->saveBool(QStringLiteral("onboarding_notifications_scheduled"), true)));
+        EXPECT_TRUE(run(store->saveString(QStringLiteral("onboarding_start_date"), QStringLiteral("2024-05-01T10:00:00"))));
+    }
+    auto store = open();
+    EXPECT_EQ(store->getToken(), "tok-123");
+    EXPECT_EQ(store->getUserId(), 42);
+    EXPECT_EQ(store->getPhoneNumber(), "9876543210");
+    EXPECT_TRUE(store->isAuthenticated());
+    EXPECT_TRUE(store->isOwner());
+    EXPECT_EQ(store->getFirstName(), "Asha");
+    EXPECT_EQ(store->getOrganizationId(), 3);
+    EXPECT_EQ(store->getOrganizationName(), QString::fromUtf8("Acme Café"));
+    EXPECT_EQ(store->getOrganizationSlug(), "acme-cafe");
+    EXPECT_EQ(store->getOrganizationGstNumber(), "");
+    EXPECT_FALSE(store->getOrganizationLogo().has_value());
+    EXPECT_FALSE(store->getTaxIncluded());
+    EXPECT_EQ(store->getOrganizationUpiId(), "acme@upi");
+    EXPECT_TRUE(store->hasDefaultBillPrinter());
+    EXPECT_EQ(store->getDefaultBillPrinterType(), "usb");
+    EXPECT_EQ(store->getMenuSortOption(), "price_low_to_high");
+    EXPECT_TRUE(store->getMenuCompactView());
+    EXPECT_FALSE(store->getWindowsAutoUpdate());
+    // Types survive: 1.0 stays a double, 2 an integer.
+    EXPECT_EQ(store->getDouble(QStringLiteral("tts_pitch")), 1.0);
+    EXPECT_FALSE(store->getInt(QStringLiteral("tts_pitch")).has_value());
+    EXPECT_EQ(store->getInt(QStringLiteral("theme_mode")), 2);
+    EXPECT_FALSE(store->getDouble(QStringLiteral("theme_mode")).has_value());
+    EXPECT_EQ(store->getBool(QStringLiteral("onboarding_notifications_scheduled")), true);
+    EXPECT_EQ(store->keysWithPrefix(QStringLiteral("fcm_processed_")), QStringList{QStringLiteral("fcm_processed_abc")});
+
+    // The token is not in the preference file; both files are private.
+    QFile file(store->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("tok-123"));
+    EXPECT_EQ(fileMode(store->filePath()), 0600);
+    EXPECT_EQ(fileMode(QDir(m_folder).filePath(QStringLiteral("session_secret.json"))), 0600);
+}
+
+TEST_F(StorageManagerTest, OrganizationDataKeepsOmittedValues)
+{
+    auto store = open();
+    StorageManager::OrganizationData first;
+    first.id = 1;
+    first.name = QStringLiteral("A");
+    first.upiId = QStringLiteral("a@upi");
+    first.logo = QStringLiteral("https://x/logo.png");
+    ASSERT_TRUE(run(store->saveOrganizationData(first)));
+    StorageManager::OrganizationData second;
+    second.id = 2;
+    second.name = QStringLiteral("B");
+    second.gstNumber = QString();
+    ASSERT_TRUE(run(store->saveOrganizationData(second)));
+    EXPECT_EQ(store->getOrganizationId(), 2);
+    EXPECT_EQ(store->getOrganizationUpiId(), "a@upi");
+    EXPECT_EQ(store->getOrganizationLogo(), "https://x/logo.png");
+    EXPECT_EQ(store->getOrganizationGstNumber(), "");
+    EXPECT_TRUE(store->getTaxIncluded());
+}
+
+TEST_F(StorageManagerTest, SmallRules)
+{
+    auto store = open();
+    struct Role {
+        const char *role;
+        bool owner;
+    } roles[] = {{"OWNER", true}, {"Owner", true}, {"owner", true}, {"admin", false}};
+    for (const auto &r : roles) {
+        ASSERT_TRUE(run(store->saveString(QStringLiteral("role"), QString::fromLatin1(r.role))));
+        EXPECT_EQ(store->isOwner(), r.owner) << r.role;
+    }
+    EXPECT_TRUE(run(store->saveUserProfile(std::nullopt, std::nullopt)));
+    EXPECT_FALSE(store->getFirstName().has_value());
+    ASSERT_TRUE(run(store->saveString(QStringLiteral("default_bill_printer_name"), QStringLiteral("P"))));
+    EXPECT_TRUE(store->hasDefaultBillPrinter());  // the name alone is enough
+    EXPECT_FALSE(store->getDefaultBillPrinterAddress().has_value());
+    EXPECT_TRUE(run(store->clearDefaultBillPrinter()));
+    EXPECT_FALSE(store->hasDefaultBillPrinter());
+    // Wrongly typed values read as the getter's default.
+    ASSERT_TRUE(run(store->saveString(QStringLiteral("organization_id"), QStringLiteral("3"))));
+    EXPECT_FALSE(store->getOrganizationId().has_value());
+    ASSERT_TRUE(run(store->saveString(QStringLiteral("tax_included"), QStringLiteral("false"))));
+    EXPECT_TRUE(store->getTaxIncluded());
+    ASSERT_TRUE(run(store->saveInt(QStringLiteral("menu_sort_option"), 1)));
+    EXPECT_EQ(store->getMenuSortOption(), "default");
+    EXPECT_FALSE(run(store->saveDouble(QStringLiteral("tts_pitch"), std::nan(""))));
+}
+
+TEST_F(StorageManagerTest, ClearAllDataRemovesEveryKeyAndStaysOpen)
+{
+    auto store = open();
+    ASSERT_TRUE(run(store->saveAuthData(QStringLiteral("1"), QStringLiteral("owner"), QStringLiteral("t"), 1)));
+    ASSERT_TRUE(run(store->saveTaxIncluded(false)));
+    for (const char *key : {"theme_mode", "icon_metadata_1", "fcm_order_processed_9"})
+        ASSERT_TRUE(run(store->saveInt(QString::fromLatin1(key), 1)));
+    ASSERT_TRUE(run(store->saveDouble(QStringLiteral("tts_speech_rate"), 0.5)));
+    ASSERT_TRUE(run(store->saveString(QStringLiteral("current_app_icon"), QStringLiteral("{}"))));
+    EXPECT_TRUE(run(store->clearAllData()));
+    EXPECT_TRUE(store->isReady());
+    EXPECT_TRUE(store->getTaxIncluded());
+    EXPECT_FALSE(store->getToken().has_value());
+    EXPECT_TRUE(store->keysWithPrefix(QString()).isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(m_folder).filePath(QStringLiteral("session_secret.json"))));
+    auto reopened = open();
+    EXPECT_FALSE(reopened->getToken().has_value());
+    EXPECT_FALSE(reopened->getInt(QStringLiteral("theme_mode")).has_value());
+    EXPECT_TRUE(run(reopened->saveBool(QStringLiteral("k"), true)));
+}
+
+TEST_F(StorageManagerTest, CorruptFileIsKeptAsideAndStoreOpensEmpty)
+{
+    for (const QByteArray &garbage : {QByteArray("{\"user_id\": 4,"), QByteArray("[1,2]"), QByteArray("\xff\xfe\x00"),
+                                      QByteArray(5000, '[')}) {
+        QFile::remove(QDir(m_folder).filePath(QStringLiteral("preferences.json.corrupt")));
+        QFile file(QDir(m_folder).filePath(QStringLiteral("preferences.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(garbage);
+        file.close();
+        auto store = open();
+        ASSERT_TRUE(store->isReady());
+        EXPECT_FALSE(store->getUserId().has_value());
+        EXPECT_TRUE(QFile::exists(QDir(m_folder).filePath(QStringLiteral("preferences.json.corrupt"))));
+        EXPECT_TRUE(run(store->saveInt(QStringLiteral("user_id"), 5)));
+        EXPECT_EQ(open()->getUserId(), 5);
+    }
+}
+
+TEST_F(StorageManagerTest, StoreThatCannotOpenGivesDefaultsAndFalse)
+{
+    const QString asFile = QDir(m_folder).filePath(QStringLiteral("not-a-folder"));
+    QFile f(asFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    StorageManager store(asFile, false);
+    QCoro::waitFor(store.initialize());
+    EXPECT_FALSE(store.isReady());
+    EXPECT_TRUE(store.getTaxIncluded());
+    EXPECT_FALSE(run(store.saveBool(QStringLiteral("k"), true)));
+    EXPECT_FALSE(run(store.saveAuthData(QStringLiteral("1"), QStringLiteral("r"), QStringLiteral("t"), 1)));
+    // A later initialize tries again and succeeds once the path is a folder.
+    QFile::remove(asFile);
+    QCoro::waitFor(store.initialize());
+    EXPECT_TRUE(store.isReady());
+}
+
+TEST_F(StorageManagerTest, FailedDiskWriteKeepsValuesForTheRun)
+{
+    auto store = open();
+    ASSERT_TRUE(run(store->saveInt(QStringLiteral("user_id"), 1)));
+    // A folder where the file belongs makes every disk write fail, even for root.
+    ASSERT_TRUE(QFile::remove(store->filePath()));
+    ASSERT_TRUE(QDir().mkpath(store->filePath()));
+    EXPECT_FALSE(run(store->setMenuCompactView(true)));
+    EXPECT_TRUE(store->getMenuCompactView());  // the new value holds for the run
+    EXPECT_TRUE(run(store->saveTaxIncluded(false)));  // reports true whatever the disk did
+    EXPECT_FALSE(store->getTaxIncluded());
+    EXPECT_FALSE(run(store->saveDefaultKotPrinter(QStringLiteral("K"), QStringLiteral("a"), QStringLiteral("usb"))));
+    EXPECT_EQ(store->getDefaultKotPrinterName(), "K");
+    EXPECT_EQ(store->getUserId(), 1);
+}
+
+TEST_F(StorageManagerTest, ConcurrentWritesAllLand)
+{
+    auto store = open();
+    std::vector<QCoro::Task<bool>> tasks;
+    for (int i = 0; i < 50; ++i)
+        tasks.push_back(store->saveInt(QStringLiteral("k%1").arg(i), i));
+    tasks.push_back(store->saveAuthData(QStringLiteral("9"), QStringLiteral("admin"), QStringLiteral("tok"), 7));
+    for (int i = 0; i < 50; ++i)
+        tasks.push_back(store->saveDouble(QStringLiteral("d%1").arg(i), i + 0.5));
+    for (auto &t : tasks)
+        EXPECT_TRUE(QCoro::waitFor(t));
+    auto reopened = open();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(reopened->getInt(QStringLiteral("k%1").arg(i)), i);
+        EXPECT_EQ(reopened->getDouble(QStringLiteral("d%1").arg(i)), i + 0.5);
+    }
+    EXPECT_EQ(reopened->getToken(), "tok");
+    EXPECT_EQ(reopened->getUserId(), 7);
+}
+
+TEST_F(StorageManagerTest, ProcessWideInstanceCanBeRedirected)
+{
+    StorageManager::resetInstance(m_folder);
+    QCoro::waitFor(StorageManager::instance().initialize());
+    EXPECT_TRUE(StorageManager::instance().isReady());
+    EXPECT_EQ(StorageManager::instance().folder(), m_folder);
+    StorageManager::resetInstance(test::makeScratchDir(QStringLiteral("quorvel-prefs-other")));
+    EXPECT_FALSE(StorageManager::instance().isReady());
+}

@@ -1,0 +1,314 @@
+#include "backend_server.h"
+
+#include "multipart_parser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+
+namespace quorvel::backend {
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "Status";
+    }
+}
+
+QString methodName(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+// Form decoding of one query component: "+" is a space, then %XX.
+QString decodeQueryPart(QByteArray part)
+{
+    part.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+}
+
+QByteArray mediaType(const QString &name)
+{
+    const QString ext = QFileInfo(name).suffix().toLower();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return "image/jpeg";
+    if (ext == QLatin1String("png")) return "image/png";
+    if (ext == QLatin1String("gif")) return "image/gif";
+    if (ext == QLatin1String("webp")) return "image/webp";
+    if (ext == QLatin1String("svg")) return "image/svg+xml";
+    if (ext == QLatin1String("pdf")) return "application/pdf";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+BackendServer::BackendServer(BackendApi *api, FirestoreWriter *firestore, bool testHooks, QObject *parent)
+    : QAbstractHttpServer(parent), m_api(api), m_firestore(firestore), m_testHooks(testHooks)
+{
+}
+
+void BackendServer::writeRaw(QPointer<QTcpSocket> socket, int status, const QByteArray &contentType, const QByteArray &body)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+    if (!contentType.isEmpty()) head += "Content-Type: " + contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    socket->write(head);
+    socket->write(body);
+}
+
+void BackendServer::writeJson(QPointer<QTcpSocket> socket, int status, const Json &body)
+{
+    writeRaw(socket, status, "application/json; charset=utf-8", QByteArray::fromStdString(body.dump()));
+}
+
+void BackendServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    writeJson(socket, 404, Json{{"detail", "Not found."}});
+}
+
+bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QPointer<QTcpSocket> sock(socket);
+    const QUrl url = request.url();
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QString method = methodName(request.method());
+
+    if (path.startsWith(QLatin1String("/media/"))) {
+        if (method != QLatin1String("GET") && method != QLatin1String("HEAD")) {
+            writeJson(sock, 405, Json{{"detail", "Method not allowed."}});
+            return true;
+        }
+        serveMedia(path.mid(7), sock);
+        return true;
+    }
+    if (path.startsWith(QLatin1String("/_test/"))) {
+        if (!m_testHooks) {
+            writeJson(sock, 404, Json{{"detail", "Not found."}});
+            return true;
+        }
+        serveTestHook(method, path.mid(7), request.body(), sock);
+        return true;
+    }
+
+    static const QRegularExpression apiPath(QStringLiteral("^/([^/]+)/api/(.*)$"));
+    const QRegularExpressionMatch m = apiPath.match(path);
+    if (!m.hasMatch()) {
+        writeJson(sock, 404, Json{{"detail", "Not found."}});
+        return true;
+    }
+
+    ApiRequest req;
+    req.method = method;
+    req.slug = m.captured(1);
+    req.path = m.captured(2);
+    const QByteArray rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
+    if (!rawQuery.isEmpty()) {
+        for (const QByteArray &pair : rawQuery.split('&')) {
+            if (pair.isEmpty()) continue;
+            const int eq = pair.indexOf('=');
+            req.query.append({decodeQueryPart(eq < 0 ? pair : pair.left(eq)),
+                              eq < 0 ? QString() : decodeQueryPart(pair.mid(eq + 1))});
+        }
+    }
+    for (const auto &h : request.headers()) req.headers.append({h.first, h.second});
+    req.body = request.body();
+    const QByteArray contentType = req.header("Content-Type");
+    if (contentType.toLower().startsWith("multipart/form-data")) {
+        if (auto parts = MultipartParser::parse(contentType, req.body))
+            req.parts = std::move(*parts);
+        else
+            req.jsonInvalid = true;
+    } else if (!req.body.trimmed().isEmpty()) {
+        req.json = Json::parse(req.body.toStdString(), nullptr, false);
+        if (req.json.is_discarded()) {
+            req.json = nullptr;
+            req.jsonInvalid = true;
+        }
+    }
+    serveApi(std::move(req), sock);
+    return true;
+}
+
+void BackendServer::logRequest(const ApiRequest &req)
+{
+    if (!m_testHooks) return;
+    Json entry = Json::object();
+    entry["method"] = str(req.method);
+    entry["slug"] = str(req.slug);
+    entry["path"] = str(req.path);
+    Json query = Json::array();
+    for (const auto &kv : req.query) query.push_back(Json::array({str(kv.first), str(kv.second)}));
+    entry["query"] = query;
+    Json headers = Json::object();
+    for (const auto &h : req.headers) headers[h.first.toLower().toStdString()] = h.second.toStdString();
+    entry["headers"] = headers;
+    entry["body"] = req.parts.empty() ? QString::fromUtf8(req.body).toStdString() : std::string();
+    entry["json"] = req.json;
+    Json parts = Json::array();
+    for (const auto &p : req.parts) {
+        Json part = {{"name", str(p.name)}, {"filename", str(p.fileName)}, {"size", p.data.size()}};
+        part["value"] = p.isFile() ? Json(nullptr) : Json(QString::fromUtf8(p.data).toStdString());
+        parts.push_back(part);
+    }
+    entry["parts"] = parts;
+    m_requestLog.push_back(entry);
+}
+
+std::optional<BackendServer::Fault> BackendServer::takeFault(const ApiRequest &req)
+{
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (!it->method.isEmpty() && it->method.compare(req.method, Qt::CaseInsensitive) != 0) continue;
+        if (it->path != QLatin1String("*") && it->path != req.path) continue;
+        Fault f = *it;
+        if (it->times > 0 && --it->times == 0) m_faults.erase(it);
+        return f;
+    }
+    return std::nullopt;
+}
+
+void BackendServer::serveApi(ApiRequest req, QPointer<QTcpSocket> socket)
+{
+    logRequest(req);
+    const std::optional<Fault> fault = takeFault(req);
+    if (fault && fault->neverAnswer) {
+        std::printf("🔍 Debug: leaving %s %s unanswered (test fault)\n", qPrintable(req.method), qPrintable(req.path));
+        m_unanswered.push_back(socket);
+        return;
+    }
+    if (fault && fault->status) {
+        const int status = *fault->status;
+        const QByteArray body = fault->body;
+        auto answer = [socket, status, body]() {
+            writeRaw(socket, status, body.isEmpty() ? QByteArray() : QByteArray("application/json; charset=utf-8"), body);
+        };
+        if (fault->delayMs > 0)
+            QTimer::singleShot(fault->delayMs, this, answer);
+        else
+            answer();
+        return;
+    }
+    ApiReply reply = m_api->handle(req);
+    finish(reply, socket, fault ? fault->delayMs : 0);
+}
+
+void BackendServer::finish(const ApiReply &reply, QPointer<QTcpSocket> socket, int delayMs)
+{
+    const int status = reply.status;
+    const QByteArray body = reply.noBody ? QByteArray() : QByteArray::fromStdString(reply.body.dump());
+    const QByteArray type = reply.noBody ? QByteArray() : QByteArray("application/json; charset=utf-8");
+    auto answer = [this, socket, status, body, type, delayMs]() {
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, [socket, status, body, type]() { writeRaw(socket, status, type, body); });
+        else
+            writeRaw(socket, status, type, body);
+    };
+    if (reply.writes.empty()) {
+        answer();
+        return;
+    }
+    const bool answerFirst = m_answerBeforeWrite;
+    if (answerFirst) answer();
+    m_firestore->commit(reply.writes, [answer, answerFirst](const QString &error) {
+        if (!error.isEmpty()) std::printf("❌ Cloud Firestore write failed: %s\n", qPrintable(error));
+        if (!answerFirst) answer();
+    });
+}
+
+void BackendServer::serveMedia(const QString &name, QPointer<QTcpSocket> socket)
+{
+    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (!safeName.match(name).hasMatch() || name.startsWith(QLatin1Char('.'))) {
+        writeJson(socket, 404, Json{{"detail", "Not found."}});
+        return;
+    }
+    QFile file(m_api->mediaDir() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeJson(socket, 404, Json{{"detail", "Not found."}});
+        return;
+    }
+    writeRaw(socket, 200, mediaType(name), file.readAll());
+}
+
+void BackendServer::serveTestHook(const QString &method, const QString &path, const QByteArray &body, QPointer<QTcpSocket> socket)
+{
+    const Json json = body.trimmed().isEmpty() ? Json::object() : Json::parse(body.toStdString(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        writeJson(socket, 400, Json{{"detail", "Body must be a JSON object."}});
+        return;
+    }
+    if (path == QLatin1String("requests") && method == QLatin1String("GET")) {
+        writeJson(socket, 200, Json{{"requests", m_requestLog}});
+    } else if (path == QLatin1String("requests") && method == QLatin1String("DELETE")) {
+        m_requestLog = Json::array();
+        writeJson(socket, 200, Json::object());
+    } else if (path == QLatin1String("faults") && method == QLatin1String("POST")) {
+        Fault f;
+        f.id = m_nextFaultId++;
+        f.method = textOf(json, "method");
+        f.path = textOf(json, "path", QStringLiteral("*"));
+        if (json.contains("status") && json["status"].is_number_integer()) f.status = json["status"].get<int>();
+        if (json.contains("body")) {
+            const Json &b = json["body"];
+            f.body = b.is_string() ? QByteArray::fromStdString(b.get<std::string>()) : QByteArray::fromStdString(b.dump());
+        }
+        f.delayMs = json.value("delay_ms", 0);
+        f.neverAnswer = json.value("never_answer", false);
+        f.times = json.value("times", -1);
+        m_faults.push_back(f);
+        writeJson(socket, 201, Json{{"id", f.id}});
+    } else if (path == QLatin1String("faults") && method == QLatin1String("DELETE")) {
+        m_faults.clear();
+        writeJson(socket, 200, Json::object());
+    } else if (path == QLatin1String("clock") && method == QLatin1String("POST")) {
+        if (!json.contains("now") || json["now"].is_null()) {
+            m_api->clock().reset();
+        } else {
+            const QDateTime t = QDateTime::fromString(textOf(json, "now"), Qt::ISODateWithMs);
+            if (!t.isValid()) {
+                writeJson(socket, 400, Json{{"now", Json::array({"Enter a valid ISO-8601 date-time."})}});
+                return;
+            }
+            m_api->clock().setNow(t);
+        }
+        writeJson(socket, 200, Json{{"now", str(BackendClock::iso(m_api->clock().now()))}});
+    } else if (path == QLatin1String("options") && method == QLatin1String("POST")) {
+        if (json.contains("answer_before_write")) m_answerBeforeWrite = json.value("answer_before_write", false);
+        if (json.contains("report_page_size")) m_api->setReportPageSize(json.value("report_page_size", 20));
+        writeJson(socket, 200, Json{{"answer_before_write", m_answerBeforeWrite}});
+    } else {
+        writeJson(socket, 404, Json{{"detail", "Not found."}});
+    }
+}
+
+}  // namespace quorvel::backend

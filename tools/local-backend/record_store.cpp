@@ -1,0 +1,146 @@
+#include "record_store.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+#include <cstdio>
+
+namespace quorvel::backend {
+
+RecordStore::~RecordStore()
+{
+    if (m_connection.isEmpty()) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+void RecordStore::check(bool ok, const char *what) const
+{
+    if (ok) return;
+    const QSqlError err = QSqlDatabase::database(m_connection, false).lastError();
+    std::fprintf(stderr, "❌ Storage failure (%s): %s\n", what, qPrintable(err.text()));
+}
+
+bool RecordStore::open(const QString &dataDir, QString *error)
+{
+    if (!QDir().mkpath(dataDir)) {
+        *error = QStringLiteral("cannot create data folder %1").arg(dataDir);
+        return false;
+    }
+    m_connection = QStringLiteral("records-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(QDir(dataDir).filePath(QStringLiteral("backend.sqlite")));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    const char *schema[] = {
+        "PRAGMA journal_mode=WAL",
+        "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL, PRIMARY KEY (kind, id))",
+        "CREATE TABLE IF NOT EXISTS counters (kind TEXT PRIMARY KEY, last INTEGER NOT NULL)",
+    };
+    for (const char *sql : schema) {
+        if (!q.exec(QString::fromLatin1(sql))) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    if (!q.exec(QStringLiteral("SELECT kind, id, data FROM records"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        Json record = Json::parse(q.value(2).toString().toStdString(), nullptr, false);
+        if (record.is_discarded()) {
+            std::fprintf(stderr, "⚠️ Skipping unreadable stored record %s/%lld\n",
+                         qPrintable(q.value(0).toString()), q.value(1).toLongLong());
+            continue;
+        }
+        m_records[q.value(0).toString()][q.value(1).toLongLong()] = std::move(record);
+    }
+    if (!q.exec(QStringLiteral("SELECT kind, last FROM counters"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        m_counters[q.value(0).toString()] = q.value(1).toLongLong();
+    return true;
+}
+
+qint64 RecordStore::nextId(const QString &kind, qint64 first)
+{
+    qint64 &last = m_counters[kind];
+    last = std::max(last + 1, first);
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT INTO counters (kind, last) VALUES (?, ?) ON CONFLICT(kind) DO UPDATE SET last = excluded.last"));
+    q.addBindValue(kind);
+    q.addBindValue(last);
+    check(q.exec(), "counter");
+    return last;
+}
+
+std::optional<Json> RecordStore::get(const QString &kind, qint64 id) const
+{
+    auto k = m_records.find(kind);
+    if (k == m_records.end()) return std::nullopt;
+    auto r = k->second.find(id);
+    if (r == k->second.end()) return std::nullopt;
+    return r->second;
+}
+
+std::vector<Json> RecordStore::list(const QString &kind, const std::function<bool(const Json &)> &keep) const
+{
+    std::vector<Json> out;
+    auto k = m_records.find(kind);
+    if (k == m_records.end()) return out;
+    for (const auto &[id, record] : k->second)
+        if (!keep || keep(record)) out.push_back(record);
+    return out;
+}
+
+void RecordStore::put(const QString &kind, const Json &record)
+{
+    const qint64 id = record.at("id").get<qint64>();
+    m_records[kind][id] = record;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)"));
+    q.addBindValue(kind);
+    q.addBindValue(id);
+    q.addBindValue(QString::fromStdString(record.dump()));
+    check(q.exec(), "put");
+}
+
+void RecordStore::remove(const QString &kind, qint64 id)
+{
+    m_records[kind].erase(id);
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"));
+    q.addBindValue(kind);
+    q.addBindValue(id);
+    check(q.exec(), "remove");
+}
+
+bool RecordStore::isEmpty() const
+{
+    for (const auto &[kind, records] : m_records)
+        if (!records.empty()) return false;
+    return true;
+}
+
+void RecordStore::begin()
+{
+    if (m_depth++ == 0) QSqlDatabase::database(m_connection, false).transaction();
+}
+
+void RecordStore::commit()
+{
+    if (m_depth > 0 && --m_depth == 0) check(QSqlDatabase::database(m_connection, false).commit(), "commit");
+}
+
+}  // namespace quorvel::backend

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "backend_json.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorvel::backend {
+
+// Every record the back end keeps (organizations, users, products, orders...),
+// one JSON object per (kind, id), held in memory and written through to a
+// SQLite file so the data survives a restart.
+class RecordStore
+{
+public:
+    RecordStore() = default;
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    // Opens (or creates) DATA_DIR/backend.sqlite and loads every record.
+    bool open(const QString &dataDir, QString *error);
+
+    // A new id for the kind: one more than the highest ever handed out,
+    // starting at `first`.
+    qint64 nextId(const QString &kind, qint64 first = 1);
+
+    std::optional<Json> get(const QString &kind, qint64 id) const;
+    // Records of a kind in id order, optionally filtered.
+    std::vector<Json> list(const QString &kind, const std::function<bool(const Json &)> &keep = {}) const;
+    // Stores the record under its "id".
+    void put(const QString &kind, const Json &record);
+    void remove(const QString &kind, qint64 id);
+    bool isEmpty() const;
+
+    // Groups the writes of one request into one SQLite transaction.
+    void begin();
+    void commit();
+
+private:
+    void check(bool ok, const char *what) const;
+
+    QString m_connection;
+    std::map<QString, std::map<qint64, Json>> m_records;
+    std::map<QString, qint64> m_counters;
+    int m_depth = 0;
+};
+
+}  // namespace quorvel::backend
