@@ -13,6 +13,7 @@
 namespace quorvel {
 
 class EngineApi;
+class IDocumentDatabase;
 class Navigator;
 class SessionNotices;
 class SystemAppearance;
@@ -33,7 +34,10 @@ struct SignOutHooks {
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    explicit RootView(SystemAppearance *appearance = nullptr, QWidget *parent = nullptr);
+    // `database` serves the live order and table holders (none: they get no
+    // live data).
+    explicit RootView(SystemAppearance *appearance = nullptr, IDocumentDatabase *database = nullptr,
+                      QWidget *parent = nullptr);
     ~RootView() override;
 
     // The mounted root view, if any: services reach the navigator through it.
@@ -67,8 +71,10 @@ signals:
 
 private:
     void buildTree();
+    void registerFactories();
 
     QPointer<SystemAppearance> m_appearance;
+    IDocumentDatabase *m_database = nullptr;
     std::unique_ptr<AppScope> m_scope;
     Navigator *m_navigator = nullptr;
     SessionNotices *m_notices = nullptr;

@@ -8,7 +8,13 @@
 #include "app/services/remote_config_service.h"
 #include "app/services/self_updater.h"
 #include "app/utils/log.h"
+#include "app/api/api_client.h"
+#include "app/engines/firebase_realtime_engine.h"
+#include "app/utils/storage_manager.h"
+#include "engine/document_database.h"
 #include "engine/engine_api.h"
+#include "engine/plugin_names.h"
+#include "engine/plugin_registry.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -220,11 +226,13 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.allowOrientations = [] {};
     // The cloud app is configured from build settings; the document database's
     // network is on from the start.
-    s.initCloudApp = nothing;
-    s.initRealtimeEngine = nothing;
+    EngineApi *engine = &api;
+    IDocumentDatabase *database = api.plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase)).get();
+    s.initCloudApp = nothing;  // the cloud app's options are build settings of the database plug-in
+    s.initRealtimeEngine = [database] { return FirebaseRealtimeEngine::initialize(database); };
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
-    s.openPreferences = nothing;
-    s.autoUpdateEnabled = [] { return true; };
+    s.openPreferences = [] { return StorageManager::instance().initialize(); };
+    s.autoUpdateEnabled = [] { return StorageManager::instance().getWindowsAutoUpdate(); };
     s.performSelfUpdate = []() -> QCoro::Task<void> {
         static NoSelfUpdate updater;
         co_await updater.performUpdate();
@@ -234,10 +242,9 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initNotificationEngine = nothing;
     s.startPushMessages = nothing;
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
-    s.configureErrorHandling = [] {};
+    s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
     s.initDefaultBillPrinter = nothing;
-    EngineApi *engine = &api;
-    s.mountRoot = [engine] { engine->mountRoot(new RootView(&engine->appearance())); };
+    s.mountRoot = [engine, database] { engine->mountRoot(new RootView(&engine->appearance(), database)); };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
     return s;
 }
