@@ -9,6 +9,7 @@
 #include "app/services/self_updater.h"
 #include "app/utils/log.h"
 #include "app/api/api_client.h"
+#include "app/engines/cloud_app_settings.h"
 #include "app/engines/firebase_realtime_engine.h"
 #include "app/utils/storage_manager.h"
 #include "engine/document_database.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 namespace quorvel {
 
@@ -228,7 +230,13 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     // network is on from the start.
     EngineApi *engine = &api;
     IDocumentDatabase *database = api.plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase)).get();
-    s.initCloudApp = nothing;  // the cloud app's options are build settings of the database plug-in
+    // The default cloud app: the document database's settings from the build.
+    s.initCloudApp = [database]() -> QCoro::Task<void> {
+        if (!database || !database->isAvailable())
+            throw std::runtime_error("the document database is not available");
+        database->configure(cloudAppSettings());
+        co_return;
+    };
     s.initRealtimeEngine = [database] { return FirebaseRealtimeEngine::initialize(database); };
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
     s.openPreferences = [] { return StorageManager::instance().initialize(); };
