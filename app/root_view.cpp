@@ -163,6 +163,11 @@ void RootView::buildTree()
 {
     m_scope = std::make_unique<AppScope>();
     registerFactories();
+    // A new organization colour shows at once on screens that restyle.
+    connect(m_scope.get(), &AppScope::holderCreated, this, [this](const QString &name) {
+        if (name == QLatin1String("OrganizationProvider"))
+            connect(&m_scope->get<OrganizationProvider>(), &OrganizationProvider::changed, this, &RootView::applyTheme);
+    });
     // The theme holder is looked up at once: the theme follows its mode.
     connect(&m_scope->get<ThemeProvider>(), &ThemeProvider::changed, this, &RootView::applyTheme);
     applyTheme();

@@ -4,7 +4,10 @@
 #include "app/root_view.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
+#include "app/services/fcm_service.h"
 #include "app/services/haptics_service.h"
+#include "app/services/notification_engine.h"
+#include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
 #include "app/services/self_updater.h"
 #include "app/utils/log.h"
@@ -247,11 +250,16 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
     s.initNotifications = nothing;
-    s.initNotificationEngine = nothing;
-    s.startPushMessages = nothing;
+    s.initNotificationEngine = [] { return NotificationEngine::instance().initialize(); };
+    s.startPushMessages = [] { return FcmService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
-    s.initDefaultBillPrinter = nothing;
+    s.initDefaultBillPrinter = []() -> QCoro::Task<void> {
+        StorageManager &store = StorageManager::instance();
+        co_await store.initialize();
+        co_await ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(
+            store.getDefaultBillPrinterName(), store.getDefaultBillPrinterAddress(), store.getDefaultBillPrinterType());
+    };
     s.mountRoot = [engine, database] { engine->mountRoot(new RootView(&engine->appearance(), database)); };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
     return s;
