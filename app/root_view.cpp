@@ -27,6 +27,7 @@
 #include "engine/engine_api.h"
 #include "engine/system_appearance.h"
 
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -89,6 +90,8 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
     if (m_appearance)
         connect(m_appearance, &SystemAppearance::colorSchemeChanged, this, &RootView::applyTheme);
     g_current = this;
+    // The only supported locale: dates and numbers read the same everywhere.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     GlobalErrorHandler::instance().setPresenter(&g_presenter);
     QPointer<RootView> self(this);
     m_notices = new SessionNotices([self]() -> Navigator * { return self ? self->navigator() : nullptr; },

@@ -3,6 +3,7 @@
 // folder is $QUORVEL_SCREENSHOT_DIR or a fresh scratch folder; its path is
 // printed.
 #include "app/app_scope.h"
+#include "app/error_app.h"
 #include "app/screen_registry.h"
 #include "app/screens/main_screen.h"
 #include "app/screens/splash_screen.h"
@@ -80,6 +81,14 @@ TEST_P(Screenshots, SplashAndMainScreen)
     main->handleBackButton();
     save(&nav, QStringLiteral("main_exit_dialog_") + suffix);
     AppTheme::apply(AppTheme::lightTheme());
+}
+
+TEST(ScreenshotsErrorApp, StartupFailureScreen)
+{
+    ErrorApp error;
+    error.resize(800, 600);
+    error.show();
+    save(&error, QStringLiteral("error_app"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, Screenshots,
