@@ -93,6 +93,6 @@ TEST(ScreenshotsErrorApp, StartupFailureScreen)
 
 INSTANTIATE_TEST_SUITE_P(Themes, Screenshots,
                          ::testing::Combine(::testing::Values(Brightness::Light, Brightness::Dark),
-                                            ::testing::Values(800, 1300)));
+                                            ::testing::Values(800, 1000, 1300)));
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "app/root_view.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/services/session_notices.h"
+#include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 #include "tests/shell/wait.h"
+#include "tests/support/test_env.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -22,6 +24,7 @@ protected:
     void SetUp() override
     {
         Animations::setEnabled(false);
+        StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("session-prefs")));
         RootView::setSplashHooksOverride([](RootView &) {
             SplashHooks h;
             h.delayMs = 600000;
@@ -45,6 +48,7 @@ protected:
         root.reset();
         RootView::setSplashHooksOverride(nullptr);
         RootView::setSignOutHooksOverride(std::nullopt);
+        StorageManager::resetInstance();
     }
     bool onSignInOnly() const
     {

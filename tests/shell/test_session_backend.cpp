@@ -5,11 +5,13 @@
 #include "app/screens/placeholder_screen.h"
 #include "app/services/global_error_handler.h"
 #include "app/services/session_notices.h"
+#include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 #include "tests/shell/wait.h"
 #include "tests/support/local_backend.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@ protected:
     void mountRoot()
     {
         Animations::setEnabled(false);
+        StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("session-prefs")));
         RootView::setSplashHooksOverride([](RootView &) {
             SplashHooks h;
             h.delayMs = 600000;
@@ -78,6 +81,7 @@ protected:
         root.reset();
         RootView::setSplashHooksOverride(nullptr);
         RootView::setSignOutHooksOverride(std::nullopt);
+        StorageManager::resetInstance();
     }
 
     LocalBackend backend{options()};
