@@ -152,6 +152,7 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
         connect(box, &QLineEdit::textEdited, this, [this, i](const QString &text) { onOtpChanged(i, text); });
         boxes->addWidget(box);
         m_boxes.append(box);
+        m_values.append(QString());
     }
     boxes->addStretch(1);
     cardCol->addLayout(boxes);
@@ -230,15 +231,25 @@ bool OtpVerificationScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void OtpVerificationScreen::setBox(int index, const QString &digit)
+{
+    m_values[index] = digit;
+    if (m_boxes[index]->text() != digit)
+        m_boxes[index]->setText(digit);
+}
+
 void OtpVerificationScreen::onOtpChanged(int index, const QString &text)
 {
-    QLineEdit *box = m_boxes[index];
     const QString digit = firstDigit(text);
-    if (digit != text)
-        box->setText(digit);
+    if (digit == m_values[index]) {
+        // Nothing the box takes was typed (a letter, another script's digit).
+        setBox(index, digit);
+        return;
+    }
+    setBox(index, digit);
     if (!digit.isEmpty()) {
         if (index == kCodeLength - 1) {
-            box->clearFocus();
+            m_boxes[index]->clearFocus();
             verifyOtp();
         } else {
             m_boxes[index + 1]->setFocus(Qt::OtherFocusReason);
@@ -252,7 +263,7 @@ bool OtpVerificationScreen::onOtpKeyEvent(int index, QKeyEvent *event)
 {
     QLineEdit *box = m_boxes[index];
     if (event->key() == Qt::Key_Backspace) {
-        box->clear();
+        setBox(index, QString());
         if (index > 0)
             m_boxes[index - 1]->setFocus(Qt::OtherFocusReason);
         return true;
@@ -261,20 +272,16 @@ bool OtpVerificationScreen::onOtpKeyEvent(int index, QKeyEvent *event)
     if (typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9') && !box->text().isEmpty()) {
         // The new digit replaces the old one: the box is emptied now, the box's
         // own input takes the digit, and the digit is set again a moment later.
-        box->clear();
-        QPointer<QLineEdit> target(box);
-        QTimer::singleShot(10, this, [target, typed] {
-            if (target)
-                target->setText(typed);
-        });
+        setBox(index, QString());
+        QTimer::singleShot(10, this, [this, index, typed] { setBox(index, typed); });
     }
     return false;
 }
 
 void OtpVerificationScreen::clearBoxes()
 {
-    for (QLineEdit *box : m_boxes)
-        box->clear();
+    for (int i = 0; i < kCodeLength; ++i)
+        setBox(i, QString());
     m_boxes.first()->setFocus(Qt::OtherFocusReason);
 }
 

@@ -4,6 +4,7 @@
 #include "app/utils/json.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -57,6 +58,7 @@ private:
     void startResendCountdown();
     void onOtpChanged(int index, const QString &text);
     bool onOtpKeyEvent(int index, QKeyEvent *event);
+    void setBox(int index, const QString &digit);
     void clearBoxes();
     void setVerifying(bool verifying);
     void refreshResend();
@@ -64,6 +66,7 @@ private:
     SignInContext m_context;
     QString m_phoneNumber;
     QList<QLineEdit *> m_boxes;
+    QStringList m_values;  // what each box holds, as this screen last set it
     SignInButton *m_verify = nullptr;
     QPushButton *m_resend = nullptr;
     BusyIndicator *m_resendBusy = nullptr;

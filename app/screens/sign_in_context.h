@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/providers/auth_provider.h"
+
 #include <QPointer>
 #include <functional>
 
@@ -8,7 +10,6 @@ class QWidget;
 namespace quorvel {
 
 class AppScope;
-class AuthProvider;
 
 // What the sign-in screens need from the view tree: the session holder they
 // drive and a way to build the main screen that replaces them after a

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QThread>
@@ -182,6 +183,18 @@ struct SignInWorld {
         }
     }
 };
+
+// Types `text` into `widget` as key presses carrying each character, so that
+// characters outside Latin-1 (other scripts' digits) arrive as typed.
+inline void sendText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 // How many one-time codes the back end has printed for `phone`, and the code
 // printed after the first `before` ones.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -338,7 +339,7 @@ TEST_F(SignInFlow, PhoneFieldTakesTenAsciiDigitsAndValidatesOnSend)
 
     QTest::keyClicks(field, QStringLiteral("98a76"));
     EXPECT_EQ(field->text(), QStringLiteral("9876"));
-    QTest::keyClicks(field, QStringLiteral("५४३२१"));  // other scripts' digits are dropped
+    sendText(field, QStringLiteral("५४३२१"));  // other scripts' digits are dropped
     EXPECT_EQ(field->text(), QStringLiteral("9876"));
     QTest::keyClicks(field, QStringLiteral("54321"));
     QTest::mouseClick(send, Qt::LeftButton);

@@ -72,7 +72,7 @@ TEST_F(CodeBoxes, APasteKeepsOnlyItsFirstDigitAndOtherScriptsAreDropped)
     QGuiApplication::clipboard()->setText(QStringLiteral("x4567"));
     QTest::keyClick(screen->box(0), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(screen->box(0)->text(), QStringLiteral("4"));
-    QTest::keyClicks(screen->box(1), QStringLiteral("५"));
+    sendText(screen->box(1), QStringLiteral("५"));
     EXPECT_EQ(screen->box(1)->text(), QString());
 }
 
