@@ -84,6 +84,7 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
     back->setAutoRaise(true);
+    back->setFocusPolicy(Qt::NoFocus);
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, &OtpVerificationScreen::goBack);
     headerRow->addWidget(back);

@@ -122,6 +122,7 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     back->setIconSize(QSize(24, 24));
     back->setFixedSize(40, 40);
     back->setAutoRaise(true);
+    back->setFocusPolicy(Qt::NoFocus);
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, &UserOnboardingScreen::backFromHeader);
     headerRow->addWidget(back);
@@ -308,6 +309,12 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
 void UserOnboardingScreen::showStep(bool animate)
 {
     m_steps->setCurrentIndex(m_step);
+    // The stack takes the height of the step shown, not of its tallest step.
+    for (int i = 0; i < m_steps->count(); ++i) {
+        const auto policy = i == m_step ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_steps->widget(i)->setSizePolicy(QSizePolicy::Preferred, policy);
+    }
+    m_steps->adjustSize();
     m_stepName->setText(QString::fromLatin1(kStepNames[m_step]));
     const QColor filled = AppColors::primary();
     const QColor empty = AppColors::getSurfaceVariantColor();
