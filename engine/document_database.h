@@ -16,12 +16,12 @@
 
 namespace quorvel {
 
-// The fields of a stored document as the application reads them. Values map
-// as: null, booleans, integers, doubles and strings as themselves; a
-// timestamp as {"_seconds": int, "_nanoseconds": int}; a geo point as
-// {"_latitude": double, "_longitude": double}; a reference as its path text
-// (relative to the database's documents); bytes as base64 text; arrays and
-// maps as arrays and objects.
+// The fields of a stored document as the application reads them (the same
+// form as app/models/firestore_value.h): null, booleans, integers (never
+// reals), doubles and strings as themselves; arrays and maps as arrays and
+// objects; a timestamp as {"$timestamp": {"seconds": int, "nanos": int}};
+// bytes as {"$bytes": base64}; a reference as {"$reference": full name};
+// a geo point as {"$geopoint": {"latitude": real, "longitude": real}}.
 using DocumentData = nlohmann::ordered_json;
 
 // One stored document.

@@ -3,6 +3,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusInterface>
+#include <QDebug>
+#include <optional>
 
 namespace quorvel {
 
@@ -19,6 +21,21 @@ QVariant unwrap(QVariant v)
     for (int i = 0; i < 3 && v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>(); ++i)
         v = qvariant_cast<QDBusVariant>(v).variant();
     return v;
+}
+
+// The setting is a uint32; a value of any other type (a text "1", say) is no
+// answer at all rather than a scheme.
+std::optional<uint> schemeNumber(const QVariant &wrapped)
+{
+    const QVariant v = unwrap(wrapped);
+    switch (v.typeId()) {
+    case QMetaType::UInt:
+        return v.toUInt();
+    case QMetaType::Int:
+        return v.toInt() >= 0 ? std::optional<uint>(static_cast<uint>(v.toInt())) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 }  // namespace
 
@@ -52,11 +69,8 @@ SystemAppearance::ColorScheme SystemAppearance::refresh()
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return m_scheme;  // no portal: keep what we have
-    const QVariant value = unwrap(reply.arguments().constFirst());
-    bool ok = false;
-    const uint v = value.toUInt(&ok);
-    if (ok)
-        apply(fromPortalValue(v));
+    if (const auto number = schemeNumber(reply.arguments().constFirst()))
+        apply(fromPortalValue(*number));
     return m_scheme;
 }
 
@@ -64,18 +78,21 @@ void SystemAppearance::subscribe()
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The bus library finds the slot's argument types by name, and knows
+    // QDBusVariant by name only once it is registered; without this the
+    // subscription fails, silently, in any process that has not used it yet.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qWarning().noquote() << "⚠️ Cannot follow changes of the desktop's light/dark setting";
 }
 
 void SystemAppearance::onSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value)
 {
     if (nameSpace != kNamespace || key != kKey)
         return;
-    bool ok = false;
-    const uint v = unwrap(value.variant()).toUInt(&ok);
-    if (ok)
-        apply(fromPortalValue(v));
+    if (const auto number = schemeNumber(value.variant()))
+        apply(fromPortalValue(*number));
 }
 
 void SystemAppearance::apply(ColorScheme scheme)

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "host/register_plugins.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 #include <QWidget>
@@ -56,8 +57,14 @@ void HostWindow::startApplication()
 {
     if (!m_engine)
         return;
-    if (!m_engine->run())
+    if (!m_engine->run()) {
+        // Nothing would ever show: end the process rather than leave a hidden
+        // window running that the user cannot see or close.
         qWarning().noquote() << "❌ The application's entry reported a failure";
+        destroyNativeWindow();
+        QCoreApplication::exit(1);
+        return;
+    }
     m_engine->forceRedraw();
 }
 

@@ -6,8 +6,14 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <cstdlib>
+#include <memory>
+
+#ifdef _WIN32
+#include "host/platform/win/command_line_arguments.h"
+#include "host/platform/win/title_bar_theme.h"
+#include "host/platform/win/windows_process.h"
+#endif
 
 namespace {
 // QApplication aborts when it cannot reach a display; the host reports a
@@ -18,7 +24,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (type == QtFatalMsg) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         std::fflush(stderr);
-        _exit(1);
+        std::_Exit(1);
     }
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -31,7 +37,13 @@ int main(int argc, char *argv[])
 
     // Read before Qt consumes its own options from argv.
     quorvel::EngineProject project = quorvel::EngineProject::fromDataFolder(QStringLiteral("data"));
+#ifdef _WIN32
+    quorvel::host::win::PrepareWindowsProcess();
+    // The wide command line: argv is in the ANSI code page on Windows.
+    project.entryArguments = quorvel::host::win::GetEntryArgumentsFromCommandLine();
+#else
     project.entryArguments = quorvel::host::GetEntryArguments(argc, argv);
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorvel::kProductName));
@@ -45,7 +57,20 @@ int main(int argc, char *argv[])
         return 1;
     window->setQuitOnDestroy(true);
 
+#ifdef _WIN32
+    const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+    quorvel::host::win::ApplyTitleBarTheme(hwnd);
+    auto follower = std::make_unique<quorvel::host::win::TitleBarThemeFollower>(hwnd);
+    app.installNativeEventFilter(follower.get());
+#endif
+
     const int rc = app.exec();
+#ifdef _WIN32
+    app.removeNativeEventFilter(follower.get());
+#endif
     window.reset();
+#ifdef _WIN32
+    quorvel::host::win::ReleaseWindowsProcess();
+#endif
     return rc;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/plugin_names.h"
 #include "engine/plugin_registry.h"
+#include "host/plugins/cups_printers_plugin.h"
 #include "host/plugins/firestore/firestore_document_database.h"
 
 #include <functional>
@@ -35,7 +36,7 @@ void RegisterPlugins(PluginRegistry &registry)
         {names::kPermissions, unavailable(names::kPermissions)},
         {names::kBluetoothPrinter, unavailable(names::kBluetoothPrinter)},
         {names::kUrlLauncher, unavailable(names::kUrlLauncher)},
-        {names::kPrinters, unavailable(names::kPrinters)},
+        {names::kPrinters, [](PluginRegistrar &r) { r.publish(std::make_shared<CupsPrintersPlugin>()); }},
     };
     for (const auto &[name, registerPlugin] : plugins) {
         PluginRegistrar registrar = registry.registrarFor(QString::fromLatin1(name));

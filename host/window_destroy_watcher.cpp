@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#ifndef _WIN32
 #include <xcb/xcb.h>
+#endif
 
 namespace quorvel::host {
 
@@ -17,6 +19,13 @@ WindowDestroyWatcher::~WindowDestroyWatcher()
         app->removeNativeEventFilter(this);
 }
 
+#ifdef _WIN32
+bool WindowDestroyWatcher::nativeEventFilter(const QByteArray &, void *, qintptr *)
+{
+    // On Windows only the thread that owns a window can destroy it.
+    return false;
+}
+#else
 bool WindowDestroyWatcher::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (m_reported || !m_window || eventType != "xcb_generic_event_t")
@@ -33,5 +42,6 @@ bool WindowDestroyWatcher::nativeEventFilter(const QByteArray &eventType, void *
     // Let Qt see the event too; it ignores it for its own windows.
     return false;
 }
+#endif
 
 }  // namespace quorvel::host

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds Quorvel with its tests and runs every test.
+# Extra arguments go to ctest (for example `-L host` for one area). Fails when
+# the build fails, when any test fails, and when no test matches.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -7,4 +9,4 @@ bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
-ctest --preset ci -j "$(( $(nproc) * 2 ))" "$@"
+ctest --preset ci --no-tests=error -j "$(( $(nproc) * 2 ))" "$@"

@@ -4,22 +4,11 @@
 
 namespace quorvel {
 
-namespace {
-
-bool isTagged(const Json &value, const char *key)
-{
-    return value.is_object() && value.size() == 1 && value.contains(key);
-}
-
-}  // namespace
-
 Json FirestoreValue::timestamp(int64_t seconds, int32_t nanos)
 {
-    Json inner = Json::object();
-    inner["seconds"] = seconds;
-    inner["nanos"] = nanos;
     Json out = Json::object();
-    out[kTimestampKey] = std::move(inner);
+    out[kSecondsKey] = seconds;
+    out[kNanosKey] = nanos;
     return out;
 }
 
@@ -28,27 +17,11 @@ Json FirestoreValue::timestamp(Timestamp t)
     return timestamp(t.seconds(), t.nanosOfSecond());
 }
 
-Json FirestoreValue::bytes(const QByteArray &data)
-{
-    Json out = Json::object();
-    out[kBytesKey] = data.toBase64().toStdString();
-    return out;
-}
-
-Json FirestoreValue::reference(const QString &documentPath)
-{
-    Json out = Json::object();
-    out[kReferenceKey] = documentPath.toStdString();
-    return out;
-}
-
 Json FirestoreValue::geoPoint(double latitude, double longitude)
 {
-    Json inner = Json::object();
-    inner["latitude"] = latitude;
-    inner["longitude"] = longitude;
     Json out = Json::object();
-    out[kGeoPointKey] = std::move(inner);
+    out[kLatitudeKey] = latitude;
+    out[kLongitudeKey] = longitude;
     return out;
 }
 
@@ -59,21 +32,21 @@ bool FirestoreValue::isTimestamp(const Json &value)
 
 std::optional<Timestamp> FirestoreValue::toTimestamp(const Json &value)
 {
-    if (!isTagged(value, kTimestampKey))
+    if (!value.is_object() || value.empty() || value.size() > 2)
         return std::nullopt;
-    const Json &inner = value.at(kTimestampKey);
-    if (!inner.is_object())
+    const auto secondsIt = value.find(kSecondsKey);
+    if (secondsIt == value.end())
         return std::nullopt;
-    const Json *secondsValue = json_read::find(inner, "seconds");
-    if (!secondsValue)
-        return std::nullopt;
-    const auto seconds = json_read::exactInteger(*secondsValue);
+    const auto seconds = json_read::exactInteger(*secondsIt);
     int64_t nanos = 0;
-    if (const Json *n = json_read::find(inner, "nanos")) {
-        const auto parsed = json_read::exactInteger(*n);
+    const auto nanosIt = value.find(kNanosKey);
+    if (nanosIt != value.end()) {
+        const auto parsed = json_read::exactInteger(*nanosIt);
         if (!parsed)
             return std::nullopt;
         nanos = *parsed;
+    } else if (value.size() != 1) {
+        return std::nullopt;
     }
     // Firestore's own range: 0001-01-01 to 9999-12-31, nanos in [0, 1e9).
     constexpr int64_t kMinSeconds = -62135596800LL;
@@ -83,19 +56,9 @@ std::optional<Timestamp> FirestoreValue::toTimestamp(const Json &value)
     return Timestamp::fromSecondsAndNanos(*seconds, static_cast<int32_t>(nanos));
 }
 
-bool FirestoreValue::isBytes(const Json &value)
-{
-    return isTagged(value, kBytesKey);
-}
-
-bool FirestoreValue::isReference(const Json &value)
-{
-    return isTagged(value, kReferenceKey);
-}
-
 bool FirestoreValue::isGeoPoint(const Json &value)
 {
-    return isTagged(value, kGeoPointKey);
+    return value.is_object() && value.size() == 2 && value.contains(kLatitudeKey) && value.contains(kLongitudeKey);
 }
 
 }  // namespace quorvel

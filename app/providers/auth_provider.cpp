@@ -6,14 +6,12 @@
 #include "app/services/fcm_service.h"
 #include "app/services/notification_engine.h"
 #include "app/utils/app_exception.h"
-#include "app/utils/clock.h"
+#include "app/services/app_icon_manager.h"
+#include "app/utils/device_info_util.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 
-#include <QCryptographicHash>
 #include <QPointer>
-#include <QSysInfo>
-#include <QThread>
 
 namespace quorvel {
 
@@ -79,29 +77,14 @@ StorageManager::OrganizationData signInOrganizationData(const Organization &org,
 
 AuthProvider::AuthProvider(QObject *parent) : QObject(parent), m_deviceInfo(&AuthProvider::defaultDeviceInfo) {}
 
-QString AuthProvider::deviceIdFromMachineId(const QByteArray &machineId)
-{
-    // An application-specific identifier: the machine id itself never leaves
-    // the machine, and other programs cannot link their ids to ours.
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayLiteral("quorvel-pos-device:") + machineId, QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex().left(32));
-}
-
 QCoro::Task<AuthProvider::DeviceInfo> AuthProvider::defaultDeviceInfo()
 {
-    DeviceInfo info;
-    const QString host = QSysInfo::machineHostName();
-    const QByteArray machineId = QSysInfo::machineUniqueId();
-    info.deviceType = QStringLiteral("Windows");
-    info.deviceName = host.isEmpty() ? QStringLiteral("Windows Device") : host;
-    if (!machineId.isEmpty())
-        info.deviceId = deviceIdFromMachineId(machineId);
-    else if (!host.isEmpty())
-        info.deviceId = QStringLiteral("windows_%1_%2").arg(host).arg(QThread::idealThreadCount());
-    else
-        info.deviceId = QStringLiteral("windows_%1").arg(Clock::current().now().millis());
-    co_return info;
+    const Json basic = DeviceInfoUtil::getBasicDeviceInfo();
+    auto text = [&basic](const char *key) {
+        const auto it = basic.find(key);
+        return (it != basic.end() && it->is_string()) ? toQString(it->get<std::string>()) : QString();
+    };
+    co_return DeviceInfo{text("device_id"), text("device_name"), text("device_type")};
 }
 
 QCoro::Task<AuthProvider::DeviceInfo> AuthProvider::getDeviceInfo()
@@ -211,8 +194,15 @@ QCoro::Task<void> AuthProvider::loginWithOrganization(int64_t organizationId, QS
             data.taxIncluded = false;
         }
         co_await store.saveOrganizationData(data);
-        // Alternate application icons do not exist on this desktop platform,
-        // so the organization's app icon is not applied here.
+        if (!self)
+            co_return;
+        std::optional<QString> appIcon;
+        std::optional<QString> logo;
+        if (user.organization) {
+            appIcon = nonEmpty(user.organization->appIcon);
+            logo = nonEmpty(user.organization->logo);
+        }
+        co_await AppIconManager::instance().setIconFromOrganization(appIcon, logo);
     } catch (...) {
         if (self)
             emit changed();

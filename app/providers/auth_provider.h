@@ -62,12 +62,10 @@ public:
     // Never fails.
     QCoro::Task<void> logout();
 
-    // The device description sent at sign-in: a stable identifier derived
-    // from the machine id (never the machine id itself), the host name and
-    // the device type.
+    // The device description sent at sign-in (DeviceInfoUtil): an
+    // application-specific identifier derived from the machine id (never the
+    // machine id itself), the computer name and the device type.
     static QCoro::Task<DeviceInfo> defaultDeviceInfo();
-    // The identifier derived from a machine id (exposed for tests).
-    static QString deviceIdFromMachineId(const QByteArray &machineId);
 
 signals:
     void changed();

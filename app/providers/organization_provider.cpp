@@ -1,6 +1,7 @@
 #include "app/providers/organization_provider.h"
 
 #include "app/api/failure_text.h"
+#include "app/theme/app_colors.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 
@@ -33,7 +34,10 @@ std::optional<QString> optionalText(const Json &object, const char *key, bool sk
 
 }  // namespace
 
-OrganizationProvider::OrganizationProvider(QObject *parent) : QObject(parent) {}
+OrganizationProvider::OrganizationProvider(QObject *parent)
+    : QObject(parent), m_applyPrimaryColor(&AppColors::setDynamicPrimaryColor)
+{
+}
 
 void OrganizationProvider::notifyLater()
 {

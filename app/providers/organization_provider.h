@@ -39,7 +39,8 @@ public:
     };
 
     // Receives config.app_primary_color as text, or nothing when it is absent
-    // (the theme then goes back to its default colour).
+    // (the theme then goes back to its default colour). By default the
+    // application's colours (AppColors).
     using PrimaryColorApplier = std::function<void(const std::optional<QString> &)>;
 
     explicit OrganizationProvider(QObject *parent = nullptr);

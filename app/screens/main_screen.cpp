@@ -80,8 +80,10 @@ private:
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
 }
@@ -493,7 +495,8 @@ void MainScreen::buildNavigation()
         const QColor text = AppColors::getTextPrimaryColor(b);
         auto *logo = new NetworkImage(m_sideHeader);
         logo->setObjectName(QStringLiteral("sideBarLogo"));
-        logo->setFixedSize(150, logoHeight);
+        logo->setFixedHeight(logoHeight);
+        logo->setMinimumWidth(0);
         logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto builtIn = [text, logoHeight](QPainter &p, const QRect &r) {
             const QPixmap pm = AppLogo::wordmark(logoHeight, text, 2.0);
@@ -502,7 +505,7 @@ void MainScreen::buildNavigation()
         logo->setPlaceholderPainter(builtIn);
         logo->setErrorPainter(builtIn);
         logo->setUrl(url);
-        header->addWidget(logo, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        header->addWidget(logo, 1);
         auto *hide = new QToolButton(m_sideHeader);
         hide->setObjectName(QStringLiteral("hideSidebarButton"));
         hide->setToolTip(QStringLiteral("Hide Sidebar"));

@@ -37,7 +37,7 @@ QPixmap AppLogo::pixmap(int size, qreal dpr)
 QPixmap AppLogo::wordmark(int height, const QColor &textColor, qreal dpr)
 {
     QFont f(QStringLiteral("Inter"));
-    f.setPixelSize(qRound(height * 0.55));
+    f.setPixelSize(qRound(height * 0.45));
     f.setWeight(QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     const QString word = QStringLiteral("QUORVEL");

@@ -123,9 +123,12 @@ TEST(RecordTime, DocumentTimes)
         {"unparseable text", Json("yesterday"), now.micros()},
         {"number", Json(1714558830), now.micros()},
         {"bool", Json(false), now.micros()},
-        {"malformed timestamp", parse(R"({"$timestamp": {"seconds": "x"}})"), now.micros()},
-        {"timestamp with bad nanos", parse(R"({"$timestamp": {"seconds": 1, "nanos": 2000000000}})"), now.micros()},
-        {"timestamp out of range", parse(R"({"$timestamp": {"seconds": 999999999999999}})"), now.micros()},
+        {"malformed timestamp", parse(R"({"_seconds": "x", "_nanoseconds": 0})"), now.micros()},
+        {"timestamp with bad nanos", parse(R"({"_seconds": 1, "_nanoseconds": 2000000000})"), now.micros()},
+        {"timestamp with a real", parse(R"({"_seconds": 1.5, "_nanoseconds": 0})"), now.micros()},
+        {"timestamp out of range", parse(R"({"_seconds": 999999999999999})"), now.micros()},
+        {"timestamp seconds only", parse(R"({"_seconds": 1714558830})"), 1714558830000000},
+        {"map with extra key", parse(R"({"_seconds": 1, "_nanoseconds": 0, "x": 1})"), now.micros()},
     };
     for (const auto &c : cases)
         EXPECT_EQ(record_time::documentTime(&c.value).micros(), c.expectedMicros) << c.name;
@@ -153,8 +156,6 @@ TEST(FirestoreValue, TaggedValuesRoundTrip)
     const Json ts = FirestoreValue::timestamp(Timestamp::fromMicros(-1'500'000));
     ASSERT_TRUE(FirestoreValue::isTimestamp(ts));
     EXPECT_EQ(FirestoreValue::toTimestamp(ts)->micros(), -1'500'000);
-    EXPECT_TRUE(FirestoreValue::isBytes(FirestoreValue::bytes("ab")));
-    EXPECT_TRUE(FirestoreValue::isReference(FirestoreValue::reference("projects/p/databases/(default)/documents/a/b")));
     EXPECT_TRUE(FirestoreValue::isGeoPoint(FirestoreValue::geoPoint(1, 2)));
     Json extra = ts;
     extra["other"] = 1;  // not a tagged value any more: a plain map

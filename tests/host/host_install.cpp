@@ -17,6 +17,11 @@ HostInstall::HostInstall(const QString &appLibrary) : m_root(makeScratchDir(QStr
               && (appLibrary.isEmpty() || place(appLibrary, QStringLiteral("bin/data/app.so")));
 }
 
+HostInstall::~HostInstall()
+{
+    QDir(m_root).removeRecursively();
+}
+
 bool HostInstall::place(const QString &source, const QString &relativeTarget)
 {
     const QString target = m_root + QLatin1Char('/') + relativeTarget;

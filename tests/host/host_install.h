@@ -14,6 +14,10 @@ class HostInstall {
 public:
     // `appLibrary` becomes bin/data/app.so; empty leaves the data folder empty.
     explicit HostInstall(const QString &appLibrary);
+    // Removes the scratch folder (start no process that outlives this).
+    ~HostInstall();
+    HostInstall(const HostInstall &) = delete;
+    HostInstall &operator=(const HostInstall &) = delete;
 
     bool isValid() const { return m_valid; }
     QString root() const { return m_root; }

@@ -155,6 +155,18 @@ TEST(HostProcess, StaysHiddenWhenNoFrameIsDrawn)
     EXPECT_FALSE(after[QStringLiteral("visible")].toBool());
 }
 
+// An application that reports a failure from its entry never shows
+// anything: the host ends with 1 instead of running on hidden.
+TEST(HostProcess, ExitsOneWhenTheApplicationReportsAFailure)
+{
+    HostInstall install(kProbeApp);
+    ASSERT_TRUE(install.isValid());
+    const Finished run = runToEnd(install, probeOptions(install, QStringLiteral("fail")));
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+    EXPECT_FALSE(run.report.isEmpty()) << "the entry ran";
+    EXPECT_TRUE(run.output.contains(QStringLiteral("entry reported a failure"))) << run.output.toStdString();
+}
+
 TEST(HostProcess, RegistersTheNinePluginsInNameOrder)
 {
     HostInstall install(kProbeApp);

@@ -123,8 +123,8 @@ TEST_F(FirestoreClientTest, FilteredQueryFollowsDocumentsInAndOutOfTheWindow)
     ASSERT_TRUE(waitUntil([&] { return r.lastIds() == std::vector<QString>{"5", "2"}; }));
     const auto &last = r.snapshots.back();
     EXPECT_EQ(last[0].path, QStringLiteral("orders/acme/orders/5"));
-    EXPECT_EQ(last[0].data["created_on"]["_seconds"], now / 1000000);
-    EXPECT_EQ(last[0].data["created_on"]["_nanoseconds"], (now % 1000000) * 1000);
+    EXPECT_EQ(last[0].data["created_on"]["$timestamp"]["seconds"], now / 1000000);
+    EXPECT_EQ(last[0].data["created_on"]["$timestamp"]["nanos"], (now % 1000000) * 1000);
 }
 
 TEST_F(FirestoreClientTest, TargetsAreAddedAndRemovedOnOneStream)

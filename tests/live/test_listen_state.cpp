@@ -238,9 +238,8 @@ TEST(ListenState, DocumentsCarryPathIdAndFields)
     EXPECT_EQ(d.path, QStringLiteral("c/a1"));
     EXPECT_EQ(d.data["n"], 7);
     EXPECT_TRUE(d.data["n"].is_number_integer());
-    EXPECT_EQ(d.data["when"]["_seconds"], 1700000000);
-    EXPECT_EQ(d.data["when"]["_nanoseconds"], 5000);
-    EXPECT_EQ(d.data["ref"], "tables/t/tables/3");
+    EXPECT_EQ(d.data["when"], (DocumentData{{"$timestamp", {{"seconds", 1700000000}, {"nanos", 5000}}}}));
+    EXPECT_EQ(d.data["ref"], (DocumentData{{"$reference", kRoot + "/tables/t/tables/3"}}));
     EXPECT_EQ(d.data["list"][0], 1.5);
     EXPECT_EQ(d.data["map"]["k"], true);
     EXPECT_TRUE(d.data["none"].is_null());

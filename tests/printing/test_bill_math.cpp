@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace quorvel;
 
 namespace {
@@ -99,6 +102,79 @@ TEST(SimpleBill, OrderIdIsOrdAndTheDigitsFromTheNinthOn)
     EXPECT_EQ(SimpleBillService::generateOrderId(), QStringLiteral("ORD34567"));
     clock.clock().set(Timestamp::fromMillis(1733412500042));
     EXPECT_EQ(SimpleBillService::generateOrderId(), QStringLiteral("ORD00042"));
+}
+
+}  // namespace
+
+#include "app/services/order_calculation_service.h"
+#include "app/utils/order_calculations.h"
+
+namespace {
+
+OrderItem orderItem(const char *status, qint64 quantity, double lineTotal, double gst)
+{
+    OrderItem i;
+    i.status = QString::fromLatin1(status);
+    i.quantity = quantity;
+    i.lineTotal = lineTotal;
+    i.gst = gst;
+    return i;
+}
+
+TEST(OrderCalculation, ActiveItemsOnlyAndStoredTotalsIgnored)
+{
+    Order order;
+    order.totalAmount = 9999;
+    order.finalAmount = 9999;
+    order.deliveryCharge = 30;
+    order.discount = 20;
+    order.usedCredits = 15;
+    const std::vector<OrderItem> items = {orderItem("placed", 2, 210, 10), orderItem("Cancelled", 5, 500, 25),
+                                          orderItem("CANCELLED", 1, 1, 0), orderItem("served", 1, 52.5, 2.5)};
+    const OrderTotals t = OrderCalculationService::calculateOrderTotals(order, items);
+    EXPECT_DOUBLE_EQ(t.total, 262.5);
+    EXPECT_DOUBLE_EQ(t.tax, 12.5);
+    EXPECT_DOUBLE_EQ(t.subtotal, 250);
+    EXPECT_EQ(t.items, 3);
+    EXPECT_EQ(t.active, 2);
+    EXPECT_EQ(t.discount, 20);
+    EXPECT_EQ(t.finalAmount, 258);  // 30 + 262.5 - 20 - 15 = 257.5, away from zero
+    EXPECT_EQ(t.toString(), QStringLiteral("OrderTotals(subtotal: ₹250.00, tax: ₹12.50, total: ₹262.50, discount: ₹20.00, final: ₹258.00, items: 3, active: 2)"));
+
+    Order refund;
+    refund.discount = 0.4;
+    const OrderTotals z = OrderCalculationService::calculateOrderTotals(refund, std::vector<OrderItem>{});
+    EXPECT_EQ(z.finalAmount, 0);
+    EXPECT_FALSE(std::signbit(z.finalAmount));
+}
+
+TEST(OrderCalculations, TextsFromTheStoredAmounts)
+{
+    Order o;
+    o.totalAmount = 200;
+    o.taxAmount = 10;
+    o.deliveryCharge = 30;
+    o.discount = 20;
+    o.usedCredits = 15;
+    EXPECT_EQ(OrderCalculations::getFinalAmountString(o), QStringLiteral("₹205.00"));
+    EXPECT_EQ(OrderCalculations::getFinalAmountRoundedString(o), QStringLiteral("₹205"));
+    EXPECT_EQ(OrderCalculations::getProductTotalString(o), QStringLiteral("₹210.00"));
+    EXPECT_EQ(OrderCalculations::getSubtotalString(o), QStringLiteral("₹200.00"));
+    EXPECT_EQ(OrderCalculations::getTaxString(o), QStringLiteral("₹10.00"));
+    EXPECT_EQ(OrderCalculations::getDiscountString(o), QStringLiteral("-₹20.00"));
+    EXPECT_EQ(OrderCalculations::getCashbackString(o), QStringLiteral("-₹15"));
+    const std::pair<double, bool> checks[] = {{205.005, true}, {204.995, true}, {205.02, false}, {204.98, false},
+                                              {std::numeric_limits<double>::quiet_NaN(), false}};
+    for (const auto &[stored, valid] : checks) {
+        o.finalAmount = stored;
+        EXPECT_EQ(OrderCalculations::validateCalculations(o), valid) << stored;
+    }
+    Order preview;
+    preview.totalAmount = 100.25;
+    preview.taxAmount = 5.01;
+    EXPECT_EQ(OrderCalculations::getFinalAmountString(preview), QStringLiteral("₹105.26"));
+    EXPECT_EQ(OrderCalculations::getFinalAmountRoundedString(preview), QStringLiteral("₹105"));
+    OrderCalculations::debugCalculations(o);  // writes log lines only
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ bool FirestoreRest::wipe() const
 TestJson FirestoreRest::plainValue(const TestJson &v)
 {
     if (!v.is_object() || v.empty()) return nullptr;
-    const auto &[type, value] = *v.items().begin();
+    const auto first = v.begin();
+    const std::string type = first.key();
+    const TestJson &value = first.value();
     if (type == "integerValue") return value.is_string() ? TestJson(std::stoll(value.get<std::string>())) : value;
     if (type == "doubleValue" || type == "booleanValue" || type == "stringValue" || type == "timestampValue"
         || type == "referenceValue" || type == "bytesValue")
@@ -85,7 +87,7 @@ TestJson FirestoreRest::plain(const TestJson &fields)
 {
     TestJson out = TestJson::object();
     if (!fields.is_object()) return out;
-    for (const auto &[key, value] : fields.items()) out[key] = plainValue(value);
+    for (auto it = fields.begin(); it != fields.end(); ++it) out[it.key()] = plainValue(it.value());
     return out;
 }
 

@@ -88,7 +88,7 @@ ApiReply BackendApi::categoriesRoute(const ApiRequest &req, const Caller &caller
     } else if (seg.size() != 2) {
         return kNotFound;
     }
-    Json category;
+    Json category = Json::object();
     const bool creating = seg.size() == 1;
     if (!creating) {
         const auto id = idOf(seg[1]);

@@ -177,7 +177,7 @@ ApiReply BackendApi::expenseItemsRoute(const ApiRequest &req, const Caller &call
     const QString kind = QStringLiteral("expense_items");
     const qint64 orgId = caller.orgId();
     const Json &b = req.json;
-    Json item;
+    Json item = Json::object();
     const bool creating = seg.size() == 2;
     if (creating) {
         if (req.method == QLatin1String("GET")) {

@@ -60,7 +60,7 @@ ApiReply BackendApi::tablesRoute(const ApiRequest &req, const Caller &caller, co
     if (!creating && req.method != QLatin1String("PATCH") && req.method != QLatin1String("PUT") && req.method != QLatin1String("GET"))
         return kMethod;
 
-    Json table;
+    Json table = Json::object();
     if (!creating) {
         const auto id = idOf(seg[1]);
         auto found = id ? m_store->get(tables, *id) : std::nullopt;
@@ -148,7 +148,7 @@ ApiReply BackendApi::reservationsRoute(const ApiRequest &req, const Caller &call
     if (seg.size() > 2) return kNotFound;
     const bool creating = seg.size() == 1;
     if (creating && req.method != QLatin1String("POST")) return kMethod;
-    Json r;
+    Json r = Json::object();
     if (!creating) {
         const auto id = idOf(seg[1]);
         auto found = id ? m_store->get(kind, *id) : std::nullopt;

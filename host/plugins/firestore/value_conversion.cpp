@@ -15,23 +15,20 @@ DocumentData valueToJson(const v1::Value &value, const std::string &documentsRoo
     case v1::Value::kDoubleValue: return value.double_value();
     case v1::Value::kTimestampValue: {
         DocumentData t = DocumentData::object();
-        t["_seconds"] = static_cast<int64_t>(value.timestamp_value().seconds());
-        t["_nanoseconds"] = static_cast<int64_t>(value.timestamp_value().nanos());
-        return t;
+        t["seconds"] = static_cast<int64_t>(value.timestamp_value().seconds());
+        t["nanos"] = static_cast<int32_t>(value.timestamp_value().nanos());
+        return DocumentData{{"$timestamp", t}};
     }
     case v1::Value::kStringValue: return value.string_value();
     case v1::Value::kBytesValue:
-        return QByteArray::fromStdString(value.bytes_value()).toBase64().toStdString();
-    case v1::Value::kReferenceValue: {
-        const std::string &ref = value.reference_value();
-        const std::string prefix = documentsRoot + "/";
-        return ref.rfind(prefix, 0) == 0 ? ref.substr(prefix.size()) : ref;
-    }
+        return DocumentData{{"$bytes", QByteArray::fromStdString(value.bytes_value()).toBase64().toStdString()}};
+    case v1::Value::kReferenceValue:
+        return DocumentData{{"$reference", value.reference_value()}};
     case v1::Value::kGeoPointValue: {
         DocumentData g = DocumentData::object();
-        g["_latitude"] = value.geo_point_value().latitude();
-        g["_longitude"] = value.geo_point_value().longitude();
-        return g;
+        g["latitude"] = value.geo_point_value().latitude();
+        g["longitude"] = value.geo_point_value().longitude();
+        return DocumentData{{"$geopoint", g}};
     }
     case v1::Value::kArrayValue: {
         DocumentData a = DocumentData::array();

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/models/discovered_thermal_printer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class PrintersPlugin;
+
+// The application's only way to the receipt printers: lists the installed
+// printers (skipping virtual ones), probes whether one is usable, sends raw
+// jobs and checks afterwards that they left the queue, and keeps the printers
+// it found. Everything runs on the UI thread's event loop; the printers
+// plug-in does the blocking work on its own threads.
+class ThermalPrinterDiscoveryService {
+public:
+    // The printers plug-in all calls go through (installed at start-up).
+    static void setPrintersPlugin(std::shared_ptr<PrintersPlugin> plugin);
+
+    // discoverUsbPrinters, or an empty list when that fails (logged).
+    static QCoro::Task<QList<DiscoveredThermalPrinter>> discoverAllPrinters();
+    // Throws PrintError "Failed to get Windows printers: ..." when the
+    // printers cannot be listed. Probes every printer it lists.
+    static QCoro::Task<QList<DiscoveredThermalPrinter>> discoverUsbPrinters();
+    static bool isVirtualPrinter(const QString &name);
+
+    // The availability probe: unless the printer's properties say it is not
+    // online, sends it a two-byte reset (ESC @) job. Never throws.
+    static QCoro::Task<bool> isPrinterAvailable(QString printerName);
+    static bool checkPrinterOnlineStatus(const QVariantMap &properties);
+
+    // Sends the bytes and checks the printer's queue after a wait; true, or
+    // throws PrintError with the text the user reads.
+    static QCoro::Task<bool> printBytes(DiscoveredThermalPrinter printer, QByteArray bytes);
+    // 400 ms plus 50 ms per KiB, kept within 500..5000 ms.
+    static int calculateProcessingDelay(qint64 byteCount);
+    // The printer's queued jobs; 0 when they cannot be read (logged).
+    static QCoro::Task<int> getPrinterJobCount(QString printerName);
+
+    static std::optional<DiscoveredThermalPrinter> getDiscoveredPrinter(const QString &name);
+    // The cached printer of that address, else the one a discovery finds
+    // (throws PrintError when none); always probed, returned either way.
+    static QCoro::Task<DiscoveredThermalPrinter> getPrinterForPrinting(QString address, QString name);
+    // Prepares the stored default bill printer; needs all three stored values.
+    // Never throws.
+    static QCoro::Task<void> initializeDefaultBillPrinter(std::optional<QString> name, std::optional<QString> address, std::optional<QString> type);
+
+    static const QString kPrintCommandFailed;
+    static const QString kQueuedOffline;
+};
+
+}  // namespace quorvel

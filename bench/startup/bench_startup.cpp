@@ -1,0 +1,226 @@
+// Start-up timer of the host: under a private Xvfb, launches quorvel several
+// times and measures, for each run, the time from launch until its window
+// titled "Quorvel" is mapped (the window shows at the application's first
+// frame) and the run's peak resident memory. Prints every run and the median.
+//
+//   bench_startup [runs] [path/to/quorvel]
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv, int stdoutFd)
+{
+    std::vector<std::string> envStrings;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                          [&](const std::string &x) { return x.substr(0, x.find('=')) == name; });
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char *> envp;
+    for (auto &s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings = args;
+    std::vector<char *> argv;
+    for (auto &s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, {},
+                    fds[1]);
+        close(fds[1]);
+        if (pid <= 0)
+            return false;
+        std::string out;
+        char buf[64];
+        ssize_t n;
+        while (out.find('\n') == std::string::npos && (n = read(fds[0], buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        if (out.empty())
+            return false;
+        display = ":" + out.substr(0, out.find('\n'));
+        return true;
+    }
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+std::string windowTitle(xcb_connection_t *c, xcb_window_t w)
+{
+    auto *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string title;
+    if (reply && reply->format == 8)
+        title.assign(static_cast<const char *>(xcb_get_property_value(reply)),
+                     static_cast<size_t>(xcb_get_property_value_length(reply)));
+    free(reply);
+    return title;
+}
+
+// Waits for a MapNotify of a top-level window titled "Quorvel".
+std::optional<xcb_window_t> waitForMappedWindow(xcb_connection_t *c, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+    for (;;) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            std::optional<xcb_window_t> mapped;
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+                if (windowTitle(c, map->window) == "Quorvel")
+                    mapped = map->window;
+            }
+            free(event);
+            if (mapped)
+                return mapped;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || xcb_connection_has_error(c))
+            return std::nullopt;
+        poll(&pfd, 1, static_cast<int>(left));
+    }
+}
+
+void requestClose(xcb_connection_t *c, xcb_window_t w)
+{
+    xcb_client_message_event_t event;
+    memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = internAtom(c, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(c, "WM_DELETE_WINDOW");
+    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    const std::string host = argc > 2 ? argv[2] : QUORVEL_BENCH_HOST_EXE;
+
+    Xvfb xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "Cannot start Xvfb\n");
+        return 2;
+    }
+    xcb_connection_t *c = xcb_connect(xvfb.display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "Cannot connect to %s\n", xvfb.display.c_str());
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    const int devnull = open("/dev/null", O_WRONLY);
+    const std::vector<std::string> env = {
+        "QT_QPA_PLATFORM=xcb", "DISPLAY=" + xvfb.display,
+        // No session bus: nothing gets auto-launched, and no portal lookups.
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quorvel-bench-bus",
+    };
+
+    std::printf("host: %s\ndisplay: %s (Xvfb), runs: %d after one warm-up run\n", host.c_str(), xvfb.display.c_str(), runs);
+    std::vector<double> mapMs, rssMiB;
+    for (int i = 0; i <= runs; ++i) {
+        const auto t0 = Clock::now();
+        const pid_t pid = spawn({host}, env, devnull);
+        if (pid <= 0) {
+            std::fprintf(stderr, "Cannot start %s\n", host.c_str());
+            return 2;
+        }
+        const auto window = waitForMappedWindow(c, 30000);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (window)
+            requestClose(c, *window);
+        else
+            kill(pid, SIGKILL);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!window || !clean) {
+            std::fprintf(stderr, "run %d: %s\n", i, window ? "did not exit with 0 after closing" : "no window within 30 s");
+            return 1;
+        }
+        const double rss = usage.ru_maxrss / 1024.0;
+        std::printf("%s %2d: window mapped after %7.1f ms, peak RSS %6.1f MiB\n", i == 0 ? "warm-up" : "run    ", i, ms,
+                    rss);
+        if (i > 0) {
+            mapMs.push_back(ms);
+            rssMiB.push_back(rss);
+        }
+    }
+    std::printf("median time to mapped window: %.1f ms (min %.1f, max %.1f)\n", median(mapMs),
+                *std::min_element(mapMs.begin(), mapMs.end()), *std::max_element(mapMs.begin(), mapMs.end()));
+    std::printf("peak RSS: median %.1f MiB, max %.1f MiB\n", median(rssMiB),
+                *std::max_element(rssMiB.begin(), rssMiB.end()));
+    xcb_disconnect(c);
+    return 0;
+}

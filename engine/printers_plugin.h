@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/plugin.h"
+#include "engine/plugin_names.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace quorvel {
+
+// The installed printers of the machine: list them, read one's state and
+// queued jobs, and hand it raw bytes. Every call runs off the UI thread and
+// answers through a QFuture; a failure is an exception held by the future.
+class PrintersPlugin : public Plugin {
+public:
+    QString registrationName() const override { return QString::fromLatin1(plugin_names::kPrinters); }
+
+    // The printers' names, each usable in the other two calls.
+    virtual QFuture<QStringList> getAvailablePrinters() = 0;
+
+    // Properties of one printer, with these keys:
+    //   "isOnline" (bool), "status" (text: "idle", "processing", "stopped"),
+    //   "statusMessages" (list of texts), "isReady" (bool: accepting jobs),
+    //   "jobs" (int: jobs queued for the printer), "port" (text: where the
+    //   printer is attached, never with credentials).
+    virtual QFuture<QVariantMap> getPrinterProperties(const QString &printerName) = 0;
+
+    // True when the job was handed to the print system with the bytes
+    // unchanged; false when the printer refused it.
+    virtual QFuture<bool> printRawData(const QString &printerName, const QByteArray &data, bool useRawDatatype) = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,179 @@
+#include "host/plugins/cups_printers_plugin.h"
+
+#include "engine/printer_error.h"
+
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cups/cups.h>
+
+#include <memory>
+
+namespace quorvel::host {
+
+namespace {
+
+// Never prompt for a password on a terminal: a job that needs one fails.
+const char *noPassword(const char *, http_t *, const char *, const char *, void *)
+{
+    return nullptr;
+}
+
+// libcups keeps its server and callbacks per thread: set them on each call.
+void prepareThread(const QString &server)
+{
+    cupsSetPasswordCB2(noPassword, nullptr);
+    if (!server.isEmpty())
+        cupsSetServer(server.toUtf8().constData());
+}
+
+QString lastError()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+struct IppDeleter {
+    void operator()(ipp_t *p) const { ippDelete(p); }
+};
+using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+
+QString printerUri(const QString &name)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.toUtf8().constData());
+    return QString::fromUtf8(uri);
+}
+
+}  // namespace
+
+CupsPrintersPlugin::CupsPrintersPlugin(QString server) : m_server(std::move(server))
+{
+    m_pool.setMaxThreadCount(2);
+    m_pool.setObjectName(QStringLiteral("cups-printers"));
+}
+
+CupsPrintersPlugin::~CupsPrintersPlugin()
+{
+    m_pool.waitForDone();
+}
+
+QString CupsPrintersPlugin::withoutCredentials(const QString &uri)
+{
+    const QUrl url(uri);
+    if (!url.isValid() || url.userInfo().isEmpty()) {
+        // Not a URL Qt reads, or nothing to hide; still drop anything that
+        // looks like "user:password@" after the scheme.
+        const qsizetype scheme = uri.indexOf(QStringLiteral("://"));
+        const qsizetype at = uri.indexOf(u'@', scheme < 0 ? 0 : scheme + 3);
+        const qsizetype slash = uri.indexOf(u'/', scheme < 0 ? 0 : scheme + 3);
+        if (scheme >= 0 && at > scheme && (slash < 0 || at < slash))
+            return uri.left(scheme + 3) + uri.mid(at + 1);
+        return uri;
+    }
+    QUrl clean = url;
+    clean.setUserInfo(QString());
+    return clean.toString();
+}
+
+QFuture<QStringList> CupsPrintersPlugin::getAvailablePrinters()
+{
+    return QtConcurrent::run(&m_pool, [server = m_server]() -> QStringList {
+        prepareThread(server);
+        cups_dest_t *dests = nullptr;
+        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+            const QString why = lastError();
+            cupsFreeDests(count, dests);
+            throw PrinterError(why);
+        }
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            if (!dests[i].instance)
+                names.append(QString::fromUtf8(dests[i].name));
+        }
+        cupsFreeDests(count, dests);
+        return names;
+    });
+}
+
+QFuture<QVariantMap> CupsPrintersPlugin::getPrinterProperties(const QString &printerName)
+{
+    return QtConcurrent::run(&m_pool, [server = m_server, printerName]() -> QVariantMap {
+        prepareThread(server);
+        static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                             "printer-is-accepting-jobs", "queued-job-count", "device-uri"};
+        ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printerName).toUtf8().constData());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
+        IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+        if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+            throw PrinterError(QStringLiteral("Cannot read printer \"%1\": %2").arg(printerName, lastError()));
+
+        QVariantMap props;
+        ipp_t *r = response.get();
+        auto find = [&](const char *name, ipp_tag_t tag) { return ippFindAttribute(r, name, tag); };
+
+        ipp_attribute_t *state = find("printer-state", IPP_TAG_ENUM);
+        const int stateValue = state ? ippGetInteger(state, 0) : 0;
+        QString status = QStringLiteral("unknown");
+        if (stateValue == IPP_PSTATE_IDLE)
+            status = QStringLiteral("idle");
+        else if (stateValue == IPP_PSTATE_PROCESSING)
+            status = QStringLiteral("processing");
+        else if (stateValue == IPP_PSTATE_STOPPED)
+            status = QStringLiteral("stopped");
+
+        QStringList messages;
+        bool reasonOffline = false;
+        if (ipp_attribute_t *reasons = find("printer-state-reasons", IPP_TAG_KEYWORD)) {
+            for (int i = 0; i < ippGetCount(reasons); ++i) {
+                const QString reason = QString::fromUtf8(ippGetString(reasons, i, nullptr));
+                if (reason.isEmpty() || reason == QLatin1String("none"))
+                    continue;
+                if (reason.startsWith(QLatin1String("offline")) || reason.startsWith(QLatin1String("paused")))
+                    reasonOffline = true;
+                messages.append(reason);
+            }
+        }
+        if (ipp_attribute_t *message = find("printer-state-message", IPP_TAG_TEXT)) {
+            const QString text = QString::fromUtf8(ippGetString(message, 0, nullptr));
+            if (!text.isEmpty())
+                messages.append(text);
+        }
+        ipp_attribute_t *accepting = find("printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        const bool isAccepting = accepting && ippGetBoolean(accepting, 0);
+        ipp_attribute_t *jobs = find("queued-job-count", IPP_TAG_INTEGER);
+
+        props.insert(QStringLiteral("isOnline"), stateValue != IPP_PSTATE_STOPPED && isAccepting && !reasonOffline);
+        props.insert(QStringLiteral("status"), status);
+        props.insert(QStringLiteral("statusMessages"), messages);
+        props.insert(QStringLiteral("isReady"), isAccepting);
+        props.insert(QStringLiteral("jobs"), jobs ? ippGetInteger(jobs, 0) : 0);
+        if (ipp_attribute_t *device = find("device-uri", IPP_TAG_URI))
+            props.insert(QStringLiteral("port"), withoutCredentials(QString::fromUtf8(ippGetString(device, 0, nullptr))));
+        return props;
+    });
+}
+
+QFuture<bool> CupsPrintersPlugin::printRawData(const QString &printerName, const QByteArray &data, bool useRawDatatype)
+{
+    return QtConcurrent::run(&m_pool, [server = m_server, printerName, data, useRawDatatype]() -> bool {
+        prepareThread(server);
+        const QByteArray name = printerName.toUtf8();
+        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "Quorvel receipt", 0, nullptr);
+        if (job <= 0)
+            return false;
+        const char *format = useRawDatatype ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO;
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, "receipt", format, 1) != HTTP_STATUS_CONTINUE) {
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+            return false;
+        }
+        if (!data.isEmpty() && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+            return false;
+        }
+        return cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
+    });
+}
+
+}  // namespace quorvel::host

@@ -1,0 +1,379 @@
+#include "app/models/discovered_thermal_printer.h"
+#include "app/services/thermal_printer_byte_generator.h"
+#include "app/services/thermal_printer_discovery_service.h"
+#include "app/utils/clock.h"
+#include "app/utils/print_error.h"
+#include "engine/printer_error.h"
+#include "escpos_decoder.h"
+#include "host/plugins/cups_printers_plugin.h"
+#include "run_task.h"
+#include "tests/support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureInterface>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using quorvel::test::runTask;
+using Service = ThermalPrinterDiscoveryService;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+DiscoveredThermalPrinter named(const QString &name)
+{
+    DiscoveredThermalPrinter p;
+    p.name = name;
+    p.address = name;
+    return p;
+}
+
+// ---- rules that need no printer ----
+
+TEST(PrinterRules, OnlineStateFromProperties)
+{
+    const std::pair<QVariantMap, bool> cases[] = {
+        {{{"isOnline", false}, {"status", 0}}, false},
+        {{{"isOnline", true}}, true},
+        {{{"status", 0}}, true},
+        {{{"status", 3}}, false},
+        {{{"status", QStringLiteral("Ready")}}, true},
+        {{{"status", QStringLiteral("Paused")}}, false},
+        {{{"status", QStringLiteral("warming up")}, {"isReady", true}}, true},
+        {{{"status", true}}, true},
+        {{{"isReady", true}}, true},
+        {{{"isReady", false}}, false},
+        {{{"statusMessages", QVariantList{QStringLiteral("Online, error")}}}, false},
+        {{{"statusMessages", QVariantList{42, QStringLiteral("idle")}}, {"status", 3}}, true},
+        {{{"statusMessages", QStringList{QStringLiteral("toner low")}}, {"status", 0}}, true},
+        {{{"statusMessages", QVariantList{}}}, false},
+        {{}, false},
+    };
+    for (const auto &[props, online] : cases)
+        EXPECT_EQ(Service::checkPrinterOnlineStatus(props), online) << QVariant(props).toString().toStdString() << " " << props.keys().join(',').toStdString();
+}
+
+TEST(PrinterRules, WaitAfterAJob)
+{
+    const std::pair<qint64, int> cases[] = {{2, 500}, {4096, 600}, {10000, 888}, {102400, 5000}, {0, 500}, {2048, 500}, {3000, 546}};
+    for (const auto &[bytes, ms] : cases)
+        EXPECT_EQ(Service::calculateProcessingDelay(bytes), ms) << bytes;
+}
+
+TEST(PrinterRules, VirtualPrinters)
+{
+    for (const char *name : {"Microsoft Print to PDF", "Fax", "OneNote for Windows 10", "Adobe PDF", "Microsoft_Print_to_PDF", "Foxit Reader", "Snagit 2024"})
+        EXPECT_TRUE(Service::isVirtualPrinter(QString::fromLatin1(name))) << name;
+    for (const char *name : {"EPSON TM-T82", "Thermal58", "Kitchen"})
+        EXPECT_FALSE(Service::isVirtualPrinter(QString::fromLatin1(name))) << name;
+}
+
+TEST(PrinterRules, PrinterRecords)
+{
+    DiscoveredThermalPrinter a = named(QStringLiteral("Counter"));
+    DiscoveredThermalPrinter b = a;
+    b.isConnected = true;
+    b.port = QStringLiteral("usb://x");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_EQ(a.toString(), QStringLiteral("DiscoveredThermalPrinter(name: Counter, address: Counter, type: PrinterConnectionType.usb, isPaired: true, isConnected: false)"));
+    EXPECT_THROW(a.connect(), PrintError);
+}
+
+TEST(PrinterRules, AddressesShownWithoutCredentials)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"smb://user:secret@fileserver/Receipts", "smb://fileserver/Receipts"},
+        {"ipp://admin@10.0.0.5:631/printers/p", "ipp://10.0.0.5:631/printers/p"},
+        {"socket://10.0.0.9:9100", "socket://10.0.0.9:9100"},
+        {"usb://EPSON/TM-T82?serial=1234", "usb://EPSON/TM-T82?serial=1234"},
+        {"capture:/tmp/x/Thermal58", "capture:/tmp/x/Thermal58"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(host::CupsPrintersPlugin::withoutCredentials(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+// A plug-in whose answers the test sets, for the rules around the calls.
+class ScriptedPrinters final : public PrintersPlugin {
+public:
+    QStringList names;
+    QList<QVariantMap> properties;  // one per getPrinterProperties call, the last one repeats
+    bool propertiesFail = false;
+    bool accept = true;
+    QList<QByteArray> sent;
+
+    QFuture<QStringList> getAvailablePrinters() override { return QtFuture::makeReadyFuture(names); }
+    QFuture<QVariantMap> getPrinterProperties(const QString &) override
+    {
+        if (propertiesFail) {
+            QFutureInterface<QVariantMap> f;
+            f.reportStarted();
+            f.reportException(PrinterError(QStringLiteral("no such printer")));
+            f.reportFinished();
+            return f.future();
+        }
+        const QVariantMap p = properties.size() > 1 ? properties.takeFirst() : properties.value(0);
+        return QtFuture::makeReadyFuture(p);
+    }
+    QFuture<bool> printRawData(const QString &, const QByteArray &data, bool) override
+    {
+        sent.append(data);
+        return QtFuture::makeReadyFuture(accept);
+    }
+};
+
+class ScriptedPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override { Service::setPrintersPlugin(printers); }
+    void TearDown() override { Service::setPrintersPlugin(nullptr); }
+    std::shared_ptr<ScriptedPrinters> printers = std::make_shared<ScriptedPrinters>();
+};
+
+TEST_F(ScriptedPrinterTest, AJobLeftInTheQueueIsReported)
+{
+    printers->properties = {{{"jobs", 0}}, {{"jobs", 1}}};
+    try {
+        runTask(Service::printBytes(named(QStringLiteral("P")), QByteArray("x")));
+        ADD_FAILURE() << "expected the queued-job failure";
+    } catch (const PrintError &e) {
+        EXPECT_EQ(e.message(), Service::kQueuedOffline + QStringLiteral("1"));
+    }
+}
+
+TEST_F(ScriptedPrinterTest, ProbeRules)
+{
+    printers->properties = {{{"isOnline", false}}};
+    EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("P"))));
+    EXPECT_TRUE(printers->sent.isEmpty());  // nothing printed on an offline printer
+
+    printers->properties = {{}};
+    EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("P"))));
+    EXPECT_TRUE(printers->sent.isEmpty());
+
+    printers->propertiesFail = true;  // unreadable: probe anyway
+    EXPECT_TRUE(runTask(Service::isPrinterAvailable(QStringLiteral("P"))));
+    ASSERT_EQ(printers->sent.size(), 1);
+    EXPECT_EQ(printers->sent[0], QByteArray("\x1B\x40", 2));
+
+    printers->accept = false;
+    EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("P"))));
+}
+
+TEST_F(ScriptedPrinterTest, PrinterNotFound)
+{
+    printers->names = {QStringLiteral("Other")};
+    printers->properties = {{{"isOnline", false}}};
+    try {
+        runTask(Service::getPrinterForPrinting(QStringLiteral("Counter"), QStringLiteral("Counter")));
+        ADD_FAILURE();
+    } catch (const PrintError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Printer \"Counter\" (Counter) not found. Please ensure the printer is turned on and discover it in printer settings."));
+    }
+    Service::setPrintersPlugin(nullptr);
+    EXPECT_TRUE(runTask(Service::discoverAllPrinters()).isEmpty());
+    EXPECT_THROW(runTask(Service::discoverUsbPrinters()), PrintError);
+}
+
+// ---- the private CUPS server ----
+
+QString serverSocket()
+{
+    QFile f(quorvel::test::testRunDir() + QStringLiteral("/cupsd/server"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+QString captureDir(const QString &queue)
+{
+    return QFileInfo(serverSocket()).path() + QStringLiteral("/capture/") + queue;
+}
+
+void admin(const char *program, QStringList args)
+{
+    args.prepend(serverSocket());
+    args.prepend(QStringLiteral("-h"));
+    QProcess p;
+    p.start(QString::fromLatin1(program), args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << program << " " << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+}
+
+// A queue of this test's own, so parallel tests never share capture files.
+QString makeQueue(const char *prefix)
+{
+    static int n = 0;
+    const QString name = QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix)).arg(QCoreApplication::applicationPid()).arg(++n);
+    admin("lpadmin", {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("capture:") + captureDir(name), QStringLiteral("-m"), QStringLiteral("raw")});
+    return name;
+}
+
+QList<QByteArray> jobsOf(const QString &queue)
+{
+    QList<QByteArray> jobs;
+    QDir dir(captureDir(queue));
+    QStringList files = dir.entryList({QStringLiteral("job-*.bin")}, QDir::Files);
+    // In the order CUPS numbered the jobs.
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return a.section(u'-', 1).section(u'.', 0, 0).toInt() < b.section(u'-', 1).section(u'.', 0, 0).toInt();
+    });
+    for (const QString &f : std::as_const(files)) {
+        QFile file(dir.filePath(f));
+        if (file.open(QIODevice::ReadOnly))
+            jobs.append(file.readAll());
+    }
+    return jobs;
+}
+
+// Polls the capture folder until it holds `count` jobs (or the time is up).
+QList<QByteArray> waitForJobs(const QString &queue, int count, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    QList<QByteArray> jobs;
+    while ((jobs = jobsOf(queue)).size() < count && t.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return jobs;
+}
+
+class CupsPrinting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (serverSocket().isEmpty())
+            GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+        plugin = std::make_shared<host::CupsPrintersPlugin>(serverSocket());
+        Service::setPrintersPlugin(plugin);
+    }
+    void TearDown() override { Service::setPrintersPlugin(nullptr); }
+    std::shared_ptr<host::CupsPrintersPlugin> plugin;
+};
+
+TEST_F(CupsPrinting, PluginListsPrintersAndReadsTheirState)
+{
+    const QStringList names = plugin->getAvailablePrinters().result();
+    for (const char *q : {"Thermal58", "Kitchen58", "PDF_Writer", "Offline58", "Rejecting58"})
+        EXPECT_TRUE(names.contains(QLatin1String(q))) << q;
+
+    auto props = [&](const char *q) { return plugin->getPrinterProperties(QString::fromLatin1(q)).result(); };
+    const QVariantMap thermal = props("Thermal58");
+    EXPECT_EQ(thermal.value("isOnline"), QVariant(true));
+    EXPECT_EQ(thermal.value("isReady"), QVariant(true));
+    EXPECT_EQ(thermal.value("port").toString(), QStringLiteral("capture:") + captureDir(QStringLiteral("Thermal58")));
+    EXPECT_EQ(thermal.value("jobs").typeId(), QMetaType::Int);
+    EXPECT_TRUE(Service::checkPrinterOnlineStatus(thermal));
+
+    const QVariantMap offline = props("Offline58");
+    EXPECT_EQ(offline.value("isOnline"), QVariant(false));
+    EXPECT_EQ(offline.value("status").toString(), QStringLiteral("stopped"));
+    EXPECT_TRUE(offline.value("statusMessages").toStringList().contains(QStringLiteral("paused")));
+    EXPECT_FALSE(Service::checkPrinterOnlineStatus(offline));
+
+    const QVariantMap rejecting = props("Rejecting58");
+    EXPECT_EQ(rejecting.value("isReady"), QVariant(false));
+    EXPECT_EQ(rejecting.value("isOnline"), QVariant(false));
+
+    EXPECT_THROW(props("No_Such_Printer"), PrinterError);
+}
+
+TEST_F(CupsPrinting, BillArrivesByteForByteAfterTheProbe)
+{
+    const QString queue = makeQueue("Bill");
+    ScopedTestClock clock(Timestamp::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3))));
+    BillReceipt bill;
+    bill.items = {{QStringLiteral("Paneer Tikka"), 240.0, 2, 24.0}};
+    bill.orderNumber = QStringLiteral("57");
+    bill.orderType = QStringLiteral("pickup");
+    const QByteArray bytes = ThermalPrinterByteGenerator::generateBillBytes(bill, {}, std::nullopt);
+
+    const DiscoveredThermalPrinter printer = runTask(Service::getPrinterForPrinting(queue, queue));
+    EXPECT_EQ(printer.name, queue);
+    EXPECT_TRUE(printer.isConnected);  // found by discovery, whose probe succeeded
+    EXPECT_EQ(printer.port, QStringLiteral("capture:") + captureDir(queue));
+    EXPECT_TRUE(runTask(Service::printBytes(printer, bytes)));
+
+    // The discovery's probe, getPrinterForPrinting's probe, then the bill (a
+    // discovery run by a parallel test may add further probes before it).
+    QList<QByteArray> jobs = waitForJobs(queue, 3);
+    for (int i = 0; i < 100 && !jobs.isEmpty() && jobs.last() != bytes; ++i)
+        jobs = waitForJobs(queue, int(jobs.size()) + 1, 200);
+    ASSERT_GE(jobs.size(), 3);
+    EXPECT_EQ(jobs.last(), bytes);
+    for (qsizetype i = 0; i + 1 < jobs.size(); ++i)
+        EXPECT_EQ(jobs[i], QByteArray("\x1B\x40", 2)) << i;
+    EXPECT_EQ(quorvel::test::EscPosDecoder::readable(quorvel::test::EscPosDecoder::decode(jobs.last())).value(1), QStringLiteral("RECEIPT #57 [DINE IN]"));
+    admin("lpadmin", {QStringLiteral("-x"), queue});
+}
+
+TEST_F(CupsPrinting, DisabledQueueKeepsTheJobAndSaysSo)
+{
+    EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("Offline58"))));
+    EXPECT_TRUE(jobsOf(QStringLiteral("Offline58")).isEmpty());  // the probe sent nothing
+
+    const QString queue = makeQueue("Paused");
+    admin("cupsdisable", {QStringLiteral("-r"), QStringLiteral("switched off"), queue});
+    try {
+        runTask(Service::printBytes(named(queue), QByteArray("KOT")));
+        ADD_FAILURE() << "a job on a disabled queue must be reported";
+    } catch (const PrintError &e) {
+        EXPECT_EQ(e.message(), Service::kQueuedOffline + QStringLiteral("1"));
+    }
+    EXPECT_TRUE(jobsOf(queue).isEmpty());
+    admin("cupsenable", {queue});
+    const QList<QByteArray> jobs = waitForJobs(queue, 1);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0], QByteArray("KOT"));
+    admin("lpadmin", {QStringLiteral("-x"), queue});
+}
+
+TEST_F(CupsPrinting, RejectingQueueFailsThePrint)
+{
+    try {
+        runTask(Service::printBytes(named(QStringLiteral("Rejecting58")), QByteArray("bill")));
+        ADD_FAILURE() << "a rejecting queue must fail the print";
+    } catch (const PrintError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Print command failed. Printer may be offline or unavailable."));
+    }
+    EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("Rejecting58"))));
+}
+
+TEST_F(CupsPrinting, DiscoverySkipsVirtualPrintersAndCachesTheRest)
+{
+    const QString queue = makeQueue("Gone");
+    const QList<DiscoveredThermalPrinter> found = runTask(Service::discoverAllPrinters());
+    QHash<QString, DiscoveredThermalPrinter> byName;
+    for (const auto &p : found)
+        byName.insert(p.name, p);
+    EXPECT_FALSE(byName.contains(QStringLiteral("PDF_Writer")));
+    ASSERT_TRUE(byName.contains(QStringLiteral("Thermal58")));
+    EXPECT_TRUE(byName[QStringLiteral("Thermal58")].isConnected);
+    EXPECT_EQ(byName[QStringLiteral("Thermal58")].type, PrinterConnectionType::usb);
+    EXPECT_FALSE(byName[QStringLiteral("Offline58")].isConnected);
+    EXPECT_FALSE(byName[QStringLiteral("Rejecting58")].isConnected);
+    ASSERT_TRUE(byName.contains(queue));
+    EXPECT_TRUE(Service::getDiscoveredPrinter(queue).has_value());
+
+    // Removed from the print system: the cached record is still handed out,
+    // and the job then fails.
+    admin("lpadmin", {QStringLiteral("-x"), queue});
+    const DiscoveredThermalPrinter cached = runTask(Service::getPrinterForPrinting(queue, queue));
+    EXPECT_EQ(cached.name, queue);
+    EXPECT_THROW(runTask(Service::printBytes(cached, QByteArray("x"))), PrintError);
+
+    // Start-up preparation never fails, whatever is stored.
+    runTask(Service::initializeDefaultBillPrinter(queue, queue, QStringLiteral("usb")));
+    runTask(Service::initializeDefaultBillPrinter(QStringLiteral("X"), std::nullopt, QStringLiteral("usb")));
+}
+
+}  // namespace
