@@ -212,6 +212,17 @@ void OtpVerificationScreen::showEvent(QShowEvent *event)
     });
 }
 
+void OtpVerificationScreen::keyPressEvent(QKeyEvent *event)
+{
+    // The system's back key (or Alt+Left) does what the header's arrow does.
+    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+        goBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void OtpVerificationScreen::mousePressEvent(QMouseEvent *event)
 {
     // A tap outside the boxes puts the keyboard away.
