@@ -385,6 +385,44 @@ TEST_F(SignInFlow, AServerFailureOnSendShowsItsTextAndEnablesTheButtonAgain)
     EXPECT_EQ(world.top<OtpPhoneScreen>(), screen);
 }
 
+TEST_F(SignInFlow, AFailedOrganizationSignInKeepsTheCode)
+{
+    OtpVerificationScreen *code = sendNumber(kOwnerPhone);
+    ASSERT_NE(code, nullptr);
+    const QString right = newCode(kOwnerPhone);
+    typeCode(code, right);
+    OrganizationSelectorContent *sheet = world.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    backend.addFault({{"path", "organizations/login/"}, {"status", 500}, {"times", 1}});
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_EQ(world.waitForSnack(), QStringLiteral("⚠️ Server error. Please try again in a moment."));
+    ASSERT_TRUE(waitFor([&] { return !code->isVerifying(); }));
+    EXPECT_EQ(code->code(), right);
+    EXPECT_EQ(world.top<OtpVerificationScreen>(), code);
+    EXPECT_FALSE(world.auth->isSignedIn());
+    EXPECT_EQ(world.mainScreensMade, 0);
+}
+
+TEST_F(SignInFlow, ATimeOutReadsAsAnExpiredCodeWhenVerifyingAndAsTheNetworkWhenResending)
+{
+    OtpVerificationScreen *code = sendNumber(kOwnerPhone);
+    ASSERT_NE(code, nullptr);
+    const QString right = newCode(kOwnerPhone);
+    globalApiClient().setTimeout(std::chrono::milliseconds(400));
+    backend.addFault({{"path", "*"}, {"never_answer", true}});
+    typeCode(code, right);
+    EXPECT_EQ(world.waitForSnack(), QStringLiteral("⏰ OTP has expired. Please request a new OTP."));
+    ASSERT_TRUE(waitFor([&] { return !code->isVerifying(); }));
+    world.clearSnacks();
+
+    code->setCountdownStepMs(2);
+    ASSERT_TRUE(waitFor([&] { return code->countdown() == 0; }, 40000));
+    code->resendOtp();
+    EXPECT_EQ(world.waitForSnack(), QStringLiteral("📶 Network error. Please check your connection and try again."));
+    ASSERT_TRUE(waitFor([&] { return !code->isResending(); }));
+    EXPECT_EQ(code->countdown(), 0);
+}
+
 TEST_F(SignInFlow, ResendWaitsForTheCountdownAndRestartsItOnlyAfterSuccess)
 {
     OtpVerificationScreen *code = sendNumber(kOwnerPhone);
