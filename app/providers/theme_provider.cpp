@@ -67,7 +67,7 @@ QCoro::Task<void> ThemeProvider::load()
     co_await store.initialize();
     if (!self)
         co_return;
-    m_mode = modeFromNumber(store.getInteger(kThemeModeKey).value_or(0));
+    m_mode = modeFromNumber(store.getInt(kThemeModeKey).value_or(0));
     m_isDarkMode = darkFor(m_mode);
     m_loaded = true;
     emit changed();
@@ -81,7 +81,7 @@ QCoro::Task<void> ThemeProvider::setThemeMode(Mode mode)
     m_isDarkMode = darkFor(mode);
     StorageManager &store = StorageManager::instance();
     co_await store.initialize();
-    const bool written = co_await store.setValue(kThemeModeKey, static_cast<int>(mode));
+    const bool written = co_await store.saveInt(kThemeModeKey, static_cast<int>(mode));
     if (!written)
         throw AppException(QStringLiteral("Could not save the theme mode"));
     if (self)

@@ -11,6 +11,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/app_logo.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/route_transitions.h"
 #include "app/widgets/sign_in_button.h"
 
 #include <QFrame>
@@ -218,8 +219,11 @@ QCoro::Task<void> OtpPhoneScreen::runSendOtp(QString phone)
     if (!self)
         co_return;
     if (!failure) {
-        if (Navigator *nav = Navigator::of(this))
-            nav->push(new OtpVerificationScreen(m_context, phone));
+        if (Navigator *nav = Navigator::of(this)) {
+            auto *next = new OtpVerificationScreen(m_context, phone);
+            nav->push(next);
+            RouteTransitions::slideFromRight(next);
+        }
     } else {
         SignInFeedback::error(this, OtpErrorParser::failureText(failure));
     }

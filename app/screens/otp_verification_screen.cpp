@@ -12,6 +12,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/route_transitions.h"
 #include "app/widgets/organization_selector_content.h"
 #include "app/widgets/sign_in_button.h"
 
@@ -340,8 +341,11 @@ QCoro::Task<void> OtpVerificationScreen::runVerify(QString code)
     }
     const auto isNew = result.find("isNewUser");
     if (isNew != result.end() && isNew->is_boolean() && isNew->get<bool>()) {
-        if (Navigator *nav = Navigator::of(this))
-            nav->replace(new UserOnboardingScreen(m_context, m_phoneNumber));
+        if (Navigator *nav = Navigator::of(this)) {
+            auto *next = new UserOnboardingScreen(m_context, m_phoneNumber);
+            nav->replace(next);
+            RouteTransitions::slideFromRight(next);
+        }
         setVerifying(false);
         co_return;
     }
@@ -389,8 +393,10 @@ QCoro::Task<void> OtpVerificationScreen::showOrganizationSelector(Json organizat
     }
     QWidget *main = m_context.makeMainScreen ? m_context.makeMainScreen() : nullptr;
     Navigator *nav = Navigator::of(this);
-    if (main && nav)
+    if (main && nav) {
         nav->replace(main);
+        RouteTransitions::fadeIn(main);
+    }
 }
 
 void OtpVerificationScreen::startResendCountdown()

@@ -10,6 +10,7 @@
 #include "app/widgets/animations.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/route_transitions.h"
 #include "app/widgets/sign_in_button.h"
 
 #include <QEasingCurve>
@@ -434,8 +435,10 @@ QCoro::Task<void> UserOnboardingScreen::runComplete()
     Navigator *nav = Navigator::of(this);
     if (!failure) {
         QWidget *main = m_context.makeMainScreen ? m_context.makeMainScreen() : nullptr;
-        if (main && nav)
+        if (main && nav) {
             nav->replace(main);
+            RouteTransitions::fadeIn(main);
+        }
         co_return;
     }
     const QString text = OtpErrorParser::failureText(failure);
