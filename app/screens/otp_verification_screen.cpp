@@ -86,6 +86,9 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     back->setFixedSize(40, 40);
     back->setAutoRaise(true);
     back->setFocusPolicy(Qt::NoFocus);
+    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
+                                       " QToolButton:hover { background: %1; }")
+                            .arg(cssColor(AppColors::withOpacity(textPrimary, 0.08))));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, &OtpVerificationScreen::goBack);
     headerRow->addWidget(back);

@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -124,6 +123,9 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     back->setFixedSize(40, 40);
     back->setAutoRaise(true);
     back->setFocusPolicy(Qt::NoFocus);
+    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
+                                       " QToolButton:hover { background: %1; }")
+                            .arg(cssColor(AppColors::withOpacity(textPrimary, 0.08))));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, &UserOnboardingScreen::backFromHeader);
     headerRow->addWidget(back);
@@ -185,8 +187,13 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     m_gstNumber = lineEdit(QStringLiteral("gstNumberField"), QStringLiteral("Enter GST number"));
     m_panNumber = lineEdit(QStringLiteral("panNumberField"), QStringLiteral("Enter PAN number"));
 
-    m_steps = new QStackedWidget(m_animated);
+    // The steps in one column, only the current one shown, so the column
+    // takes the height of the step on screen.
+    m_steps = new QWidget(m_animated);
     m_steps->setObjectName(QStringLiteral("onboardingSteps"));
+    auto *stepsColumn = new QVBoxLayout(m_steps);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->setSpacing(0);
     for (int s = 0; s < 3; ++s) {
         auto *stepPage = new QWidget;
         stepPage->setObjectName(QStringLiteral("onboardingStep%1").arg(s));
@@ -239,7 +246,8 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
         infoRow->addWidget(infoText, 1);
         sc->addWidget(info);
         sc->addStretch(1);
-        m_steps->addWidget(stepPage);
+        stepsColumn->addWidget(stepPage);
+        m_pages.append(stepPage);
     }
     col->addWidget(m_steps);
     col->addSpacing(24);
@@ -292,7 +300,7 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     m_slide->setEndValue(0);
     m_slide->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { m_steps->setContentsMargins(v.toInt(), 0, 0, 0); });
+            [this](const QVariant &v) { m_steps->layout()->setContentsMargins(v.toInt(), 0, 0, 0); });
 
     showStep(false);
     const int fade = Animations::duration(700);
@@ -309,13 +317,8 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
 
 void UserOnboardingScreen::showStep(bool animate)
 {
-    m_steps->setCurrentIndex(m_step);
-    // The stack takes the height of the step shown, not of its tallest step.
-    for (int i = 0; i < m_steps->count(); ++i) {
-        const auto policy = i == m_step ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        m_steps->widget(i)->setSizePolicy(QSizePolicy::Preferred, policy);
-    }
-    m_steps->adjustSize();
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setVisible(i == m_step);
     m_stepName->setText(QString::fromLatin1(kStepNames[m_step]));
     const QColor filled = AppColors::primary();
     const QColor empty = AppColors::getSurfaceVariantColor();
@@ -333,7 +336,7 @@ void UserOnboardingScreen::showStep(bool animate)
             m_slide->setDuration(duration);
             m_slide->start();
         } else {
-            m_steps->setContentsMargins(0, 0, 0, 0);
+            m_steps->layout()->setContentsMargins(0, 0, 0, 0);
         }
     }
 }

@@ -10,7 +10,6 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QStackedWidget;
 class QToolButton;
 class QPushButton;
 class QVariantAnimation;
@@ -64,7 +63,8 @@ private:
 
     QList<QWidget *> m_segments;
     QLabel *m_stepName = nullptr;
-    QStackedWidget *m_steps = nullptr;
+    QWidget *m_steps = nullptr;
+    QList<QWidget *> m_pages;
     QWidget *m_animated = nullptr;
     QPushButton *m_back = nullptr;
     SignInButton *m_primary = nullptr;

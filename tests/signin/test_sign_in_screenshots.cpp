@@ -5,6 +5,7 @@
 
 #include "app/theme/app_theme.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/route_transitions.h"
 
 #include <QDir>
 #include <QLabel>
@@ -53,6 +54,13 @@ TEST_P(SignInScreenshots, EveryScreen)
 
     auto *code = new OtpVerificationScreen(none, QStringLiteral("9876543210"));
     world.nav.push(code);
+    // Half-way through the slide from the right.
+    Animations::setEnabled(true);
+    RouteTransitions::slideFromRight(code, 2000);
+    idle(1000);
+    save(&world.nav, QStringLiteral("code_sliding_") + suffix);
+    Animations::setEnabled(false);
+    waitFor([&] { return code->x() == 0; }, 5000);
     waitFor([&] { return QApplication::focusWidget() == code->box(0); }, 3000);
     SignInWorld::typeIntoFocus(QStringLiteral("123"));
     save(&world.nav, QStringLiteral("code_") + suffix);
