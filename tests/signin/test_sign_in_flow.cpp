@@ -5,6 +5,9 @@
 #include "tests/signin/sign_in_harness.h"
 #include "tests/support/local_backend.h"
 
+#include "app/root_view.h"
+#include "app/screens/sign_in_screens.h"
+#include "app/screens/splash_screen.h"
 #include "app/widgets/sign_in_button.h"
 
 #include <QClipboard>
@@ -459,6 +462,67 @@ TEST_F(SignInFlow, ResendWaitsForTheCountdownAndRestartsItOnlyAfterSuccess)
     code->box(0)->setFocus();
     typeCode(code, newCode(kOwnerPhone));
     EXPECT_NE(world.waitForSheet(), nullptr);
+}
+
+// The shell's splash screen hands over to the phone-number screen when nobody
+// is signed in; after a sign-in the next start goes straight to the main
+// screen. The splash screen's session hooks are given here as the root view
+// is meant to fill them from its session holder.
+TEST_F(SignInFlow, TheSplashHandsOverToTheNumberAndTheNextStartGoesStraightToTheMainScreen)
+{
+    SignInScreens::install();
+    RootView::setSplashHooksOverride([](RootView &root) {
+        QPointer<RootView> r(&root);
+        SplashHooks h;
+        h.delayMs = 0;
+        h.restoreSession = [r]() -> QCoro::Task<void> {
+            if (r)
+                co_await r->scope().get<AuthProvider>().checkAuthStatus();
+        };
+        h.isSignedIn = [r] { return r && r->scope().get<AuthProvider>().isSignedIn(); };
+        h.startPushMessages = []() -> QCoro::Task<void> { co_return; };
+        h.storedOrganizationId = []() -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
+        h.startLiveOrders = [](int) -> QCoro::Task<void> { co_return; };
+        h.makeMainScreen = [r]() -> QWidget * { return r ? r->makeMainScreen() : nullptr; };
+        h.makeSignInScreen = [r]() -> QWidget * { return r ? r->makeSignInScreen() : nullptr; };
+        return h;
+    });
+    {
+        RootView root;
+        root.resize(420, 820);
+        root.show();
+        Navigator *nav = root.navigator();
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<OtpPhoneScreen *>(nav->top()) != nullptr; }));
+        auto *phoneScreen = qobject_cast<OtpPhoneScreen *>(nav->top());
+        QTest::keyClicks(phoneScreen->findChild<QLineEdit *>(QStringLiteral("phoneField")), kOwnerPhone);
+        codesBefore = codeCount(backend.logText(), kOwnerPhone);
+        QTest::mouseClick(phoneScreen->findChild<QPushButton *>(QStringLiteral("sendOtpButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<OtpVerificationScreen *>(nav->top()) != nullptr; }));
+        auto *code = qobject_cast<OtpVerificationScreen *>(nav->top());
+        const QString digits = newCode(kOwnerPhone);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(code->box(i), digits[i].toLatin1());
+        OrganizationSelectorContent *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (ModalOverlay *o : ModalOverlay::openOverlays(nav))
+                if (!o->isClosed() && o->content())
+                    sheet = o->content()->findChild<OrganizationSelectorContent *>();
+            return sheet != nullptr;
+        }));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<MainScreen *>(nav->top()) != nullptr; }));
+        EXPECT_TRUE(root.scope().get<AuthProvider>().isSignedIn());
+
+        // The next start, on the same preferences.
+        StorageManager::resetInstance(world.folder);
+        root.restartApp();
+        nav = root.navigator();
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<MainScreen *>(nav->top()) != nullptr; }));
+        EXPECT_EQ(nav->routeCount(), 1);
+        EXPECT_TRUE(root.scope().get<AuthProvider>().isSignedIn());
+    }
+    RootView::setSplashHooksOverride({});
+    ScreenRegistry::reset();
 }
 
 }  // namespace
