@@ -352,7 +352,8 @@ QCoro::Task<void> OtpVerificationScreen::runVerify(QString code)
         setVerifying(false);
         co_return;
     }
-    co_await showOrganizationSelector(result.value("organizations", Json::array()));
+    const auto organizations = result.is_object() ? result.find("organizations") : result.end();
+    co_await showOrganizationSelector(organizations != result.end() ? *organizations : Json::array());
     if (self)
         setVerifying(false);
 }
