@@ -352,8 +352,15 @@ QCoro::Task<void> OtpVerificationScreen::runVerify(QString code)
         setVerifying(false);
         co_return;
     }
-    const auto organizations = result.is_object() ? result.find("organizations") : result.end();
-    co_await showOrganizationSelector(organizations != result.end() ? *organizations : Json::array());
+    // Built in a named local: g++ 12 mishandles a temporary made by a
+    // conditional expression inside a co_await (it is destroyed twice).
+    Json organizations = Json::array();
+    if (result.is_object()) {
+        const auto it = result.find("organizations");
+        if (it != result.end())
+            organizations = *it;
+    }
+    co_await showOrganizationSelector(std::move(organizations));
     if (self)
         setVerifying(false);
 }
