@@ -11,6 +11,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/hidden_caret_style.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/route_transitions.h"
 #include "app/widgets/organization_selector_content.h"
@@ -146,12 +147,14 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     auto *boxes = new QHBoxLayout;
     boxes->setSpacing(8);
     boxes->addStretch(1);
+    auto *caretless = new HiddenCaretStyle(this);
     for (int i = 0; i < kCodeLength; ++i) {
         auto *box = new QLineEdit(card);
         box->setObjectName(QStringLiteral("otpBox%1").arg(i));
         box->setFixedSize(40, 50);
         box->setAlignment(Qt::AlignCenter);
         box->setInputMethodHints(Qt::ImhDigitsOnly);
+        box->setStyle(caretless);
         box->setStyleSheet(boxCss(false));
         box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [this, i](const QString &text) { onOtpChanged(i, text); });
