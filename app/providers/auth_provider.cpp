@@ -60,7 +60,7 @@ std::optional<QString> nonEmpty(const QString &text)
 StorageManager::OrganizationData signInOrganizationData(const Organization &org, bool skipEmptyAddresses)
 {
     StorageManager::OrganizationData data;
-    data.organizationId = org.id;
+    data.id = org.id;
     data.name = org.name;
     data.slug = skipEmptyAddresses ? nonEmpty(org.slug) : org.slug;
     data.logo = skipEmptyAddresses ? nonEmpty(org.logo) : org.logo;
@@ -186,7 +186,7 @@ QCoro::Task<void> AuthProvider::loginWithOrganization(int64_t organizationId, QS
         if (user.organization) {
             data = signInOrganizationData(*user.organization, true);
         } else {
-            data.organizationId = organizationId;
+            data.id = organizationId;
             data.name = QString();
             data.ownerTableNarrative = QString();
             data.gstNumber = QString();

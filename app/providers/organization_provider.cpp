@@ -142,7 +142,7 @@ QCoro::Task<void> OrganizationProvider::copyToPreferences(Json record)
                 taxIncluded = it->get<bool>();
         }
         StorageManager::OrganizationData data;
-        data.organizationId = id;
+        data.id = id;
         data.name = name;
         data.slug = optionalText(record, "slug", true);
         data.logo = optionalText(record, "logo", true);

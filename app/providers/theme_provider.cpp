@@ -81,7 +81,7 @@ QCoro::Task<void> ThemeProvider::setThemeMode(Mode mode)
     m_isDarkMode = darkFor(mode);
     StorageManager &store = StorageManager::instance();
     co_await store.initialize();
-    const bool written = co_await store.saveInt(kThemeModeKey, static_cast<int>(mode));
+    const bool written = co_await store.saveInt(kThemeModeKey, static_cast<int64_t>(mode));
     if (!written)
         throw AppException(QStringLiteral("Could not save the theme mode"));
     if (self)

@@ -54,6 +54,32 @@ protected:
     QString staff;
 };
 
+// ------------------------------------------------------------------ start-up
+
+TEST_F(BackendApiTest, StartUpWritesTheStoredTablesAndReservations)
+{
+    const auto tables = fs.list(QStringLiteral("tables/demo/tables"));
+    ASSERT_EQ(tables.size(), 7u);
+    const auto reservations = fs.list(QStringLiteral("reservations/demo/reservations"));
+    EXPECT_EQ(reservations.size(), 2u);
+    TestJson table4 = plainDoc(QStringLiteral("tables/demo/tables/%1").arg(tableId("04")));
+    ASSERT_EQ(table4["upcoming_reservations"].size(), 1u);
+    EXPECT_EQ(table4["upcoming_reservations"][0]["user"], "Meera Iyer");
+    EXPECT_EQ(table4["table_narrative"], "Table 04");
+    EXPECT_EQ(table4["is_occupied"], false);
+
+    // A wiped database is filled again from the stored data at the next start,
+    // with the orders taken since.
+    ASSERT_EQ(post(QStringLiteral("orders/quick_bill/"), {{"items", {{{"product_id", 12}}}}, {"walk_in", true}}, owner).status, 201);
+    ASSERT_TRUE(fs.wipe());
+    EXPECT_TRUE(fs.list(QStringLiteral("tables/demo/tables")).empty());
+    ASSERT_TRUE(backend.restart()) << backend.startError().toStdString();
+    EXPECT_EQ(fs.list(QStringLiteral("tables/demo/tables")).size(), 7u);
+    EXPECT_EQ(plainDoc(QStringLiteral("orders/demo/orders/101"))["status"], "paid");
+    EXPECT_EQ(fs.list(QStringLiteral("orders/demo/orders/101/items")).size(), 1u);
+    EXPECT_EQ(get(QStringLiteral("users/me/"), owner).status, 200);  // tokens survive too
+}
+
 // ------------------------------------------------------------------ catalogue
 
 TEST_F(BackendApiTest, CatalogueReadsAndCategoryChanges)
@@ -583,6 +609,9 @@ TEST_F(BackendApiTest, MalformedRequestsGetClearErrors)
     EXPECT_EQ(get(QStringLiteral("no-such-thing/"), owner).status, 404);
     const HttpResult wrongTypes = post(QStringLiteral("menu/bulk-update/"), {{"products", {{{"action", "create"}, {"temp_id", 5}, {"data", {{"product_name", 7}}}}}}}, owner);
     EXPECT_EQ(wrongTypes.status, 400);
+    const HttpResult badMultipart = httpCall("POST", backend.apiUrl(QStringLiteral("demo"), QStringLiteral("upload-image/")), "garbage",
+                                             {{"Content-Type", "multipart/form-data; boundary=xyz"}, {"Authorization", "Token " + owner.toUtf8()}});
+    EXPECT_EQ(badMultipart.status, 400);
     EXPECT_EQ(get(QStringLiteral("users/me/"), owner).status, 200);  // still serving
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -65,8 +66,12 @@ bool LocalBackend::start()
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(logPath(m_dataDir), QIODevice::Append);
-    // Its own process group, so stop() ends it and nothing else.
-    m_process->setChildProcessModifier([]() { ::setsid(); });
+    // Its own process group, so stop() ends it and nothing else; and it ends
+    // with the test process even when that one crashes.
+    m_process->setChildProcessModifier([]() {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     m_process->start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-local-backend"), args);
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("cannot start quorvel-local-backend: ") + m_process->errorString();

@@ -255,7 +255,9 @@ ApiReply BackendApi::ordersRoute(const ApiRequest &req, const Caller &caller, co
         if (itemId && i["id"] == *itemId) item = &i;
     if (!item) return kNotFound;
     const QString itemFrom = textOf(*item, "status");
-    if (isTerminalOrderStatus(from) && to != QLatin1String("served"))
+    // A paid order may still have its lines marked served; a closed or
+    // cancelled one takes no more changes.
+    if (isTerminalOrderStatus(from) && (from.toLower() != QLatin1String("paid") || to != QLatin1String("served")))
         return ApiReply::message(400, QStringLiteral("Invalid status transition: the order is %1").arg(from));
     if (!allowedItemTransition(itemFrom, to))
         return ApiReply::message(400, QStringLiteral("Invalid status transition from %1 to %2").arg(itemFrom, to));

@@ -1,5 +1,6 @@
 #include "backend_api.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cstdio>
@@ -30,6 +31,12 @@ QString tokenOf(const ApiRequest &req)
 }
 
 Json textOrNull(const QString &s) { return s.isEmpty() ? Json(nullptr) : Json(str(s)); }
+
+// Tokens are kept only as their SHA-256, never in the clear.
+std::string tokenHash(const QString &token)
+{
+    return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString();
+}
 
 }  // namespace
 
@@ -95,6 +102,9 @@ ApiReply BackendApi::handle(const ApiRequest &req)
         // A value of the wrong type deep in a body: refuse it, never crash.
         reply = ApiReply::detail(400, "Invalid input.");
         reply.body["error_detail"] = e.what();
+    } catch (const std::exception &e) {
+        std::printf("❌ %s %s failed: %s\n", qPrintable(req.method), qPrintable(req.path), e.what());
+        reply = ApiReply::detail(500, "Internal server error.");
     }
     m_store->commit();
     return reply;
@@ -159,7 +169,7 @@ std::optional<BackendApi::Nonce> BackendApi::takeVerifiedNonce(const Json &body,
 QString BackendApi::issueToken(qint64 userId, const Json &body)
 {
     const QString token = randomHex(20);
-    Json record = {{"id", m_store->nextId(QStringLiteral("tokens"))}, {"token", str(token)}, {"user", userId},
+    Json record = {{"id", m_store->nextId(QStringLiteral("tokens"))}, {"token_sha256", tokenHash(token)}, {"user", userId},
                    {"device_id", str(textOf(body, "device_id"))}, {"device_name", str(textOf(body, "device_name"))},
                    {"device_type", str(textOf(body, "device_type"))}, {"created_on", str(nowText())}};
     m_store->put(QStringLiteral("tokens"), record);
@@ -231,7 +241,8 @@ ApiReply BackendApi::logout(const ApiRequest &req)
 {
     const QString token = tokenOf(req);
     if (!token.isEmpty()) {
-        for (const Json &t : m_store->list(QStringLiteral("tokens"), [&](const Json &t) { return textOf(t, "token") == token; }))
+        const std::string hash = tokenHash(token);
+        for (const Json &t : m_store->list(QStringLiteral("tokens"), [&](const Json &t) { return t.value("token_sha256", "") == hash; }))
             m_store->remove(QStringLiteral("tokens"), t["id"].get<qint64>());
     }
     return ApiReply::json(200, Json{{"success", true}, {"message", "Logged out successfully"}});
@@ -241,7 +252,8 @@ std::optional<BackendApi::Caller> BackendApi::authenticate(const ApiRequest &req
 {
     const QString token = tokenOf(req);
     if (token.isEmpty()) return std::nullopt;
-    const auto tokens = m_store->list(QStringLiteral("tokens"), [&](const Json &t) { return textOf(t, "token") == token; });
+    const std::string hash = tokenHash(token);
+    const auto tokens = m_store->list(QStringLiteral("tokens"), [&](const Json &t) { return t.value("token_sha256", "") == hash; });
     if (tokens.empty()) return std::nullopt;
     const auto user = m_store->get(QStringLiteral("users"), tokens.front()["user"].get<qint64>());
     if (!user || !user->value("is_active", true)) return std::nullopt;

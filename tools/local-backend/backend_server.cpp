@@ -109,7 +109,7 @@ bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
             writeJson(sock, 405, Json{{"detail", "Method not allowed."}});
             return true;
         }
-        serveMedia(path.mid(7), sock);
+        serveMedia(path.mid(7), sock, method == QLatin1String("HEAD"));
         return true;
     }
     if (path.startsWith(QLatin1String("/_test/"))) {
@@ -219,6 +219,7 @@ void BackendServer::serveApi(ApiRequest req, QPointer<QTcpSocket> socket)
         return;
     }
     ApiReply reply = m_api->handle(req);
+    std::printf("%s /%s/api/%s -> %d\n", qPrintable(req.method), qPrintable(req.slug), qPrintable(req.path), reply.status);
     finish(reply, socket, fault ? fault->delayMs : 0);
 }
 
@@ -245,7 +246,7 @@ void BackendServer::finish(const ApiReply &reply, QPointer<QTcpSocket> socket, i
     });
 }
 
-void BackendServer::serveMedia(const QString &name, QPointer<QTcpSocket> socket)
+void BackendServer::serveMedia(const QString &name, QPointer<QTcpSocket> socket, bool headOnly)
 {
     static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9._-]+$"));
     if (!safeName.match(name).hasMatch() || name.startsWith(QLatin1Char('.'))) {
@@ -255,6 +256,12 @@ void BackendServer::serveMedia(const QString &name, QPointer<QTcpSocket> socket)
     QFile file(m_api->mediaDir() + QLatin1Char('/') + name);
     if (!file.open(QIODevice::ReadOnly)) {
         writeJson(socket, 404, Json{{"detail", "Not found."}});
+        return;
+    }
+    if (headOnly) {
+        if (!socket) return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + mediaType(name) + "\r\nContent-Length: "
+                      + QByteArray::number(file.size()) + "\r\n\r\n");
         return;
     }
     writeRaw(socket, 200, mediaType(name), file.readAll());

@@ -42,7 +42,7 @@ private:
     };
 
     void serveApi(ApiRequest req, QPointer<QTcpSocket> socket);
-    void serveMedia(const QString &name, QPointer<QTcpSocket> socket);
+    void serveMedia(const QString &name, QPointer<QTcpSocket> socket, bool headOnly);
     void serveTestHook(const QString &method, const QString &path, const QByteArray &body, QPointer<QTcpSocket> socket);
     void finish(const ApiReply &reply, QPointer<QTcpSocket> socket, int delayMs);
     std::optional<Fault> takeFault(const ApiRequest &req);
