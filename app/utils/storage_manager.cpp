@@ -287,7 +287,7 @@ QCoro::Task<bool> StorageManager::saveOrganizationData(OrganizationData data)
     if (!m_ready)
         co_return false;
     std::vector<std::pair<std::string, std::optional<Json>>> changes{
-        {"organization_id", Json(data.organizationId)},
+        {"organization_id", Json(data.id)},
         {"organization_name", text(data.name)},
         {"tax_included", Json(data.taxIncluded)},
     };

@@ -106,7 +106,7 @@ public:
     QCoro::Task<bool> saveAuthData(QString phoneNumber, QString role, QString token, int64_t userId);
     QCoro::Task<bool> saveUserProfile(std::optional<QString> firstName, std::optional<QString> lastName);
     struct OrganizationData {
-        int64_t organizationId = 0;
+        int64_t id = 0;
         QString name;
         std::optional<QString> slug;
         std::optional<QString> logo;

@@ -88,7 +88,7 @@ TEST_F(StorageManagerTest, RestartKeepsValuesAndTypes)
                                             QStringLiteral("tok-123"), 42)));
         EXPECT_TRUE(run(store->saveUserProfile(QStringLiteral("Asha"), QStringLiteral("K"))));
         StorageManager::OrganizationData org;
-        org.organizationId = 3;
+        org.id = 3;
         org.name = QStringLiteral("Acme Café");
         org.slug = QStringLiteral("acme-cafe");
         org.gstNumber = QString();  // given as empty: stored
@@ -144,13 +144,13 @@ TEST_F(StorageManagerTest, OrganizationDataKeepsOmittedValues)
 {
     auto store = open();
     StorageManager::OrganizationData first;
-    first.organizationId = 1;
+    first.id = 1;
     first.name = QStringLiteral("A");
     first.upiId = QStringLiteral("a@upi");
     first.logo = QStringLiteral("https://x/logo.png");
     ASSERT_TRUE(run(store->saveOrganizationData(first)));
     StorageManager::OrganizationData second;
-    second.organizationId = 2;
+    second.id = 2;
     second.name = QStringLiteral("B");
     second.gstNumber = QString();
     ASSERT_TRUE(run(store->saveOrganizationData(second)));
