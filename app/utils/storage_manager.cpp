@@ -224,7 +224,12 @@ bool StorageManager::getMenuCompactView() const { return boolValue("menu_compact
 bool StorageManager::getWindowsAutoUpdate() const { return boolValue("windows_auto_update_enabled").value_or(true); }
 
 std::optional<bool> StorageManager::getBool(const QString &key) const { return boolValue(key.toStdString().c_str()); }
-std::optional<QString> StorageManager::getString(const QString &key) const { return stringValue(key.toStdString().c_str()); }
+std::optional<QString> StorageManager::getString(const QString &key) const
+{
+    if (key == QLatin1String(kTokenKey))
+        return getToken();  // the token lives in the secret store, not the file
+    return stringValue(key.toStdString().c_str());
+}
 std::optional<int64_t> StorageManager::getInt(const QString &key) const { return intValue(key.toStdString().c_str()); }
 
 std::optional<double> StorageManager::getDouble(const QString &key) const

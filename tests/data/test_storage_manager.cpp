@@ -107,6 +107,7 @@ TEST_F(StorageManagerTest, RestartKeepsValuesAndTypes)
     }
     auto store = open();
     EXPECT_EQ(store->getToken(), "tok-123");
+    EXPECT_EQ(store->getString(QStringLiteral("auth_token")), "tok-123");
     EXPECT_EQ(store->getUserId(), 42);
     EXPECT_EQ(store->getPhoneNumber(), "9876543210");
     EXPECT_TRUE(store->isAuthenticated());
