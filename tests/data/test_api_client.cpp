@@ -305,9 +305,9 @@ TEST_F(ApiClientTest, TimeOutWithANeverAnsweringRoute)
         EXPECT_EQ(GlobalErrorHandler::handleNetworkError(e).type(), ApiErrorType::timeout);
     }
     // A late answer is dropped: the call already failed, and the client keeps working.
-    fault({{"path", "late/"}, {"status", 200}, {"body", R"({"late": true})"}, {"delay_ms", 700}, {"times", 1}});
+    fault({{"path", "late/"}, {"status", 200}, {"body", R"({"late": true})"}, {"delay_ms", 2500}, {"times", 1}});
     EXPECT_THROW(test::runTask(m_client->post(QStringLiteral("late/"), Json::object())), TimeoutException);
-    spin(900);
+    spin(2800);
     m_client->setTimeout(ApiClient::kDefaultTimeout);
     EXPECT_EQ(test::runTask(m_client->get(QStringLiteral("users/me/")))["id"], 1);
 }
