@@ -28,6 +28,7 @@
 #include "engine/system_appearance.h"
 
 #include <QLocale>
+#include <limits>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -210,8 +211,6 @@ void RootView::registerFactories()
         static StoredSessionPreferences preferences;
         return new TableProvider(database, &backend, &preferences);
     });
-    m_scope->setFactory<ExpenseProvider>([] { return new ExpenseProvider(globalApiClient()); });
-    m_scope->setFactory<ExpenseReportProvider>([] { return new ExpenseReportProvider(globalApiClient()); });
 }
 
 void RootView::applyTheme()
@@ -232,11 +231,15 @@ SplashHooks RootView::splashHooks()
     };
     hooks.isSignedIn = [self] { return self && self->scope().get<AuthProvider>().isSignedIn(); };
     hooks.startPushMessages = []() -> QCoro::Task<void> { co_return; };  // nothing on the desktop
-    hooks.storedOrganizationId = []() -> QCoro::Task<std::optional<int64_t>> {
+    hooks.storedOrganizationId = []() -> QCoro::Task<std::optional<int>> {
         co_await StorageManager::instance().initialize();
-        co_return StorageManager::instance().getOrganizationId();
+        const std::optional<int64_t> id = StorageManager::instance().getOrganizationId();
+        // Organization ids are small positive numbers; anything else is no id.
+        if (!id || *id <= 0 || *id > std::numeric_limits<int>::max())
+            co_return std::nullopt;
+        co_return static_cast<int>(*id);
     };
-    hooks.startLiveOrders = [self](int64_t organizationId) -> QCoro::Task<void> {
+    hooks.startLiveOrders = [self](int organizationId) -> QCoro::Task<void> {
         if (self)
             co_await self->scope().get<OrderProvider>().initialize(organizationId);
     };

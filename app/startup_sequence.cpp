@@ -2,6 +2,7 @@
 
 #include "app/error_app.h"
 #include "app/root_view.h"
+#include "app/screens/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
@@ -260,7 +261,10 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         co_await ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(
             store.getDefaultBillPrinterName(), store.getDefaultBillPrinterAddress(), store.getDefaultBillPrinterType());
     };
-    s.mountRoot = [engine, database] { engine->mountRoot(new RootView(&engine->appearance(), database)); };
+    s.mountRoot = [engine, database] {
+        SignInScreens::install();
+        engine->mountRoot(new RootView(&engine->appearance(), database));
+    };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
     return s;
 }
