@@ -28,7 +28,6 @@
 #include "engine/system_appearance.h"
 
 #include <QLocale>
-#include <limits>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -231,15 +230,11 @@ SplashHooks RootView::splashHooks()
     };
     hooks.isSignedIn = [self] { return self && self->scope().get<AuthProvider>().isSignedIn(); };
     hooks.startPushMessages = []() -> QCoro::Task<void> { co_return; };  // nothing on the desktop
-    hooks.storedOrganizationId = []() -> QCoro::Task<std::optional<int>> {
+    hooks.storedOrganizationId = []() -> QCoro::Task<std::optional<int64_t>> {
         co_await StorageManager::instance().initialize();
-        const std::optional<int64_t> id = StorageManager::instance().getOrganizationId();
-        // Organization ids are small positive numbers; anything else is no id.
-        if (!id || *id <= 0 || *id > std::numeric_limits<int>::max())
-            co_return std::nullopt;
-        co_return static_cast<int>(*id);
+        co_return StorageManager::instance().getOrganizationId();
     };
-    hooks.startLiveOrders = [self](int organizationId) -> QCoro::Task<void> {
+    hooks.startLiveOrders = [self](int64_t organizationId) -> QCoro::Task<void> {
         if (self)
             co_await self->scope().get<OrderProvider>().initialize(organizationId);
     };
