@@ -34,7 +34,7 @@ class ExpenseProvider : public QObject, public SessionBound {
 public:
     // Bound to globalApiClient().
     explicit ExpenseProvider(QObject *parent = nullptr);
-    ExpenseProvider(ApiClient &client, QObject *parent);
+    ExpenseProvider(ApiClient &client, QObject *parent = nullptr);
 
     const QList<Expense> &expenses() const { return m_expenses; }
     bool expensesLoaded() const { return m_expensesLoaded; }

@@ -23,7 +23,7 @@ public:
 
     // Bound to globalApiClient().
     explicit ExpenseReportProvider(QObject *parent = nullptr);
-    ExpenseReportProvider(ApiClient &client, QObject *parent);
+    ExpenseReportProvider(ApiClient &client, QObject *parent = nullptr);
 
     const std::optional<ExpenseReport> &report() const { return m_report; }
     bool isLoading() const { return m_isLoading; }
