@@ -7,8 +7,12 @@
 #include "app/services/haptics_service.h"
 #include "app/services/remote_config_service.h"
 #include "app/services/self_updater.h"
+#include "app/services/thermal_printer_discovery_service.h"
 #include "app/utils/log.h"
 #include "engine/engine_api.h"
+#include "engine/plugin_names.h"
+#include "engine/plugin_registry.h"
+#include "engine/printers_plugin.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -235,7 +239,9 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.startPushMessages = nothing;
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] {};
-    s.initDefaultBillPrinter = nothing;
+    // The printing services reach the printers through the host's plug-in.
+    ThermalPrinterDiscoveryService::setPrintersPlugin(api.plugins().get<PrintersPlugin>(QString::fromLatin1(plugin_names::kPrinters)));
+    s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
     EngineApi *engine = &api;
     s.mountRoot = [engine] { engine->mountRoot(new RootView(&engine->appearance())); };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
