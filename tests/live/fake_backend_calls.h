@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/providers/backend_calls.h"
+
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace quorvel::test {
+
+// Records each request and answers it from a script: by default success
+// ({}), or the failure text set in `failWith`; `delayMs` lets the answer come
+// later, so snapshots can arrive while a request is out.
+class FakeBackendCalls final : public BackendCalls {
+public:
+    struct Request {
+        QString verb;
+        QString path;
+        Json body;
+    };
+    QCoro::Task<Json> post(QString path, Json body) override { return answer(QStringLiteral("POST"), path, body); }
+    QCoro::Task<Json> patch(QString path, Json body) override { return answer(QStringLiteral("PATCH"), path, body); }
+
+    std::vector<Request> requests;
+    QString failWith;
+    int delayMs = 0;
+
+private:
+    QCoro::Task<Json> answer(QString verb, QString path, Json body);
+};
+
+}  // namespace quorvel::test
