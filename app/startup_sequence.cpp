@@ -20,6 +20,7 @@
 #include "engine/engine_api.h"
 #include "engine/plugin_names.h"
 #include "engine/plugin_registry.h"
+#include "engine/printers_plugin.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -255,12 +256,9 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.startPushMessages = [] { return FcmService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
-    s.initDefaultBillPrinter = []() -> QCoro::Task<void> {
-        StorageManager &store = StorageManager::instance();
-        co_await store.initialize();
-        co_await ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(
-            store.getDefaultBillPrinterName(), store.getDefaultBillPrinterAddress(), store.getDefaultBillPrinterType());
-    };
+    // The printing services reach the printers through the host's plug-in.
+    ThermalPrinterDiscoveryService::setPrintersPlugin(api.plugins().get<PrintersPlugin>(QString::fromLatin1(plugin_names::kPrinters)));
+    s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
     s.mountRoot = [engine, database] {
         SignInScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
