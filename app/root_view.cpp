@@ -210,8 +210,6 @@ void RootView::registerFactories()
         static StoredSessionPreferences preferences;
         return new TableProvider(database, &backend, &preferences);
     });
-    m_scope->setFactory<ExpenseProvider>([] { return new ExpenseProvider(globalApiClient()); });
-    m_scope->setFactory<ExpenseReportProvider>([] { return new ExpenseReportProvider(globalApiClient()); });
 }
 
 void RootView::applyTheme()

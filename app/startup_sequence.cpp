@@ -2,6 +2,7 @@
 
 #include "app/error_app.h"
 #include "app/root_view.h"
+#include "app/screens/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
@@ -19,6 +20,7 @@
 #include "engine/engine_api.h"
 #include "engine/plugin_names.h"
 #include "engine/plugin_registry.h"
+#include "engine/printers_plugin.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -254,13 +256,13 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.startPushMessages = [] { return FcmService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
-    s.initDefaultBillPrinter = []() -> QCoro::Task<void> {
-        StorageManager &store = StorageManager::instance();
-        co_await store.initialize();
-        co_await ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(
-            store.getDefaultBillPrinterName(), store.getDefaultBillPrinterAddress(), store.getDefaultBillPrinterType());
+    // The printing services reach the printers through the host's plug-in.
+    ThermalPrinterDiscoveryService::setPrintersPlugin(api.plugins().get<PrintersPlugin>(QString::fromLatin1(plugin_names::kPrinters)));
+    s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
+    s.mountRoot = [engine, database] {
+        SignInScreens::install();
+        engine->mountRoot(new RootView(&engine->appearance(), database));
     };
-    s.mountRoot = [engine, database] { engine->mountRoot(new RootView(&engine->appearance(), database)); };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
     return s;
 }

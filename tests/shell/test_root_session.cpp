@@ -2,13 +2,16 @@
 // through the session holder and opens the main screen, or the sign-in screen
 // without one.
 #include "app/root_view.h"
+#include "app/providers/theme_provider.h"
 #include "app/screens/main_screen.h"
+#include "app/theme/app_theme.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/navigator.h"
 #include "tests/shell/wait.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -57,6 +60,28 @@ TEST_F(RootSession, NoSessionOpensTheSignInScreen)
         return root.navigator()->top() && root.navigator()->top()->objectName() == QStringLiteral("OtpPhoneScreen");
     }, 10000));
     EXPECT_EQ(root.navigator()->routeCount(), 1);
+}
+
+TEST_F(RootSession, ThemeFollowsTheThemeHolder)
+{
+    RootView::setSplashHooksOverride([](RootView &) {
+        SplashHooks h;
+        h.delayMs = 600000;
+        return h;
+    });
+    RootView root;
+    ThemeProvider &theme = root.scope().get<ThemeProvider>();
+    QCoro::waitFor(theme.setThemeMode(ThemeMode::Dark));
+    EXPECT_EQ(AppTheme::brightness(), Brightness::Dark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF0A0A0Au);
+    QCoro::waitFor(theme.setThemeMode(ThemeMode::Light));
+    EXPECT_EQ(AppTheme::brightness(), Brightness::Light);
+    // Restarting the tree builds a new holder, which reads the stored mode.
+    root.restartApp();
+    ASSERT_TRUE(waitUntil([&] { return root.scope().get<ThemeProvider>().isLoaded(); }));
+    EXPECT_EQ(root.scope().get<ThemeProvider>().themeMode(), ThemeMode::Light);
+    EXPECT_EQ(AppTheme::brightness(), Brightness::Light);
+    RootView::setSplashHooksOverride(nullptr);
 }
 
 }  // namespace

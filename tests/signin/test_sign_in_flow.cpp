@@ -481,8 +481,8 @@ TEST_F(SignInFlow, TheSplashHandsOverToTheNumberAndTheNextStartGoesStraightToThe
         };
         h.isSignedIn = [r] { return r && r->scope().get<AuthProvider>().isSignedIn(); };
         h.startPushMessages = []() -> QCoro::Task<void> { co_return; };
-        h.storedOrganizationId = []() -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
-        h.startLiveOrders = [](int) -> QCoro::Task<void> { co_return; };
+        h.storedOrganizationId = []() -> QCoro::Task<std::optional<int64_t>> { co_return std::nullopt; };
+        h.startLiveOrders = [](int64_t) -> QCoro::Task<void> { co_return; };
         h.makeMainScreen = [r]() -> QWidget * { return r ? r->makeMainScreen() : nullptr; };
         h.makeSignInScreen = [r]() -> QWidget * { return r ? r->makeSignInScreen() : nullptr; };
         return h;

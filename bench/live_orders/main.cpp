@@ -1,0 +1,212 @@
+// bench_live_orders [--orders N] [--changes N]
+//
+// Uses the emulator named by FIRESTORE_EMULATOR_HOST, or starts one of its own
+// (tests/support/firestore-emulator.sh) on a free port. Prints:
+//  - the time from the emulator accepting the write of one new order to
+//    OrderProvider notifying with it listed (median, min, max over the changes)
+//    while N orders of 5 items each are listed live;
+//  - the CPU time OrderProvider takes to apply one snapshot of N orders
+//    (median over 50, on the in-memory database).
+#include "app/models/firestore_value.h"
+#include "app/providers/order_provider.h"
+#include "app/services/recording_notification_sink.h"
+#include "app/services/session_preferences.h"
+#include "host/plugins/firestore/firestore_document_database.h"
+#include "tests/live/emulator_rest.h"
+#include "tests/live/fake_document_database.h"
+#include "tests/support/test_env.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+int64_t nowMicros() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
+
+RestJson orderFields(int64_t id, int64_t created)
+{
+    return {{"id", fsInt(id)}, {"order_number", fsInt(id)}, {"organization_id", fsInt(1)}, {"status", fsString("placed")},
+            {"user_name", fsString("Guest")}, {"total_amount", fsDouble(250)}, {"created_on", fsTimestampMicros(created)}};
+}
+RestJson itemFields(int64_t id, int64_t orderId, int64_t created)
+{
+    return {{"id", fsInt(id)}, {"order_id", fsInt(orderId)}, {"product_name", fsString("Dosa")}, {"status", fsString("placed")},
+            {"quantity", fsInt(1)}, {"unit_price", fsDouble(50)}, {"line_total", fsDouble(50)}, {"created_on", fsTimestampMicros(created)}};
+}
+
+bool commit(EmulatorRest &rest, const std::vector<std::pair<QString, RestJson>> &docs)
+{
+    const QString root = QStringLiteral("projects/%1/databases/(default)/documents").arg(rest.projectId());
+    for (size_t start = 0; start < docs.size(); start += 500) {
+        RestJson writes = RestJson::array();
+        for (size_t i = start; i < std::min(docs.size(), start + 500); ++i)
+            writes.push_back({{"update", {{"name", (root + "/" + docs[i].first).toStdString()}, {"fields", docs[i].second}}}});
+        const RestJson body = {{"writes", writes}};
+        const auto [status, answer] = rest.call("POST", QStringLiteral("http://%1/v1/%2:commit").arg(rest.hostPort(), root),
+                                                QByteArray::fromStdString(body.dump()));
+        if (status != 200) {
+            std::fprintf(stderr, "commit failed: %d %s\n", status, answer.constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+double cpuMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+StoredDocument memoryOrder(int64_t id, Timestamp created)
+{
+    Json d = Json::object();
+    d["id"] = id;
+    d["order_number"] = id;
+    d["organization_id"] = 1;
+    d["status"] = "placed";
+    d["user_name"] = "Guest";
+    d["total_amount"] = 250.0;
+    d["created_on"] = FirestoreValue::timestamp(created);
+    return {QString::number(id), QStringLiteral("orders/bench/orders/%1").arg(id), d};
+}
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int orderCount = 1000, changes = 50;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--orders")) orderCount = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--changes")) changes = args[i + 1].toInt();
+    }
+
+    // CPU cost of applying one snapshot of N orders (in memory).
+    {
+        FakeDocumentDatabase db;
+        FixedSessionPreferences prefs;
+        prefs.slug = QStringLiteral("bench");
+        prefs.orgId = 1;
+        RecordingNotificationSink sink;
+        OrderProvider provider(&db, nullptr, &prefs, &sink);
+        QCoro::waitFor(provider.initialize(1));
+        std::vector<StoredDocument> docs;
+        const Timestamp now = Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch());
+        for (int i = 0; i < orderCount; ++i)
+            docs.push_back(memoryOrder(100000 + i, now.addSeconds(-i * 60)));
+        db.push(QStringLiteral("orders/bench/orders"), docs);  // first snapshot: starts the item queries
+        std::vector<double> cpu;
+        for (int round = 0; round < 50; ++round) {
+            docs[round % docs.size()].data["total_amount"] = 250.0 + round;  // one order changed each time
+            const double before = cpuMillis();
+            db.push(QStringLiteral("orders/bench/orders"), docs);
+            cpu.push_back(cpuMillis() - before);
+        }
+        std::printf("apply one snapshot of %d orders: median %.2f ms CPU (min %.2f, max %.2f)\n", orderCount, median(cpu),
+                    *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()));
+    }
+
+    // End to end over the emulator.
+    QString host = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
+    QString ownDir;
+    if (host.isEmpty()) {
+        ownDir = makeScratchDir(QStringLiteral("bench-emulator"));
+        const int port = freeLoopbackPort();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(port));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("start"), ownDir});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "could not start the emulator\n");
+            return 1;
+        }
+        host = QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+    auto stopEmulator = [&] {
+        if (ownDir.isEmpty()) return;
+        QProcess p;
+        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("stop"), ownDir});
+        p.waitForFinished(60000);
+    };
+
+    EmulatorRest rest(host, QStringLiteral("bench-live-%1").arg(QCoreApplication::applicationPid()));
+    rest.clear();
+    std::vector<std::pair<QString, RestJson>> seed;
+    const int64_t start = nowMicros();
+    int64_t itemId = 1;
+    for (int i = 0; i < orderCount; ++i) {
+        const int64_t id = 1000 + i;
+        const int64_t created = start - int64_t(i) * 60 * 1000000;
+        seed.push_back({QStringLiteral("orders/bench/orders/%1").arg(id), orderFields(id, created)});
+        for (int k = 0; k < 5; ++k, ++itemId)
+            seed.push_back({QStringLiteral("orders/bench/orders/%1/items/%2").arg(id).arg(itemId), itemFields(itemId, id, created)});
+    }
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    if (!commit(rest, seed)) {
+        stopEmulator();
+        return 1;
+    }
+    std::printf("seeded %d orders with %d items in %.1f s\n", orderCount, orderCount * 5, seedTimer.elapsed() / 1000.0);
+
+    firestore::FirestoreDocumentDatabase db(DocumentDatabaseSettings{rest.projectId(), QStringLiteral("(default)"), host, false, {}});
+    FixedSessionPreferences prefs;
+    prefs.slug = QStringLiteral("bench");
+    prefs.orgId = 1;
+    RecordingNotificationSink sink;
+    OrderProvider provider(&db, nullptr, &prefs, &sink);
+    QElapsedTimer loadTimer;
+    loadTimer.start();
+    QCoro::waitFor(provider.initialize(1));
+    const bool loaded = waitUntil([&] {
+        return provider.orders().size() == size_t(orderCount) && provider.getOrderItems(1000 + orderCount - 1).size() == 5;
+    }, 300000);
+    std::printf("first load of %d orders and their items: %s in %.1f s (%d live queries)\n", orderCount,
+                loaded ? "complete" : "INCOMPLETE", loadTimer.elapsed() / 1000.0, db.activeListenTargets());
+
+    std::vector<double> latency;
+    for (int c = 0; c < changes && loaded; ++c) {
+        const int64_t id = 100000 + c;
+        bool seen = false;
+        QElapsedTimer t;
+        auto conn = QObject::connect(&provider, &OrderProvider::changed, [&] {
+            if (!seen && !provider.orders().empty() && provider.orders().front().id == id) {
+                seen = true;
+                latency.push_back(t.nsecsElapsed() / 1e6);
+            }
+        });
+        const RestJson fields = orderFields(id, nowMicros());
+        // Timed from the moment the write is sent.
+        t.start();
+        rest.putDocument(QStringLiteral("orders/bench/orders/%1").arg(id), fields);
+        waitUntil([&] { return seen; }, 30000);
+        QObject::disconnect(conn);
+    }
+    if (!latency.empty())
+        std::printf("write of a new order -> OrderProvider notifies: median %.1f ms (min %.1f, max %.1f) over %zu changes\n",
+                    median(latency), *std::min_element(latency.begin(), latency.end()),
+                    *std::max_element(latency.begin(), latency.end()), latency.size());
+    provider.dispose();
+    stopEmulator();
+    return loaded ? 0 : 1;
+}
