@@ -40,8 +40,9 @@ std::optional<SignOutHooks> g_signOutOverride;
 SignOutHooks defaultSignOutHooks()
 {
     SignOutHooks h;
-    // In this order: user, organization, menu, tables, orders (the last two
-    // also end their live queries). Holders never created hold nothing.
+    // In this order: user, organization, menu, tables, orders (these two
+    // also end their live queries), expenses, expense report. Holders never
+    // created hold nothing.
     h.clearHolders = [](AppScope &scope) {
         if (auto *user = scope.find<UserProvider>())
             user->clearUserData();
@@ -53,6 +54,13 @@ SignOutHooks defaultSignOutHooks()
             tables->clearAllData();
         if (auto *orders = scope.find<OrderProvider>())
             orders->clearAllData();
+        // Nothing of the previous organization may stay for the next user:
+        // the expense list and the expense report go too (loads still
+        // running are ignored when they finish).
+        if (auto *expenses = scope.find<ExpenseProvider>())
+            expenses->clearSessionData();
+        if (auto *report = scope.find<ExpenseReportProvider>())
+            report->clearSessionData();
     };
     h.endSession = [](AppScope &scope) -> QCoro::Task<void> { co_await scope.get<AuthProvider>().logout(); };
     return h;
