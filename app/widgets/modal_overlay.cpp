@@ -91,8 +91,10 @@ void ModalOverlay::paintEvent(QPaintEvent *)
 
 void ModalOverlay::mousePressEvent(QMouseEvent *event)
 {
-    // Presses inside the content never reach here; this is the scrim.
-    if (m_options.barrierDismissible && event->button() == Qt::LeftButton)
+    // Presses that the content's own widgets do not accept bubble up to
+    // here too; only a press on the scrim outside the content dismisses.
+    const bool onScrim = !m_content || !m_content->geometry().contains(event->position().toPoint());
+    if (onScrim && m_options.barrierDismissible && event->button() == Qt::LeftButton)
         close();
     event->accept();
 }

@@ -216,6 +216,12 @@ TEST_F(KitTest, BottomSheetSitsOnTheBottomEdgeAndClosesWithoutResult)
     const QRect g = sheet->content()->geometry();
     EXPECT_EQ(g.bottom(), nav->height() - 1);
     EXPECT_EQ(g.width(), nav->width());
+    // A press on a row of the sheet that does not take presses itself (a
+    // label, a list row handled on release) bubbles up but must not dismiss.
+    QTest::mousePress(content, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(sheet->isClosed());
+    EXPECT_EQ(result.toString(), QStringLiteral("unset"));
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(result.isNull());
 }
