@@ -1,5 +1,11 @@
 #include "app/startup_sequence.h"
 
+#include "app/engines/cloud_app_settings.h"
+#include "app/engines/firebase_realtime_engine.h"
+#include "engine/document_database.h"
+#include "engine/plugin_names.h"
+#include "engine/plugin_registry.h"
+
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/services/app_icon_manager.h"
@@ -218,10 +224,19 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
             root->restartApp();
     };
     s.allowOrientations = [] {};
-    // The cloud app is configured from build settings; the document database's
-    // network is on from the start.
-    s.initCloudApp = nothing;
-    s.initRealtimeEngine = nothing;
+    // The cloud app is configured from build settings; then the document
+    // database may connect.
+    s.initCloudApp = [engine = &api]() -> QCoro::Task<void> {
+        auto core = engine->plugins().get<ICloudCore>(QString::fromLatin1(plugin_names::kCloudCore));
+        if (!core || !core->isAvailable())
+            throw std::runtime_error("The cloud-core plug-in is not available");
+        core->initializeApp(cloudAppSettings());
+        co_return;
+    };
+    s.initRealtimeEngine = [engine = &api]() -> QCoro::Task<void> {
+        auto database = engine->plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase));
+        co_await FirebaseRealtimeEngine::initialize(database.get());
+    };
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
     s.openPreferences = nothing;
     s.autoUpdateEnabled = [] { return true; };
