@@ -4,6 +4,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -51,10 +54,13 @@ public:
         auto it = m_holders.find(key);
         if (it == m_holders.end()) {
             std::unique_ptr<T> made;
-            if (auto f = m_factories.find(key); f != m_factories.end())
+            if (auto f = m_factories.find(key); f != m_factories.end()) {
                 made.reset(static_cast<T *>(f->second()));
-            else
+            } else if constexpr (std::is_default_constructible_v<T>) {
                 made = std::make_unique<T>();
+            } else {
+                throw std::logic_error(std::string("no factory for ") + StateHolderRank<T>::name);
+            }
             T *raw = made.release();
             Entry e{StateHolderRank<T>::value, raw, [](void *p) { delete static_cast<T *>(p); }};
             it = m_holders.emplace(key, std::move(e)).first;

@@ -1,13 +1,33 @@
 #include "app/root_view.h"
 
 #include "app/screen_registry.h"
+#include "app/api/api_client.h"
+#include "app/providers/auth_provider.h"
+#include "app/providers/expense_provider.h"
+#include "app/providers/expense_report_provider.h"
+#include "app/providers/menu_provider.h"
+#include "app/providers/menu_upload_provider.h"
+#include "app/providers/order_provider.h"
+#include "app/providers/organization_provider.h"
+#include "app/providers/table_provider.h"
+#include "app/providers/theme_provider.h"
+#include "app/providers/user_provider.h"
 #include "app/screens/main_screen.h"
+#include "app/services/api_backend_calls.h"
+#include "app/services/error_presenter.h"
+#include "app/services/global_error_handler.h"
+#include "app/services/silent_notification_sink.h"
+#include "app/services/stored_session_preferences.h"
+#include "app/utils/storage_manager.h"
+#include "app/services/session_notices.h"
+#include "app/utils/log.h"
 #include "app/startup_sequence.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "engine/engine_api.h"
 #include "engine/system_appearance.h"
 
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -15,9 +35,54 @@ namespace quorvel {
 namespace {
 QPointer<RootView> g_current;
 std::function<SplashHooks(RootView &)> g_hooksOverride;
+std::optional<SignOutHooks> g_signOutOverride;
+
+SignOutHooks defaultSignOutHooks()
+{
+    SignOutHooks h;
+    // In this order: user, organization, menu, tables, orders (the last two
+    // also end their live queries). Holders never created hold nothing.
+    h.clearHolders = [](AppScope &scope) {
+        if (auto *user = scope.find<UserProvider>())
+            user->clearUserData();
+        if (auto *organization = scope.find<OrganizationProvider>())
+            organization->clearOrganizationData();
+        if (auto *menu = scope.find<MenuProvider>())
+            menu->clearAllData();
+        if (auto *tables = scope.find<TableProvider>())
+            tables->clearAllData();
+        if (auto *orders = scope.find<OrderProvider>())
+            orders->clearAllData();
+    };
+    h.endSession = [](AppScope &scope) -> QCoro::Task<void> { co_await scope.get<AuthProvider>().logout(); };
+    return h;
+}
+
+// Shows the global error handler's notices on the mounted root view.
+class RootErrorPresenter final : public ErrorPresenter {
+public:
+    bool hasMountedContext() const override
+    {
+        RootView *root = RootView::current();
+        return root && root->notices() && root->notices()->hasMountedContext();
+    }
+    void showSessionExpired() override
+    {
+        if (RootView *root = RootView::current())
+            root->notices()->showSessionExpired();
+    }
+    void showInvalidData(const ApiError &error) override
+    {
+        if (RootView *root = RootView::current())
+            root->notices()->showInvalidData(error.userFriendlyMessage());
+    }
+};
+
+RootErrorPresenter g_presenter;
 }  // namespace
 
-RootView::RootView(SystemAppearance *appearance, QWidget *parent) : QWidget(parent), m_appearance(appearance)
+RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QWidget *parent)
+    : QWidget(parent), m_appearance(appearance), m_database(database)
 {
     setObjectName(QStringLiteral("rootView"));
     auto *layout = new QVBoxLayout(this);
@@ -25,11 +90,23 @@ RootView::RootView(SystemAppearance *appearance, QWidget *parent) : QWidget(pare
     if (m_appearance)
         connect(m_appearance, &SystemAppearance::colorSchemeChanged, this, &RootView::applyTheme);
     g_current = this;
+    // The only supported locale: dates and numbers read the same everywhere.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    GlobalErrorHandler::instance().setPresenter(&g_presenter);
+    QPointer<RootView> self(this);
+    m_notices = new SessionNotices([self]() -> Navigator * { return self ? self->navigator() : nullptr; },
+                                   [self]() -> QCoro::Task<void> {
+                                       if (self)
+                                           co_await self->performGlobalLogout();
+                                   },
+                                   this);
     buildTree();
 }
 
 RootView::~RootView()
 {
+    if (g_current == this)
+        GlobalErrorHandler::instance().setPresenter(nullptr);
     // Screens go before the state holders they use.
     delete m_navigator;
     m_navigator = nullptr;
@@ -51,10 +128,51 @@ void RootView::setSplashHooksOverride(std::function<SplashHooks(RootView &)> hoo
     g_hooksOverride = std::move(hooks);
 }
 
+void RootView::setSignOutHooksOverride(std::optional<SignOutHooks> hooks)
+{
+    g_signOutOverride = std::move(hooks);
+}
+
+QCoro::Task<void> RootView::performGlobalLogout()
+{
+    QPointer<RootView> self(this);
+    const SignOutHooks hooks = g_signOutOverride.value_or(defaultSignOutHooks());
+    std::exception_ptr failure;
+    try {
+        if (hooks.clearHolders)
+            hooks.clearHolders(*m_scope);
+        if (hooks.endSession)
+            co_await hooks.endSession(*m_scope);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            log::error(QStringLiteral("Global sign-out failed: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            log::error(QStringLiteral("Global sign-out failed"));
+        }
+        co_return;
+    }
+    if (!self || !self->m_navigator)
+        co_return;
+    if (QWidget *signIn = self->makeSignInScreen())
+        self->m_navigator->pushAndRemoveAll(signIn);
+}
+
 void RootView::buildTree()
 {
     m_scope = std::make_unique<AppScope>();
+    registerFactories();
+    // A new organization colour shows at once on screens that restyle.
+    connect(m_scope.get(), &AppScope::holderCreated, this, [this](const QString &name) {
+        if (name == QLatin1String("OrganizationProvider"))
+            connect(&m_scope->get<OrganizationProvider>(), &OrganizationProvider::changed, this, &RootView::applyTheme);
+    });
     // The theme holder is looked up at once: the theme follows its mode.
+    connect(&m_scope->get<ThemeProvider>(), &ThemeProvider::changed, this, &RootView::applyTheme);
     applyTheme();
     m_navigator = new Navigator(this);
     layout()->addWidget(m_navigator);
@@ -74,7 +192,24 @@ void RootView::restartApp()
 
 ThemeMode RootView::themeMode() const
 {
-    return ThemeMode::System;
+    const ThemeProvider *theme = m_scope ? m_scope->find<ThemeProvider>() : nullptr;
+    return theme ? theme->themeMode() : ThemeMode::System;
+}
+
+void RootView::registerFactories()
+{
+    IDocumentDatabase *database = m_database;
+    m_scope->setFactory<OrderProvider>([database] {
+        static ApiBackendCalls backend(globalApiClient());
+        static StoredSessionPreferences preferences;
+        static SilentNotificationSink notifications;
+        return new OrderProvider(database, &backend, &preferences, &notifications);
+    });
+    m_scope->setFactory<TableProvider>([database] {
+        static ApiBackendCalls backend(globalApiClient());
+        static StoredSessionPreferences preferences;
+        return new TableProvider(database, &backend, &preferences);
+    });
 }
 
 void RootView::applyTheme()
@@ -89,11 +224,20 @@ SplashHooks RootView::splashHooks()
         return g_hooksOverride(*this);
     SplashHooks hooks;
     QPointer<RootView> self(this);
-    hooks.restoreSession = []() -> QCoro::Task<void> { co_return; };
-    hooks.isSignedIn = [] { return false; };
-    hooks.startPushMessages = []() -> QCoro::Task<void> { co_return; };
-    hooks.storedOrganizationId = []() -> QCoro::Task<std::optional<int>> { co_return std::nullopt; };
-    hooks.startLiveOrders = [](int) -> QCoro::Task<void> { co_return; };
+    hooks.restoreSession = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->scope().get<AuthProvider>().checkAuthStatus();
+    };
+    hooks.isSignedIn = [self] { return self && self->scope().get<AuthProvider>().isSignedIn(); };
+    hooks.startPushMessages = []() -> QCoro::Task<void> { co_return; };  // nothing on the desktop
+    hooks.storedOrganizationId = []() -> QCoro::Task<std::optional<int64_t>> {
+        co_await StorageManager::instance().initialize();
+        co_return StorageManager::instance().getOrganizationId();
+    };
+    hooks.startLiveOrders = [self](int64_t organizationId) -> QCoro::Task<void> {
+        if (self)
+            co_await self->scope().get<OrderProvider>().initialize(organizationId);
+    };
     hooks.makeMainScreen = [self]() -> QWidget * { return self ? self->makeMainScreen() : nullptr; };
     hooks.makeSignInScreen = [self]() -> QWidget * { return self ? self->makeSignInScreen() : nullptr; };
     return hooks;
@@ -103,7 +247,7 @@ QWidget *RootView::makeMainScreen()
 {
     QPointer<RootView> self(this);
     MainScreen::Options options;
-    options.logoUrl = [] { return QString(); };
+    options.logoUrl = [] { return StorageManager::instance().getOrganizationLogo().value_or(QString()); };
     return new MainScreen(
         [self](const TabArgs &args) -> QWidget * {
             return self ? ScreenRegistry::makeTabScreen(self->scope(), args) : nullptr;

@@ -1,25 +1,32 @@
 #include "app/startup_sequence.h"
 
-#include "app/engines/cloud_app_settings.h"
-#include "app/engines/firebase_realtime_engine.h"
-#include "engine/document_database.h"
-#include "engine/plugin_names.h"
-#include "engine/plugin_registry.h"
-
 #include "app/error_app.h"
 #include "app/root_view.h"
+#include "app/screens/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
+#include "app/services/fcm_service.h"
 #include "app/services/haptics_service.h"
+#include "app/services/notification_engine.h"
+#include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
 #include "app/services/self_updater.h"
 #include "app/utils/log.h"
+#include "app/api/api_client.h"
+#include "app/engines/cloud_app_settings.h"
+#include "app/engines/firebase_realtime_engine.h"
+#include "app/utils/storage_manager.h"
+#include "engine/document_database.h"
 #include "engine/engine_api.h"
+#include "engine/plugin_names.h"
+#include "engine/plugin_registry.h"
+#include "engine/printers_plugin.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 namespace quorvel {
 
@@ -224,35 +231,38 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
             root->restartApp();
     };
     s.allowOrientations = [] {};
-    // The cloud app is configured from build settings; then the document
-    // database may connect.
-    s.initCloudApp = [engine = &api]() -> QCoro::Task<void> {
-        auto core = engine->plugins().get<ICloudCore>(QString::fromLatin1(plugin_names::kCloudCore));
-        if (!core || !core->isAvailable())
-            throw std::runtime_error("The cloud-core plug-in is not available");
-        core->initializeApp(cloudAppSettings());
+    // The cloud app is configured from build settings; the document database's
+    // network is on from the start.
+    EngineApi *engine = &api;
+    IDocumentDatabase *database = api.plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase)).get();
+    // The default cloud app: the document database's settings from the build.
+    s.initCloudApp = [database]() -> QCoro::Task<void> {
+        if (!database || !database->isAvailable())
+            throw std::runtime_error("the document database is not available");
+        database->configure(cloudAppSettings());
         co_return;
     };
-    s.initRealtimeEngine = [engine = &api]() -> QCoro::Task<void> {
-        auto database = engine->plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase));
-        co_await FirebaseRealtimeEngine::initialize(database.get());
-    };
+    s.initRealtimeEngine = [database] { return FirebaseRealtimeEngine::initialize(database); };
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
-    s.openPreferences = nothing;
-    s.autoUpdateEnabled = [] { return true; };
+    s.openPreferences = [] { return StorageManager::instance().initialize(); };
+    s.autoUpdateEnabled = [] { return StorageManager::instance().getWindowsAutoUpdate(); };
     s.performSelfUpdate = []() -> QCoro::Task<void> {
         static NoSelfUpdate updater;
         co_await updater.performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
     s.initNotifications = nothing;
-    s.initNotificationEngine = nothing;
-    s.startPushMessages = nothing;
+    s.initNotificationEngine = [] { return NotificationEngine::instance().initialize(); };
+    s.startPushMessages = [] { return FcmService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
-    s.configureErrorHandling = [] {};
-    s.initDefaultBillPrinter = nothing;
-    EngineApi *engine = &api;
-    s.mountRoot = [engine] { engine->mountRoot(new RootView(&engine->appearance())); };
+    s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
+    // The printing services reach the printers through the host's plug-in.
+    ThermalPrinterDiscoveryService::setPrintersPlugin(api.plugins().get<PrintersPlugin>(QString::fromLatin1(plugin_names::kPrinters)));
+    s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
+    s.mountRoot = [engine, database] {
+        SignInScreens::install();
+        engine->mountRoot(new RootView(&engine->appearance(), database));
+    };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
     return s;
 }

@@ -101,19 +101,18 @@ QCoro::Task<Json> MenuManagementService::createNewProductWithBulkUpdate(std::opt
             if (name && name->is_string())
                 productName = toQString(name->get<std::string>());
             const QString uploadedUrl = co_await uploadImage(*imageFile, productName);
-            // The uploaded photo takes the place of the placeholder entry,
-            // keeping its position and order; without one it goes last.
+            // The uploaded photo takes the place of the placeholder entry
+            // (order 1); without one it goes last.
             Json entries = Json::array();
             bool placed = false;
             if (images.is_array()) {
                 for (const Json &image : images) {
                     const Json *url = member(image, "url");
                     if (isPlaceholder(url) && !placed) {
-                        const Json *order = member(image, "order");
                         Json data = Json::object();
                         data["product_temp_id"] = toStdString(tempId);
                         data["url"] = toStdString(uploadedUrl);
-                        data["order"] = (order && !order->is_null()) ? *order : Json(1);
+                        data["order"] = 1;
                         entries.push_back(createEntry(std::move(data)));
                         placed = true;
                         continue;

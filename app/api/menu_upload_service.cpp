@@ -7,6 +7,20 @@
 
 namespace quorvel {
 
+MenuUploadService::MenuUploadService()
+    : m_ownedMenu(std::make_unique<MenuService>()),
+      m_ownedPicker(std::make_unique<FileDialogImagePicker>()),
+      m_menu(*m_ownedMenu),
+      m_picker(*m_ownedPicker)
+{
+}
+
+MenuUploadService::MenuUploadService(MenuService &menuService, ImagePicker &picker) : m_menu(menuService), m_picker(picker)
+{
+}
+
+MenuUploadService::~MenuUploadService() = default;
+
 QStringList MenuUploadService::pickMultipleImages()
 {
     const QStringList picked = m_picker.pickImages();

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace quorvel {
 
 class ImagePicker;
@@ -18,7 +20,11 @@ public:
     static constexpr int kMaxPickedImages = 10;
     static constexpr qint64 kMaxImageBytes = 10 * 1024 * 1024;  // 10 MiB, inclusive
 
-    MenuUploadService(MenuService &menuService, ImagePicker &picker) : m_menu(menuService), m_picker(picker) {}
+    // With its own MenuService and the system's file dialog.
+    MenuUploadService();
+    // With the given ones (not owned).
+    MenuUploadService(MenuService &menuService, ImagePicker &picker);
+    ~MenuUploadService();
 
     // The first ten chosen images; empty when none was chosen.
     QStringList pickMultipleImages();
@@ -27,6 +33,8 @@ public:
     QCoro::Task<Json> uploadMenuImages(QStringList paths, bool taxIncluded, double gstPercentage);
 
 private:
+    std::unique_ptr<MenuService> m_ownedMenu;
+    std::unique_ptr<ImagePicker> m_ownedPicker;
     MenuService &m_menu;
     ImagePicker &m_picker;
 };

@@ -1,11 +1,14 @@
 #include "app/providers/expense_provider.h"
 
+#include "app/api/api_client.h"
 #include "app/api/failure_text.h"
 #include "app/utils/log.h"
 
 #include <QPointer>
 
 namespace quorvel {
+
+ExpenseProvider::ExpenseProvider(QObject *parent) : ExpenseProvider(globalApiClient(), parent) {}
 
 ExpenseProvider::ExpenseProvider(ApiClient &client, QObject *parent) : QObject(parent), m_service(client) {}
 

@@ -32,7 +32,9 @@ struct ExpenseQuery {
 class ExpenseProvider : public QObject, public SessionBound {
     Q_OBJECT
 public:
-    explicit ExpenseProvider(ApiClient &client, QObject *parent = nullptr);
+    // Bound to globalApiClient().
+    explicit ExpenseProvider(QObject *parent = nullptr);
+    ExpenseProvider(ApiClient &client, QObject *parent = nullptr);
 
     const QList<Expense> &expenses() const { return m_expenses; }
     bool expensesLoaded() const { return m_expensesLoaded; }

@@ -1,5 +1,6 @@
 #include "app/providers/expense_report_provider.h"
 
+#include "app/api/api_client.h"
 #include "app/api/failure_text.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
@@ -7,6 +8,8 @@
 #include <QPointer>
 
 namespace quorvel {
+
+ExpenseReportProvider::ExpenseReportProvider(QObject *parent) : ExpenseReportProvider(globalApiClient(), parent) {}
 
 ExpenseReportProvider::ExpenseReportProvider(ApiClient &client, QObject *parent)
     : QObject(parent), m_service(client)

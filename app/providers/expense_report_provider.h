@@ -21,7 +21,9 @@ class ExpenseReportProvider : public QObject, public SessionBound {
 public:
     static constexpr int64_t kCacheSeconds = 300;
 
-    explicit ExpenseReportProvider(ApiClient &client, QObject *parent = nullptr);
+    // Bound to globalApiClient().
+    explicit ExpenseReportProvider(QObject *parent = nullptr);
+    ExpenseReportProvider(ApiClient &client, QObject *parent = nullptr);
 
     const std::optional<ExpenseReport> &report() const { return m_report; }
     bool isLoading() const { return m_isLoading; }

@@ -500,7 +500,11 @@ void MainScreen::buildNavigation()
         logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto builtIn = [text, logoHeight](QPainter &p, const QRect &r) {
             const QPixmap pm = AppLogo::wordmark(logoHeight, text, 2.0);
-            p.drawPixmap(QPoint(r.left(), r.top() + (r.height() - logoHeight) / 2), pm);
+            // Fit the width left beside the hide button, keeping the proportions.
+            const QSizeF logical = QSizeF(pm.size()) / pm.devicePixelRatio();
+            const QSizeF fitted = logical.width() > r.width() ? logical.scaled(r.size(), Qt::KeepAspectRatio) : logical;
+            p.drawPixmap(QRectF(QPointF(r.left(), r.top() + (r.height() - fitted.height()) / 2), fitted), pm,
+                         QRectF(QPointF(0, 0), QSizeF(pm.size())));
         };
         logo->setPlaceholderPainter(builtIn);
         logo->setErrorPainter(builtIn);

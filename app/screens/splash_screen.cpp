@@ -81,7 +81,7 @@ QCoro::Task<void> SplashScreen::checkAuthStatus()
         try {
             if (hooks.startPushMessages)
                 co_await hooks.startPushMessages();
-            std::optional<int> org;
+            std::optional<int64_t> org;
             if (hooks.storedOrganizationId)
                 org = co_await hooks.storedOrganizationId();
             if (org && hooks.startLiveOrders)

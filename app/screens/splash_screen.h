@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <cstdint>
 #include <optional>
 
 namespace quorvel {
@@ -18,9 +19,9 @@ struct SplashHooks {
     // Starts the push-message service (nothing on the desktop).
     std::function<QCoro::Task<void>()> startPushMessages;
     // Opens the preference store and reads the stored organization id.
-    std::function<QCoro::Task<std::optional<int>>()> storedOrganizationId;
+    std::function<QCoro::Task<std::optional<int64_t>>()> storedOrganizationId;
     // Starts the live orders of that organization.
-    std::function<QCoro::Task<void>(int)> startLiveOrders;
+    std::function<QCoro::Task<void>(int64_t)> startLiveOrders;
     std::function<QWidget *()> makeMainScreen;
     std::function<QWidget *()> makeSignInScreen;
     int delayMs = 2000;

@@ -2,13 +2,13 @@
 
 #include "app/services/preference_access.h"
 #include "app/services/remote_config_client.h"
+#include "app/services/storage_preference_access.h"
 #include "app/utils/clock.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
-#include <map>
 
 namespace quorvel {
 
@@ -19,24 +19,6 @@ public:
     QCoro::Task<void> setAlternateIconName(const std::optional<QString> &) override { throw NotAvailableOnPlatform(); }
 };
 
-// Icon records stay untouched on the desktop (the capability question fails
-// first); this holder only satisfies the cache's interface there.
-class MemoryPreferences final : public PreferenceAccess {
-public:
-    std::optional<QString> getString(const QString &key) const override
-    {
-        auto it = m_values.find(key);
-        if (it == m_values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void setString(const QString &key, const QString &value) override { m_values[key] = value; }
-    void remove(const QString &key) override { m_values.erase(key); }
-
-private:
-    std::map<QString, QString> m_values;
-};
-
 QString localIso(const QDateTime &dt)
 {
     return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -45,7 +27,7 @@ QString localIso(const QDateTime &dt)
 
 AppIconManager &AppIconManager::instance()
 {
-    static MemoryPreferences prefs;
+    static StoragePreferenceAccess prefs;
     static AppIconManager manager(
         std::make_unique<DesktopAlternateIcons>(),
         std::make_unique<IconCacheService>(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), prefs),

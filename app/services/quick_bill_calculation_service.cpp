@@ -1,6 +1,7 @@
 #include "app/services/quick_bill_calculation_service.h"
 
 #include "app/utils/money.h"
+#include "app/utils/storage_manager.h"
 
 #include <QMetaType>
 #include <cmath>
@@ -86,7 +87,7 @@ double QuickBillCalculationService::linePrice(const BillItem &line)
 QuickBillTotals QuickBillCalculationService::calculateBillTotals(const QList<BillItem> &lines, double discount, double deliveryCharge)
 {
     const auto &reader = taxIncludedReader();
-    return calculateBillTotals(lines, discount, deliveryCharge, reader ? reader() : true);
+    return calculateBillTotals(lines, discount, deliveryCharge, reader ? reader() : StorageManager::instance().getTaxIncluded());
 }
 
 QuickBillTotals QuickBillCalculationService::calculateBillTotals(const QList<BillItem> &lines, double discount, double deliveryCharge, bool taxInclusive)

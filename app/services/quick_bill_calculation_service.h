@@ -30,9 +30,9 @@ public:
     // that number; absent or anything else 0.
     static double linePrice(const BillItem &line);
 
-    // Where the tax-inclusive preference comes from. The preference store
-    // installs its reader at start-up; until then the answer is the store's
-    // answer when it is not ready: tax included.
+    // Replaces where the tax-inclusive preference is read (by default the
+    // preference store, which answers true when unset or not open); an empty
+    // function restores the default.
     static void setTaxIncludedReader(std::function<bool()> reader);
 };
 

@@ -11,6 +11,7 @@
 #include "app/utils/receipt_logo.h"
 #include "app/utils/receipt_text.h"
 #include "app/utils/settings_override.h"
+#include "app/utils/storage_manager.h"
 
 #include <QUrl>
 #include <exception>
@@ -59,6 +60,17 @@ QString orderTypeText(const std::optional<QString> &type)
 }
 
 }  // namespace
+
+ReceiptOrganization ThermalPrinterByteGenerator::organizationFromPreferences()
+{
+    const StorageManager &store = StorageManager::instance();
+    ReceiptOrganization org;
+    org.name = store.getOrganizationName();
+    org.logoUrl = store.getOrganizationLogo();
+    org.billFooter = store.getOrganizationBillFooter();
+    org.gstNumber = store.getOrganizationGstNumber();
+    return org;
+}
 
 QString ThermalPrinterByteGenerator::websiteHost()
 {

@@ -30,6 +30,10 @@ public:
     static QByteArray generateKotBytes(const KitchenTicket &ticket);
     static QByteArray generateTestPageBytes(const std::optional<QString> &organizationName);
 
+    // The organization's name, logo, bill footer and GST number as stored in
+    // the preferences (the store must be open).
+    static ReceiptOrganization organizationFromPreferences();
+
     // The host name of the product web site printed at the foot of a bill.
     static QString websiteHost();
 };

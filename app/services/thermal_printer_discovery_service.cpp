@@ -2,6 +2,7 @@
 
 #include "app/utils/log.h"
 #include "app/utils/print_error.h"
+#include "app/utils/storage_manager.h"
 #include "engine/printers_plugin.h"
 
 #include <QHash>
@@ -283,6 +284,15 @@ QCoro::Task<DiscoveredThermalPrinter> ThermalPrinterDiscoveryService::getPrinter
         }
     }
     co_return *printer;
+}
+
+QCoro::Task<void> ThermalPrinterDiscoveryService::initializeDefaultBillPrinter()
+{
+    StorageManager &store = StorageManager::instance();
+    co_await store.initialize();
+    if (!store.hasDefaultBillPrinter())
+        co_return;
+    co_await initializeDefaultBillPrinter(store.getDefaultBillPrinterName(), store.getDefaultBillPrinterAddress(), store.getDefaultBillPrinterType());
 }
 
 QCoro::Task<void> ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(std::optional<QString> name, std::optional<QString> address, std::optional<QString> type)

@@ -48,8 +48,10 @@ public:
     // The cached printer of that address, else the one a discovery finds
     // (throws PrintError when none); always probed, returned either way.
     static QCoro::Task<DiscoveredThermalPrinter> getPrinterForPrinting(QString address, QString name);
-    // Prepares the stored default bill printer; needs all three stored values.
-    // Never throws.
+    // Prepares the default bill printer stored in the preferences (start-up
+    // runs it 2 s after the application starts); needs all three stored
+    // values. Never throws.
+    static QCoro::Task<void> initializeDefaultBillPrinter();
     static QCoro::Task<void> initializeDefaultBillPrinter(std::optional<QString> name, std::optional<QString> address, std::optional<QString> type);
 
     static const QString kPrintCommandFailed;

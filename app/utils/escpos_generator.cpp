@@ -3,6 +3,7 @@
 #include "app/utils/capability_profile.h"
 
 #include <cmath>
+#include <vector>
 
 namespace quorvel {
 
@@ -192,13 +193,16 @@ void EscPosGenerator::image(const QImage &source)
     put({FS, '.'});
     put({ESC, '3', 0});
 
-    // A dot where the pixel is dark (transparent counts as paper).
-    auto dark = [&](int x, int y) {
-        if (y >= height)
-            return false;
-        const QRgb p = reinterpret_cast<const QRgb *>(img.constScanLine(y))[x];
-        return qAlpha(p) >= 128 && qGray(p) < 128;
-    };
+    // A dot where the pixel is dark (transparent counts as paper), with
+    // blank rows below the image up to the last band.
+    std::vector<unsigned char> dots(size_t(width) * size_t(bands) * 24, 0);
+    for (int y = 0; y < height; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        unsigned char *out = dots.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = qAlpha(row[x]) >= 128 && qGray(row[x]) < 128;
+    }
+    auto dark = [&](int x, int y) { return dots[size_t(y) * size_t(width) + size_t(x)] != 0; };
     for (int band = 0; band < bands; ++band) {
         put({ESC, '*', 33, char(width & 0xFF), char((width >> 8) & 0xFF)});
         const qsizetype at = m_bytes.size();

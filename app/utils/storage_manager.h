@@ -118,7 +118,7 @@ public:
         std::optional<QString> upiId;
         std::optional<QString> billFooter;
     };
-    // Always writes id, name and tax_included; each optional value only when
+    // Always writes the id, the name and tax_included; each optional value only when
     // given ("" is given and stored); omitted ones keep their stored value.
     QCoro::Task<bool> saveOrganizationData(OrganizationData data);
     QCoro::Task<bool> saveOrganizationBillFooter(QString billFooter);

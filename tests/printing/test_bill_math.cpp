@@ -1,6 +1,9 @@
 #include "app/services/quick_bill_calculation_service.h"
 #include "app/services/simple_bill_service.h"
 #include "app/utils/clock.h"
+#include "app/utils/storage_manager.h"
+#include "run_task.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +96,17 @@ TEST(QuickBillCalculation, TextsAndPreference)
     included = true;
     EXPECT_EQ(QuickBillCalculationService::calculateBillTotals({line(100, 1, 5)}, 0).finalAmount, 100);
     QuickBillCalculationService::setTaxIncludedReader({});
-    EXPECT_TRUE(QuickBillCalculationService::calculateBillTotals({}, 0).taxInclusive);  // not ready: included
+
+    // By default the preference store decides: tax included while unset or
+    // not open, else as stored.
+    StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("bill-math")));
+    EXPECT_TRUE(QuickBillCalculationService::calculateBillTotals({}, 0).taxInclusive);
+    quorvel::test::runTask(StorageManager::instance().initialize());
+    EXPECT_TRUE(QuickBillCalculationService::calculateBillTotals({}, 0).taxInclusive);
+    EXPECT_TRUE(quorvel::test::runTask(StorageManager::instance().saveTaxIncluded(false)));
+    EXPECT_FALSE(QuickBillCalculationService::calculateBillTotals({line(100, 1, 5)}, 0).taxInclusive);
+    EXPECT_EQ(QuickBillCalculationService::calculateBillTotals({line(100, 1, 5)}, 0).finalAmount, 105);
+    StorageManager::resetInstance();
 }
 
 TEST(SimpleBill, OrderIdIsOrdAndTheDigitsFromTheNinthOn)

@@ -1,3 +1,4 @@
+#include "app/services/organization_logo_loader.h"
 #include "app/services/thermal_printer_byte_generator.h"
 #include "app/utils/clock.h"
 #include "app/utils/print_error.h"
@@ -14,6 +15,9 @@
 #include <QHttpServerResponse>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -382,6 +386,11 @@ protected:
         server.route(QStringLiteral("/wide.png"), [] { return QHttpServerResponse("image/png", png(halfBlack(1000, 500))); });
         server.route(QStringLiteral("/tall.png"), [] { return QHttpServerResponse("image/png", png(halfBlack(300, 600))); });
         server.route(QStringLiteral("/garbage.png"), [] { return QHttpServerResponse("image/png", QByteArray("not an image")); });
+        server.route(QStringLiteral("/huge.png"), [] {
+            QByteArray body = png(halfBlack(100, 50));
+            body.append(QByteArray(OrganizationLogoLoader::kMaxBodyBytes, '\0'));
+            return QHttpServerResponse("image/png", body);
+        });
         port = server.listen(QHostAddress::LocalHost, 0);
         ASSERT_GT(port, 0);
     }
@@ -427,12 +436,28 @@ TEST_F(LogoServer, LogoIsFetchedScaledAndPrintedAsARaster)
 TEST_F(LogoServer, AnUnusableLogoLeavesTheBillWithoutOne)
 {
     for (const QString &logo : {url("/missing.png"), url("/garbage.png"), QStringLiteral("file:///etc/hostname"),
-                                QStringLiteral("qrc:/printer_profiles/default.json"), QStringLiteral("http://127.0.0.1:1/x.png"), QString()}) {
+                                QStringLiteral("qrc:/printer_profiles/default.json"), QStringLiteral("http://127.0.0.1:1/x.png"), QString(),
+                                url("/huge.png")}) {
         const QList<PaperItem> paper = printWithLogo(logo);
         ASSERT_FALSE(paper.isEmpty());
         EXPECT_EQ(paper[0].kind, PaperItem::Line) << logo.toStdString();
         EXPECT_EQ(paper[0].text(), QStringLiteral("LOGO CAFE")) << logo.toStdString();
     }
+}
+
+TEST_F(LogoServer, ALogoHostThatNeverAnswersGivesUpAfterTenSeconds)
+{
+    QTcpServer silent;  // accepts the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+    QElapsedTimer timer;
+    timer.start();
+    const QList<PaperItem> paper = printWithLogo(QStringLiteral("http://127.0.0.1:%1/logo.png").arg(silent.serverPort()));
+    EXPECT_LT(timer.elapsed(), 25000);
+    EXPECT_GE(timer.elapsed(), OrganizationLogoLoader::kTimeoutMs - 500);
+    ASSERT_FALSE(paper.isEmpty());
+    EXPECT_EQ(paper[0].text(), QStringLiteral("LOGO CAFE"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/print_error.h"
+#include "app/utils/storage_manager.h"
 #include "engine/printer_error.h"
 #include "escpos_decoder.h"
 #include "host/plugins/cups_printers_plugin.h"
@@ -374,6 +375,24 @@ TEST_F(CupsPrinting, DiscoverySkipsVirtualPrintersAndCachesTheRest)
     // Start-up preparation never fails, whatever is stored.
     runTask(Service::initializeDefaultBillPrinter(queue, queue, QStringLiteral("usb")));
     runTask(Service::initializeDefaultBillPrinter(QStringLiteral("X"), std::nullopt, QStringLiteral("usb")));
+}
+
+TEST_F(CupsPrinting, StartUpPreparesTheStoredDefaultBillPrinter)
+{
+    const QString queue = makeQueue("Default");
+    StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("default-printer")));
+    runTask(StorageManager::instance().initialize());
+    runTask(Service::initializeDefaultBillPrinter());  // nothing stored: nothing happens
+    EXPECT_TRUE(jobsOf(queue).isEmpty());
+
+    ASSERT_TRUE(runTask(StorageManager::instance().saveDefaultBillPrinter(queue, queue, QStringLiteral("usb"))));
+    runTask(Service::initializeDefaultBillPrinter());
+    const QList<QByteArray> jobs = waitForJobs(queue, 1);
+    ASSERT_FALSE(jobs.isEmpty());
+    EXPECT_EQ(jobs.last(), QByteArray("\x1B\x40", 2));
+    EXPECT_TRUE(Service::getDiscoveredPrinter(queue).has_value());
+    StorageManager::resetInstance();
+    admin("lpadmin", {QStringLiteral("-x"), queue});
 }
 
 }  // namespace

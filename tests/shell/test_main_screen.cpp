@@ -262,7 +262,7 @@ TEST(MainScreenTest, HiddenSideBarAndFloatingButtonDragIsClamped)
 
 struct SplashCase {
     bool signedIn;
-    std::optional<int> organization;
+    std::optional<int64_t> organization;
     const char *expectedScreen;
     bool liveOrdersStarted;
 };
@@ -275,7 +275,7 @@ TEST_P(SplashHandOver, ChoosesTheNextScreen)
     Navigator nav;
     nav.resize(1000, 700);
     QStringList calls;
-    std::optional<int> startedWith;
+    std::optional<int64_t> startedWith;
     SplashHooks h;
     h.delayMs = 50;
     h.restoreSession = [&]() -> QCoro::Task<void> {
@@ -283,8 +283,8 @@ TEST_P(SplashHandOver, ChoosesTheNextScreen)
         co_return;
     };
     h.isSignedIn = [&] { return GetParam().signedIn; };
-    h.storedOrganizationId = [&]() -> QCoro::Task<std::optional<int>> { co_return GetParam().organization; };
-    h.startLiveOrders = [&](int org) -> QCoro::Task<void> {
+    h.storedOrganizationId = [&]() -> QCoro::Task<std::optional<int64_t>> { co_return GetParam().organization; };
+    h.startLiveOrders = [&](int64_t org) -> QCoro::Task<void> {
         startedWith = org;
         co_return;
     };

@@ -3,6 +3,7 @@
 // folder is $QUORVEL_SCREENSHOT_DIR or a fresh scratch folder; its path is
 // printed.
 #include "app/app_scope.h"
+#include "app/error_app.h"
 #include "app/screen_registry.h"
 #include "app/screens/main_screen.h"
 #include "app/screens/splash_screen.h"
@@ -82,8 +83,16 @@ TEST_P(Screenshots, SplashAndMainScreen)
     AppTheme::apply(AppTheme::lightTheme());
 }
 
+TEST(ScreenshotsErrorApp, StartupFailureScreen)
+{
+    ErrorApp error;
+    error.resize(800, 600);
+    error.show();
+    save(&error, QStringLiteral("error_app"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, Screenshots,
                          ::testing::Combine(::testing::Values(Brightness::Light, Brightness::Dark),
-                                            ::testing::Values(800, 1300)));
+                                            ::testing::Values(800, 1000, 1300)));
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include "app/root_view.h"
 #include "app/screens/splash_screen.h"
 #include "app/startup_sequence.h"
+#include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/navigator.h"
 #include "tests/shell/wait.h"
+#include "tests/support/test_env.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -204,6 +206,7 @@ TEST(AppScopeTest, LazyCreationAndReverseNestingDestruction)
 TEST(RootViewTest, SplashFirstAndRestartBuildsEverythingAgain)
 {
     Animations::setEnabled(false);
+    StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("root-prefs")));
     RootView::setSplashHooksOverride([](RootView &root) {
         SplashHooks h;
         h.delayMs = 60000;  // stays on the splash during this test
@@ -223,6 +226,7 @@ TEST(RootViewTest, SplashFirstAndRestartBuildsEverythingAgain)
     EXPECT_EQ(root.scope().find<OuterTestHolder>(), nullptr);
     EXPECT_NE(qobject_cast<SplashScreen *>(root.navigator()->top()), nullptr);
     RootView::setSplashHooksOverride(nullptr);
+    StorageManager::resetInstance();
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The root view's own wiring: the splash screen restores a stored session
+// through the session holder and opens the main screen, or the sign-in screen
+// without one.
+#include "app/root_view.h"
+#include "app/providers/theme_provider.h"
+#include "app/screens/main_screen.h"
+#include "app/theme/app_theme.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/animations.h"
+#include "app/widgets/navigator.h"
+#include "tests/shell/wait.h"
+#include "tests/support/test_env.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using quorvel::test::waitUntil;
+
+namespace {
+
+class RootSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Animations::setEnabled(false);
+        StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("root-prefs")));
+        QCoro::waitFor(StorageManager::instance().initialize());
+    }
+    void TearDown() override { StorageManager::resetInstance(); }
+};
+
+TEST_F(RootSession, StoredSessionOpensTheMainScreen)
+{
+    StorageManager &store = StorageManager::instance();
+    ASSERT_TRUE(QCoro::waitFor(store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
+                                                  QStringLiteral("stored-token"), 1)));
+    StorageManager::OrganizationData org;
+    org.id = 1;
+    org.name = QStringLiteral("Demo");
+    org.slug = QStringLiteral("demo");
+    ASSERT_TRUE(QCoro::waitFor(store.saveOrganizationData(org)));
+
+    RootView root;
+    root.resize(1300, 720);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MainScreen *>(root.navigator()->top()) != nullptr; }, 10000));
+    EXPECT_EQ(root.navigator()->routeCount(), 1);
+    auto *main = qobject_cast<MainScreen *>(root.navigator()->top());
+    EXPECT_TRUE(main->isSideBarLayout());
+    EXPECT_EQ(main->currentTabScreen()->objectName(), QStringLiteral("DashboardV2"));
+}
+
+TEST_F(RootSession, NoSessionOpensTheSignInScreen)
+{
+    RootView root;
+    root.resize(800, 720);
+    root.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return root.navigator()->top() && root.navigator()->top()->objectName() == QStringLiteral("OtpPhoneScreen");
+    }, 10000));
+    EXPECT_EQ(root.navigator()->routeCount(), 1);
+}
+
+TEST_F(RootSession, ThemeFollowsTheThemeHolder)
+{
+    RootView::setSplashHooksOverride([](RootView &) {
+        SplashHooks h;
+        h.delayMs = 600000;
+        return h;
+    });
+    RootView root;
+    ThemeProvider &theme = root.scope().get<ThemeProvider>();
+    QCoro::waitFor(theme.setThemeMode(ThemeMode::Dark));
+    EXPECT_EQ(AppTheme::brightness(), Brightness::Dark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF0A0A0Au);
+    QCoro::waitFor(theme.setThemeMode(ThemeMode::Light));
+    EXPECT_EQ(AppTheme::brightness(), Brightness::Light);
+    // Restarting the tree builds a new holder, which reads the stored mode.
+    root.restartApp();
+    ASSERT_TRUE(waitUntil([&] { return root.scope().get<ThemeProvider>().isLoaded(); }));
+    EXPECT_EQ(root.scope().get<ThemeProvider>().themeMode(), ThemeMode::Light);
+    EXPECT_EQ(AppTheme::brightness(), Brightness::Light);
+    RootView::setSplashHooksOverride(nullptr);
+}
+
+}  // namespace
