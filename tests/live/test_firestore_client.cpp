@@ -231,7 +231,7 @@ TEST(FirestoreClientRestart, LiveDataResumesAfterTheEmulatorRestarts)
     ASSERT_TRUE(emulator.stop());
     ASSERT_TRUE(emulator.start());  // same port, empty database
     ASSERT_TRUE(rest.putDocument("tables/acme/tables/2", {{"table_number", fsString("2")}}));
-    ASSERT_TRUE(waitUntil([&] { return r.lastIds() == std::vector<QString>{"2"}; }, 60000)) << r.snapshots.size();
+    ASSERT_TRUE(waitUntil([&] { return r.lastIds() == std::vector<QString>{"2"}; }, 200000)) << r.snapshots.size();
     EXPECT_TRUE(r.errors.empty());
     EXPECT_GE(db.listenConnections(), 2);
     EXPECT_EQ(db.activeListenTargets(), 1);

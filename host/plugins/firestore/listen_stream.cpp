@@ -48,6 +48,7 @@ QString statusText(const grpc::Status &status)
 
 ListenStream::ListenStream(std::shared_ptr<grpc::Channel> channel, DocumentDatabaseSettings settings)
     : m_settings(std::move(settings))
+    , m_channel(channel)
     , m_stub(v1::Firestore::NewStub(std::move(channel)))
     , m_dispatcher(std::make_unique<QObject>())
     , m_state(databasePath(m_settings) + "/documents")
@@ -336,7 +337,20 @@ void ListenStream::readLoop()
         const auto wait = backoff + backoff * jitter(rng) / 100;
         if (status.error_code() != grpc::StatusCode::OK)
             qWarning().noquote() << "⚠️ Cloud Firestore listen stream ended:" << statusText(status) << "- reconnecting in" << wait.count() << "ms";
-        m_cv.wait_for(lk, wait, [this] { return m_stopping || m_wake; });
+        // Wait out the back-off, but connect as soon as the channel, having
+        // been down, is up again (the server came back).
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        bool sawDown = false;
+        while (!m_stopping && !m_wake && std::chrono::steady_clock::now() < deadline) {
+            m_cv.wait_for(lk, std::chrono::milliseconds(200), [this] { return m_stopping || m_wake; });
+            lk.unlock();
+            const grpc_connectivity_state state = m_channel->GetState(true);
+            lk.lock();
+            if (state != GRPC_CHANNEL_READY)
+                sawDown = true;
+            else if (sawDown)
+                break;
+        }
         m_wake = false;
     }
 }

@@ -76,6 +76,7 @@ private:
     void deliverError(const Subscriber &subscriber, const QString &message);
 
     DocumentDatabaseSettings m_settings;
+    std::shared_ptr<grpc::Channel> m_channel;
     std::unique_ptr<google::firestore::v1::Firestore::Stub> m_stub;
     std::unique_ptr<QObject> m_dispatcher;  // lives on the creating thread
 
