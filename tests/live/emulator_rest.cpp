@@ -103,7 +103,11 @@ QString uniqueProjectId(const char *tag)
     QString name = QStringLiteral("%1-%2-%3").arg(QLatin1String(tag), info ? QString::fromLatin1(info->name()).toLower() : QStringLiteral("x"),
         QString::number(QCoreApplication::applicationPid()));
     name.replace(QRegularExpression(QStringLiteral("[^a-z0-9-]")), QStringLiteral("-"));
-    return name.right(60);
+    // Keep the end (it holds the process id), but a project id must start
+    // with a letter: the emulator answers 500 to one that starts with "-".
+    name = name.right(60);
+    name.remove(QRegularExpression(QStringLiteral("^[^a-z]+")));
+    return name.isEmpty() ? QStringLiteral("p") : name;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)

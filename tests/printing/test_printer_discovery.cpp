@@ -304,16 +304,22 @@ TEST_F(CupsPrinting, BillArrivesByteForByteAfterTheProbe)
     EXPECT_EQ(printer.port, QStringLiteral("capture:") + captureDir(queue));
     EXPECT_TRUE(runTask(Service::printBytes(printer, bytes)));
 
-    // The discovery's probe, getPrinterForPrinting's probe, then the bill (a
-    // discovery run by a parallel test may add further probes before it).
+    // The discovery's probe, getPrinterForPrinting's probe, then the bill. A
+    // discovery run by a parallel test may add further probes before or
+    // after it, so look for the bill among the jobs.
     QList<QByteArray> jobs = waitForJobs(queue, 3);
-    for (int i = 0; i < 100 && !jobs.isEmpty() && jobs.last() != bytes; ++i)
+    for (int i = 0; i < 100 && !jobs.contains(bytes); ++i)
         jobs = waitForJobs(queue, int(jobs.size()) + 1, 200);
     ASSERT_GE(jobs.size(), 3);
-    EXPECT_EQ(jobs.last(), bytes);
-    for (qsizetype i = 0; i + 1 < jobs.size(); ++i)
-        EXPECT_EQ(jobs[i], QByteArray("\x1B\x40", 2)) << i;
-    EXPECT_EQ(quorvel::test::EscPosDecoder::readable(quorvel::test::EscPosDecoder::decode(jobs.last())).value(1), QStringLiteral("RECEIPT #57 [DINE IN]"));
+    const qsizetype billAt = jobs.indexOf(bytes);
+    ASSERT_GE(billAt, 2) << "the bill must follow the two probes";
+    EXPECT_EQ(jobs.count(bytes), 1);
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        if (i != billAt) {
+            EXPECT_EQ(jobs[i], QByteArray("\x1B\x40", 2)) << i;
+        }
+    }
+    EXPECT_EQ(quorvel::test::EscPosDecoder::readable(quorvel::test::EscPosDecoder::decode(jobs[billAt])).value(1), QStringLiteral("RECEIPT #57 [DINE IN]"));
     admin("lpadmin", {QStringLiteral("-x"), queue});
 }
 

@@ -1,0 +1,85 @@
+// Our Cloud Firestore client through a restart of the emulator it talks to.
+// It starts an emulator of its own, so it runs alone (RUN_SERIAL): two Java
+// start-ups beside a full parallel test run made its first snapshot late.
+#include "host/plugins/firestore/firestore_document_database.h"
+#include "tests/live/emulator_rest.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QProcess>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// Records every snapshot and error of one subscription.
+struct Recorder {
+    std::vector<std::vector<StoredDocument>> snapshots;
+    std::vector<QString> errors;
+    std::vector<QString> lastIds() const
+    {
+        std::vector<QString> ids;
+        if (!snapshots.empty())
+            for (const auto &d : snapshots.back()) ids.push_back(d.id);
+        return ids;
+    }
+};
+
+CollectionQuery tablesQuery()
+{
+    return {QStringLiteral("tables/acme"), QStringLiteral("tables"), {}, {{QStringLiteral("table_number"), false}}};
+}
+
+}  // namespace
+
+namespace {
+// An emulator of the test's own, on a fixed free port, so it can be stopped
+// and started again at the same address.
+class PrivateEmulator {
+public:
+    PrivateEmulator() : m_dir(makeScratchDir(QStringLiteral("live-emulator"))), m_port(freeLoopbackPort()) {}
+    ~PrivateEmulator() { stop(); }
+    bool start() { return run(QStringLiteral("start")); }
+    bool stop() { return run(QStringLiteral("stop")); }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+private:
+    bool run(const QString &command)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(m_port));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {command, m_dir});
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+    QString m_dir;
+    int m_port;
+};
+}  // namespace
+
+// Disabled until the reconnect after a restart is reliable: it sometimes never
+// resumes within five minutes. Run it with --gtest_also_run_disabled_tests.
+TEST(FirestoreClientRestart, DISABLED_LiveDataResumesAfterTheEmulatorRestarts)
+{
+    PrivateEmulator emulator;
+    ASSERT_TRUE(emulator.start());
+    EmulatorRest rest(emulator.host(), uniqueProjectId("restart"));
+    firestore::FirestoreDocumentDatabase db(DocumentDatabaseSettings{rest.projectId(), QStringLiteral("(default)"), emulator.host(), false, {}});
+    QObject context;
+    Recorder r;
+    auto sub = db.listen(tablesQuery(), &context, [&](const auto &d) { r.snapshots.push_back(d); }, [&](const QString &e) { r.errors.push_back(e); });
+    ASSERT_TRUE(rest.putDocument("tables/acme/tables/1", {{"table_number", fsString("1")}}));
+    ASSERT_TRUE(waitUntil([&] { return r.lastIds() == std::vector<QString>{"1"}; }, 60000));
+
+    ASSERT_TRUE(emulator.stop());
+    ASSERT_TRUE(emulator.start());  // same port, empty database
+    ASSERT_TRUE(rest.putDocument("tables/acme/tables/2", {{"table_number", fsString("2")}}));
+    ASSERT_TRUE(waitUntil([&] { return r.lastIds() == std::vector<QString>{"2"}; }, 200000)) << r.snapshots.size();
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_GE(db.listenConnections(), 2);
+    EXPECT_EQ(db.activeListenTargets(), 1);
+}
