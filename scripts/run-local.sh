@@ -20,6 +20,8 @@ run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-local-run.XXXXXX")
 
 bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
+# Paths relative to the checkout, so another clone of the tree reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 cmake --preset local
 cmake --build --preset local -j "$(nproc)"
 

@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
+# Paths relative to the checkout, so another clone of the tree reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci --no-tests=error -j "$(( $(nproc) * 2 ))" "$@"
