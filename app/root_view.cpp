@@ -13,7 +13,7 @@
 #include "app/providers/theme_provider.h"
 #include "app/providers/user_provider.h"
 #include "app/screens/main_screen.h"
-#include "app/services/api_backend_calls.h"
+#include "app/providers/api_client_backend_calls.h"
 #include "app/services/error_presenter.h"
 #include "app/services/global_error_handler.h"
 #include "app/services/silent_notification_sink.h"
@@ -208,13 +208,13 @@ void RootView::registerFactories()
 {
     IDocumentDatabase *database = m_database;
     m_scope->setFactory<OrderProvider>([database] {
-        static ApiBackendCalls backend(globalApiClient());
+        static ApiClientBackendCalls backend(globalApiClient());
         static StoredSessionPreferences preferences;
         static SilentNotificationSink notifications;
         return new OrderProvider(database, &backend, &preferences, &notifications);
     });
     m_scope->setFactory<TableProvider>([database] {
-        static ApiBackendCalls backend(globalApiClient());
+        static ApiClientBackendCalls backend(globalApiClient());
         static StoredSessionPreferences preferences;
         return new TableProvider(database, &backend, &preferences);
     });
