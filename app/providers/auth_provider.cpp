@@ -73,6 +73,22 @@ StorageManager::OrganizationData signInOrganizationData(const Organization &org,
     return data;
 }
 
+// After a sign-in or an onboarding that started a session: the onboarding
+// notifications and the push-message service, neither of which may fail it.
+QCoro::Task<void> afterSessionStarted()
+{
+    try {
+        co_await NotificationEngine::instance().scheduleOnboardingNotifications();
+    } catch (...) {
+        log::warning(QStringLiteral("Scheduling the onboarding notifications failed: ")
+                     + failure_text::textOf(std::current_exception()));
+    }
+    try {
+        co_await FcmService::instance().initialize();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 AuthProvider::AuthProvider(QObject *parent) : QObject(parent), m_deviceInfo(&AuthProvider::defaultDeviceInfo) {}
@@ -210,16 +226,7 @@ QCoro::Task<void> AuthProvider::loginWithOrganization(int64_t organizationId, QS
     }
     if (!self)
         co_return;
-    try {
-        co_await NotificationEngine::instance().scheduleOnboardingNotifications();
-    } catch (...) {
-        log::warning(QStringLiteral("Scheduling the onboarding notifications failed: ")
-                     + failure_text::textOf(std::current_exception()));
-    }
-    try {
-        co_await FcmService::instance().initialize();
-    } catch (...) {
-    }
+    co_await afterSessionStarted();
     if (self)
         emit changed();
 }
@@ -285,16 +292,7 @@ QCoro::Task<void> AuthProvider::completeOnboarding(Onboarding d)
     }
     if (!self)
         co_return;
-    try {
-        co_await NotificationEngine::instance().scheduleOnboardingNotifications();
-    } catch (...) {
-        log::warning(QStringLiteral("Scheduling the onboarding notifications failed: ")
-                     + failure_text::textOf(std::current_exception()));
-    }
-    try {
-        co_await FcmService::instance().initialize();
-    } catch (...) {
-    }
+    co_await afterSessionStarted();
     if (self)
         emit changed();
 }
