@@ -2,11 +2,14 @@
 
 #include "app/screens/placeholder_screen.h"
 
+#include <map>
+
 namespace quorvel {
 
 namespace {
 ScreenRegistry::SignInFactory g_signIn;
 ScreenRegistry::TabFactory g_tab;
+std::map<int, ScreenRegistry::TabFactory> g_tabScreens;
 
 QWidget *defaultSignIn(AppScope &)
 {
@@ -30,6 +33,8 @@ QWidget *ScreenRegistry::makeSignInScreen(AppScope &scope)
 
 QWidget *ScreenRegistry::makeTabScreen(AppScope &scope, const TabArgs &args)
 {
+    if (auto it = g_tabScreens.find(args.index); it != g_tabScreens.end() && it->second)
+        return it->second(scope, args);
     return g_tab ? g_tab(scope, args) : defaultTab(scope, args);
 }
 
@@ -43,8 +48,14 @@ void ScreenRegistry::setTabFactory(TabFactory factory)
     g_tab = std::move(factory);
 }
 
+void ScreenRegistry::setTabScreenFactory(int index, TabFactory factory)
+{
+    g_tabScreens[index] = std::move(factory);
+}
+
 void ScreenRegistry::reset()
 {
+    g_tabScreens.clear();
     g_signIn = nullptr;
     g_tab = nullptr;
 }

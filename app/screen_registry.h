@@ -23,6 +23,9 @@ public:
 
     static void setSignInFactory(SignInFactory factory);
     static void setTabFactory(TabFactory factory);
+    // One tab's screen (index as in MainScreen::navigationItems()); wins over
+    // the factory for all tabs. Each area installs its own tab this way.
+    static void setTabScreenFactory(int index, TabFactory factory);
     // Back to the built-in screens.
     static void reset();
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/models/order.h"
+#include "app/models/order_item.h"
+
+#include <QList>
+#include <functional>
+
+class QWidget;
+
+namespace quorvel {
+
+class ModalOverlay;
+
+// The bill of one order shown on screen like the printed receipt, with the
+// button that prints it. Opened as a dialog that a tap outside closes.
+class BillPreviewDialog {
+public:
+    BillPreviewDialog() = delete;
+
+    // Shows the preview over the window of `anchor`. `onClosed` runs once when
+    // the dialog closes, however it is closed (the point of sale clears its
+    // bill there).
+    static ModalOverlay *open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
+                              std::function<void()> onClosed = {});
+};
+
+}  // namespace quorvel
