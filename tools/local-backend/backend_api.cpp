@@ -135,6 +135,13 @@ void BackendApi::purgeSignInState()
     }
 }
 
+// A sign-in is complete: neither the code nor any login nonce it gave serves again.
+void BackendApi::endExchange(const Nonce &login)
+{
+    for (auto it = m_nonces.begin(); it != m_nonces.end();)
+        it = (it->second.origin == login.origin || it->first == login.origin) ? m_nonces.erase(it) : std::next(it);
+}
+
 BackendApi::PhoneGuard &BackendApi::guardOf(const QString &phone)
 {
     return m_phoneGuards[phone];
@@ -255,9 +262,7 @@ ApiReply BackendApi::login(const ApiRequest &req)
     if (users.empty()) return ApiReply::fieldError("organization_id", QStringLiteral("No account for this phone number in that organization."));
     const Json &user = users.front();
     if (!user.value("is_active", true)) return ApiReply::message(400, QStringLiteral("This account has been deactivated."));
-    // The exchange is complete: neither its login nonce nor its code serves again.
-    m_nonces.erase(textOf(req.json, "nonce"));
-    m_nonces.erase(nonce->origin);
+    endExchange(*nonce);
     const QString token = issueToken(user["id"].get<qint64>(), req.json);
     std::printf("🔍 Debug: %s signed in to organization %lld\n", qPrintable(nonce->phone), orgId.get<qint64>());
     return ApiReply::json(200, Json{{"success", true}, {"message", "Login successful"}, {"token", str(token)}, {"user", signedInUser(user)}});
@@ -273,8 +278,7 @@ ApiReply BackendApi::onboard(const ApiRequest &req)
     ApiReply error;
     const std::optional<Nonce> nonce = takeVerifiedNonce(body, &error);
     if (!nonce) return error;
-    m_nonces.erase(textOf(body, "nonce"));
-    m_nonces.erase(nonce->origin);
+    endExchange(*nonce);
 
     Json details = Json::object();
     for (const char *key : {"address", "state", "country", "pincode", "gst_number", "pan_number"})

@@ -69,6 +69,7 @@ private:
         QDateTime lockedUntil;
     };
     void purgeSignInState();
+    void endExchange(const Nonce &login);
     PhoneGuard &guardOf(const QString &phone);
 
     // Session and sign-in

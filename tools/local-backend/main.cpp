@@ -146,7 +146,10 @@ int main(int argc, char **argv)
         && intOption(cli, otpWindow, 1, 1 << 30, &v[12]) && intOption(cli, otpLockout, 0, 1 << 30, &v[13])
         && intOption(cli, retryCeiling, 50, 3600000, &v[14]) && intOption(cli, firestoreTimeout, 100, 3600000, &v[15]);
     if (!limitsOk) return 2;
-    httpLimits = HttpLimits{v[0], v[1], v[2], int(v[3])};
+    httpLimits.maxJsonBodyBytes = v[0];
+    httpLimits.maxUploadBodyBytes = v[1];
+    httpLimits.maxHeaderBytes = v[2];
+    httpLimits.idleTimeoutMs = int(v[3]);
     apiLimits.maxJsonDepth = int(v[4]);
     apiLimits.maxTextLength = int(v[5]);
     apiLimits.maxNameLength = int(v[6]);
