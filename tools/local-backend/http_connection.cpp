@@ -51,6 +51,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Han
     connect(&m_idle, &QTimer::timeout, this, [this]() {
         // Silence while waiting for (the rest of) a request: a half-sent
         // request gets 408, an idle kept-alive connection is just closed.
+        if (m_discard > 0) return m_socket->disconnectFromHost();  // the refused body stopped coming
         if (m_busy) return;
         if (m_headerStarted || m_haveHead) fail(408, "Request timed out.");
         else m_socket->disconnectFromHost();
@@ -75,6 +76,12 @@ void HttpConnection::armTimer()
 
 void HttpConnection::onReadyRead()
 {
+    if (m_discard > 0) {
+        m_discard -= m_socket->readAll().size();
+        if (m_discard <= 0) m_socket->disconnectFromHost();  // sends what is still queued first
+        else m_idle.start(m_limits.idleTimeoutMs > 0 ? m_limits.idleTimeoutMs : 30000);
+        return;
+    }
     if (m_closeAfter && !m_busy && m_buffer.isEmpty() && !m_haveHead) {
         m_socket->readAll();
         return;
@@ -90,12 +97,16 @@ void HttpConnection::onReadyRead()
     else if (m_buffer.size() > m_limits.maxHeaderBytes + m_limits.maxUploadBodyBytes) m_socket->abort();  // a flood behind a pending answer
 }
 
-void HttpConnection::fail(int status, const QByteArray &detail)
+void HttpConnection::fail(int status, const QByteArray &detail, qint64 discardBytes)
 {
-    m_busy = true;  // nothing more is read from this connection
+    m_busy = true;  // nothing more is served on this connection
     m_closeAfter = true;
     m_idle.stop();
+    m_discard = std::max<qint64>(0, discardBytes - m_buffer.size());
+    m_buffer.clear();
+    m_headerStarted = m_haveHead = false;
     respond(status, "application/json; charset=utf-8", "{\"detail\": \"" + detail + "\"}");
+    if (m_discard > 0) m_idle.start(m_limits.idleTimeoutMs > 0 ? m_limits.idleTimeoutMs : 30000);  // bounds the draining
 }
 
 void HttpConnection::process()
@@ -137,7 +148,7 @@ void HttpConnection::process()
             const bool multipart = req.header("Content-Type").trimmed().toLower().startsWith("multipart/form-data");
             const qint64 limit = multipart ? m_limits.maxUploadBodyBytes : m_limits.maxJsonBodyBytes;
             if (length > limit)
-                return fail(413, "Request body too large (limit " + QByteArray::number(limit) + " bytes).");
+                return fail(413, "Request body too large (limit " + QByteArray::number(limit) + " bytes).", length);
             m_pending = std::move(req);
             m_bodyLength = length;
             m_haveHead = true;
@@ -167,6 +178,7 @@ void HttpConnection::respond(int status, const QByteArray &contentType, const QB
                              const QList<QPair<QByteArray, QByteArray>> &extraHeaders, bool headOnly)
 {
     if (!m_busy || m_socket->state() != QAbstractSocket::ConnectedState) return;
+    m_busy = false;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty()) head += "Content-Type: " + contentType + "\r\n";
     for (const auto &h : extraHeaders) head += h.first + ": " + h.second + "\r\n";
@@ -176,10 +188,10 @@ void HttpConnection::respond(int status, const QByteArray &contentType, const QB
     m_socket->write(head);
     if (!headOnly) m_socket->write(body);
     if (m_closeAfter) {
-        m_socket->disconnectFromHost();
+        m_busy = true;  // nothing more is served on this connection
+        if (m_discard <= 0) m_socket->disconnectFromHost();
         return;
     }
-    m_busy = false;
     if (!m_buffer.isEmpty()) {
         // A pipelined request waits in the buffer: serve it on the next turn.
         QTimer::singleShot(0, this, [this]() {

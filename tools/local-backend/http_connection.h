@@ -58,7 +58,7 @@ public:
 private:
     void onReadyRead();
     void process();
-    void fail(int status, const QByteArray &detail);
+    void fail(int status, const QByteArray &detail, qint64 discardBytes = 0);
     void armTimer();
 
     QTcpSocket *m_socket;
@@ -75,6 +75,9 @@ private:
     HttpRequest m_pending;
     qint64 m_bodyLength = 0;
     bool m_continueSent = false;
+    // Bytes of a refused body still to be read and dropped before closing, so
+    // that the client reads the refusal instead of a reset connection.
+    qint64 m_discard = 0;
 };
 
 }  // namespace quorvel::backend
