@@ -13,4 +13,6 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
+# The Debian package of this build (build/ci/package/quorvel_*.deb).
+cpack --config build/ci/CPackConfig.cmake -B build/ci/package >/dev/null
 ctest --preset ci --no-tests=error -j "$(( $(nproc) * 2 ))" "$@"
