@@ -59,7 +59,6 @@ private:
     QCoro::Task<void> loadCurrentDefault();
     void rebuild();
     void rebuildList();
-    void showMessage(const QString &text, quint32 rgba, int durationMs);
 
     PrinterSelectionType m_type;
     std::function<void(const DiscoveredThermalPrinter &)> m_onPrinterSelected;
