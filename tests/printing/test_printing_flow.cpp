@@ -338,8 +338,9 @@ TEST_F(PrintingFlow, KitchenTicketPreviewRowsAndTotal)
         EXPECT_EQ(text(overlay, QStringLiteral("totalLine")), c.total);
         EXPECT_EQ(text(overlay, QStringLiteral("createdOn")), QStringLiteral("14/12/26 18:45"));
         EXPECT_EQ(text(overlay, QStringLiteral("ticketTitle")), QStringLiteral("KITCHEN ORDER TICKET (#%1)").arg(c.order.orderNumber));
-        if (!c.items.isEmpty())
+        if (!c.items.isEmpty()) {
             EXPECT_EQ(texts(overlay, QStringLiteral("itemQty")), (QStringList{QStringLiteral("2x"), QStringLiteral("3x")}));
+        }
         overlay->close();
         waitUntil([&] { return overlay.isNull(); });
     }
@@ -405,7 +406,7 @@ TEST_F(PrintingFlow, NoDefaultPrinterAsksThenPrintsTheBillAndStoresTheChoice)
     button->click();
     auto *sheet = waitFor<PrinterSelectionBottomSheet>();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(button->text().trimmed(), QStringLiteral("Connecting..."));
+    EXPECT_EQ(button->text(), QStringLiteral("Connecting..."));
     EXPECT_EQ(text(sheet, QStringLiteral("sheetTitle")), QStringLiteral("Select Bill Printer"));
     ASSERT_TRUE(waitUntil([&] { return !sheet->isDiscovering() && !sheet->printers().isEmpty(); }, 60000));
     for (const DiscoveredThermalPrinter &p : sheet->printers())

@@ -49,8 +49,8 @@ PrinterActionButton::PrinterActionButton(PrinterActionType type, const Order &or
     setMinimumHeight(44);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->addStretch(1);
+    row->setContentsMargins(16, 0, 16, 0);
+    // The spinner stands at the left edge, where the symbol is otherwise.
     m_spinner = new BusyIndicator(this, 16, 2);
     m_spinner->setColor(Qt::white);
     m_spinner->hide();
@@ -92,7 +92,7 @@ void PrinterActionButton::applyLook()
 {
     ++m_redraws;
     const QString label = buttonLabel();
-    setText(m_isConnecting ? QStringLiteral("   ") + label : label);
+    setText(label);
     setEnabled(!m_isConnecting);
     m_spinner->setVisible(m_isConnecting);
     if (m_isConnecting) {

@@ -29,6 +29,7 @@ public:
     // closed: with the confirmed printer, or none when it was closed any other
     // way (close button, "Cancel", a click outside, Esc).
     static QCoro::Task<std::optional<DiscoveredThermalPrinter>> show(QWidget *context, PrinterSelectionType type);
+    using QWidget::show;
 
     // The sheet's content on its own (tests and the opener above); starts the
     // default lookup and the discovery at once.
