@@ -13,9 +13,12 @@
 #include "app/services/thermal_printer_byte_generator.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/thermal_printer_service.h"
+#include "app/theme/app_theme.h"
+#include "engine/printers_plugin.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
+#include "app/widgets/bottom_sheet.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
@@ -28,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureInterface>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -547,6 +551,111 @@ TEST_F(PrintingFlow, SheetClearsTheDefaultAndAsksForAChoice)
     runTask(sheet->saveAndReturn());
     EXPECT_TRUE(saw(QStringLiteral("Please select a printer")));
     delete sheet;
+}
+
+// The print server's own answers, except that a job handed over never
+// comes back: a spooler that hangs. (The one place this test stands in for
+// the server: a real hang cannot be produced on demand.)
+class HangingSpooler final : public PrintersPlugin {
+public:
+    explicit HangingSpooler(std::shared_ptr<PrintersPlugin> real) : m_real(std::move(real)) {}
+    QFuture<QStringList> getAvailablePrinters() override { return m_real->getAvailablePrinters(); }
+    QFuture<QVariantMap> getPrinterProperties(const QString &name) override { return m_real->getPrinterProperties(name); }
+    QFuture<bool> printRawData(const QString &, const QByteArray &, bool) override
+    {
+        pending.reportStarted();
+        return pending.future();
+    }
+    QFutureInterface<bool> pending;
+
+private:
+    std::shared_ptr<PrintersPlugin> m_real;
+};
+
+TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
+{
+    if (serverSocket().isEmpty())
+        GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+    auto spooler = std::make_shared<HangingSpooler>(std::make_shared<host::CupsPrintersPlugin>(serverSocket()));
+    ThermalPrinterDiscoveryService::setPrintersPlugin(spooler);
+    DiscoveredThermalPrinter printer;
+    printer.name = printer.address = QStringLiteral("Thermal58");
+
+    bool done = false;
+    bool printed = true;
+    auto run = [&]() -> QCoro::Task<void> {
+        printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
+        done = true;
+    };
+    auto task = run();
+    // While the job hangs the loading dialog is up and the event loop keeps
+    // turning: timers fire and a widget repaints.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 50; }, 60000));
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) != nullptr; }));
+    QLabel probe(QStringLiteral("still here"), root);
+    probe.show();
+    EXPECT_FALSE(probe.grab().isNull());
+
+    // The spooler gives up: the dialog closes and the failure is told.
+    spooler->pending.reportResult(false);
+    spooler->pending.reportFinished();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+    EXPECT_FALSE(printed);
+    EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+}
+
+// Both previews, the sheet and the settings screen, light and dark, for
+// looking at (QUORVEL_SCREENSHOT_DIR, else the test's scratch folder).
+TEST_F(PrintingFlow, Screenshots)
+{
+    usePrintServer();  // lists the server's printers when it runs
+    QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = scratch;
+    QDir().mkpath(dir);
+    runTask(StorageManager::instance().saveOrganizationBillFooter(QStringLiteral("Min order ₹100\nVisit again")));
+    Order order = sampleOrder();
+    order.usedCredits = 10;
+    order.earnedCredits = 5;
+    order.finalAmount = 490;
+    order.tableNumber = QStringLiteral("T4");
+    for (const Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        const QString suffix = b == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (const int width : {800, 1300}) {
+            window.resize(width, 800);
+            nav->setGeometry(window.rect());
+            auto shoot = [&](const QString &name) {
+                quorvel::test::spin(80);
+                const QString path = QStringLiteral("%1/%2_%3_%4.png").arg(dir, name, suffix).arg(width);
+                EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+            };
+            QPointer<ModalOverlay> bill = BillPreviewDialog::open(root, order, sampleItems());
+            shoot(QStringLiteral("bill_preview"));
+            bill->close();
+            QPointer<ModalOverlay> kot = KitchenTicketPreviewDialog::open(root, order, sampleItems());
+            shoot(QStringLiteral("kot_preview"));
+            kot->close();
+            auto *sheet = new PrinterSelectionBottomSheet(PrinterSelectionType::bill, {});
+            QPointer<ModalOverlay> sheetOverlay = BottomSheet::show(root, sheet);
+            waitUntil([&] { return !sheet->isDiscovering(); });
+            shoot(QStringLiteral("selection_sheet"));
+            sheetOverlay->close();
+            auto *settings = new PrinterSettingsScreen;
+            nav->push(settings);
+            waitUntil([&] { return !settings->isLoading(); });
+            shoot(QStringLiteral("printer_settings"));
+            nav->pop();
+            waitUntil([] { return false; }, 50);
+        }
+    }
+    AppTheme::apply(AppTheme::lightTheme());
 }
 
 }  // namespace
