@@ -68,7 +68,7 @@ PreviewFrame::PreviewFrame(char16_t glyph, const QString &title, QWidget *body, 
     header->addWidget(AppIcons::label(glyph, 24, AppColors::primary(), panel));
     auto *titleLabel = new QLabel(title, panel);
     titleLabel->setObjectName(QStringLiteral("previewTitle"));
-    AppTextStyles::heading4().applyTo(titleLabel);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(titleLabel);
     titleLabel->setWordWrap(true);
     header->addWidget(titleLabel, 1);
     auto *closeIcon = new QPushButton(QString(QChar(AppIcons::close)), panel);

@@ -25,6 +25,8 @@ public:
                  SizeRule sizeFor, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
+    // The size rule alone decides the height, not the wrapped texts.
+    bool hasHeightForWidth() const override { return false; }
     PrinterActionButton *printButton() const { return m_printButton; }
 
     // Shows the frame over the window of `anchor`, dismissible by a click

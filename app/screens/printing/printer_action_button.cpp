@@ -118,7 +118,8 @@ void PrinterActionButton::applyLook()
         style = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }")
                     .arg(cssColor(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25)),
                          cssColor(AppColors::getTextPrimaryColor()));
-    setStyleSheet(style + QStringLiteral(" QPushButton { ") + AppTextStyles::button().css() + QStringLiteral(" }"));
+    // The text style first: its own colour gives way to the state's.
+    setStyleSheet(QStringLiteral("QPushButton { ") + AppTextStyles::button().css() + QStringLiteral(" } ") + style);
     setToolTip(label);
 }
 

@@ -34,7 +34,8 @@ PrinterRow::PrinterRow(const DiscoveredThermalPrinter &printer, QWidget *parent)
     auto *badge = AppIcons::label(AppIcons::usb, 24, state, this);
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(AppColors::withOpacity(state, 0.1))));
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px;")
+                             .arg(cssColor(AppColors::withOpacity(state, 0.1)), cssColor(state)));
     row->addWidget(badge);
 
     auto *text = new QVBoxLayout;
@@ -42,7 +43,7 @@ PrinterRow::PrinterRow(const DiscoveredThermalPrinter &printer, QWidget *parent)
     text->setSpacing(2);
     auto *name = new QLabel(printer.name, this);
     name->setObjectName(QStringLiteral("printerName"));
-    AppTextStyles::body().withWeight(600).applyTo(name);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(name);
     text->addWidget(name);
     auto *port = new QLabel(portText(printer), this);
     port->setObjectName(QStringLiteral("printerPort"));

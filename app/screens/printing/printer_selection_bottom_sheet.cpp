@@ -79,7 +79,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
                                       AppColors::primary(), this));
     auto *title = new QLabel(QStringLiteral("Select ") + kind + QStringLiteral(" Printer"), this);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    AppTextStyles::heading4().applyTo(title);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     header->addWidget(title, 1);
     auto *close = new QPushButton(QString(QChar(AppIcons::close)), this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -128,7 +128,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
     auto *none = new QLabel(QStringLiteral("No printers found"), empty);
     none->setObjectName(QStringLiteral("emptyTitle"));
     none->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading4().applyTo(none);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
     emptyCol->addWidget(none);
     auto *hint = new QLabel(QStringLiteral("Make sure USB printers are connected"), empty);
     hint->setObjectName(QStringLiteral("emptyHint"));

@@ -71,7 +71,7 @@ PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
     bar->addWidget(back);
     auto *title = new QLabel(QStringLiteral("Printer Settings"), this);
     title->setObjectName(QStringLiteral("screenTitle"));
-    AppTextStyles::heading3().applyTo(title);
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     bar->addWidget(title, 1);
     m_titleRing = new BusyIndicator(this, 20, 2);
     m_titleRing->setColor(AppColors::primary());
@@ -113,12 +113,12 @@ PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
     auto *none = new QLabel(QStringLiteral("No printers found"), empty);
     none->setObjectName(QStringLiteral("emptyTitle"));
     none->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading4().applyTo(none);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
     emptyCol->addWidget(none);
     auto *message = new QLabel(emptyStateMessage(), empty);
     message->setObjectName(QStringLiteral("emptyMessage"));
     message->setAlignment(Qt::AlignCenter);
-    AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).applyTo(message);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(message);
     emptyCol->addWidget(message);
     // On the desktop the refresh button and F5 stand for pulling the list down.
     auto *hint = new QLabel(QStringLiteral("Press F5 or the refresh button to search again"), empty);
