@@ -142,7 +142,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
     connect(refresh, &QPushButton::clicked, this, [this] { discoverPrinters(); });
     emptyCol->addWidget(refresh, 0, Qt::AlignHCenter);
     m_body->addWidget(empty);
-    m_body->setMinimumHeight(180);
+    m_body->setMinimumHeight(260);
     col->addWidget(m_body, 1);
 
     auto *bar = new QHBoxLayout;
