@@ -13,6 +13,7 @@
 #include "app/services/thermal_printer_byte_generator.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/thermal_printer_service.h"
+#include "app/services/app_lifecycle.h"
 #include "app/theme/app_theme.h"
 #include "engine/printers_plugin.h"
 #include "app/utils/clock.h"
@@ -463,6 +464,37 @@ TEST_F(PrintingFlow, OutcomesOfStoredDefaults)
     EXPECT_TRUE(saw(QStringLiteral("Failed to print KOT: Exception: Print command failed. Printer may be offline or unavailable.")));
     admin("lpadmin", {QStringLiteral("-x"), offline});
     admin("lpadmin", {QStringLiteral("-x"), rejecting});
+}
+
+TEST_F(PrintingFlow, ResumingChecksThePrinterOnceAndAnswersTurnTheButtonOn)
+{
+    if (!usePrintServer())
+        GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+    const QString queue = makeQueue("Resume");
+    runTask(StorageManager::instance().saveDefaultKotPrinter(queue, queue, QStringLiteral("usb")));
+    QPointer<ModalOverlay> preview = KitchenTicketPreviewDialog::open(root, sampleOrder(), sampleItems());
+    auto *button = preview->findChild<PrinterActionButton *>();
+    ASSERT_TRUE(waitUntil([&] { return button->text() == QStringLiteral("Print KOT") && !button->isChecking(); }, 60000));
+    EXPECT_EQ(button->printerType(), QStringLiteral("usb"));
+
+    // Two resumes while the first check runs: one check.
+    int checks = 0;
+    QObject::connect(button, &PrinterActionButton::statusChecked, button, [&checks] { ++checks; });
+    AppLifecycle::instance().notifyResumed();
+    EXPECT_TRUE(button->isChecking());
+    AppLifecycle::instance().notifyResumed();
+    ASSERT_TRUE(waitUntil([&] { return !button->isChecking(); }, 60000));
+    quorvel::test::spin(200);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(button->text(), QStringLiteral("Print KOT"));
+
+    // Closed during a check: nothing more happens to it.
+    AppLifecycle::instance().notifyResumed();
+    preview->close();
+    EXPECT_TRUE(waitUntil([&] { return preview.isNull(); }));
+    quorvel::test::spin(300);
+    EXPECT_TRUE(messages.isEmpty());
+    admin("lpadmin", {QStringLiteral("-x"), queue});
 }
 
 TEST_F(PrintingFlow, IncompleteDefaultFailsBeforeAnyDialog)
