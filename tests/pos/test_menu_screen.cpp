@@ -9,6 +9,7 @@
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/screens/pos/variant_selection_sheet.h"
+#include "app/theme/app_theme.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/modal_overlay.h"
 #include "tests/providers/provider_test_support.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -111,6 +113,7 @@ TEST_F(MenuScreenTest, WindowWidthChoosesTheLayout)
     for (const auto &c : cases) {
         screen->resize(c.width, 800);
         QCoreApplication::processEvents();
+        EXPECT_EQ(screen->width(), c.width) << "the layout's minimum width holds the window wider";
         EXPECT_EQ(screen->isWideLayout(), c.wide) << c.width;
         EXPECT_EQ(screen->quickBill()->layoutMode(), c.wide ? BillLayoutMode::sidebar : BillLayoutMode::overlay) << c.width;
         EXPECT_EQ(find<QWidget>("sideCategoryPanel")->isVisible(), c.wide) << c.width;
@@ -257,4 +260,37 @@ TEST_F(MenuScreenTest, SavesEachKindOfBillOnce)
     ASSERT_EQ(sent[0]["json"]["items"].size(), 1u);
     EXPECT_EQ(sent[0]["json"]["items"][0]["quantity"], 1);
     EXPECT_EQ(sent[0]["json"]["order_type"], "pickup");
+}
+
+// Screenshots for people to look at (not compared): the menu with a bill,
+// light and dark, at 800, 1000 and 1300. The folder is
+// $QUORVEL_SCREENSHOT_DIR or a fresh scratch folder; its path is printed.
+TEST_F(MenuScreenTest, Screenshots)
+{
+    QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = makeScratchDir(QStringLiteral("pos-screens"));
+    QDir().mkpath(dir);
+    std::printf("screenshots: %s\n", qPrintable(dir));
+    tapPlus("Masala Chai");
+    tapPlus("Egg Bhurji");
+    tapPlus("Egg Bhurji");
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        for (int width : {800, 1000, 1300}) {
+            screen->resize(width, 760);
+            for (bool open : {false, true}) {
+                if (width > 900 && open)
+                    continue;
+                screen->quickBill()->setMinimized(!open);
+                waitUntil([] { return false; }, 100);
+                const QString name = QStringLiteral("%1/menu_%2_%3%4.png")
+                                         .arg(dir, b == Brightness::Dark ? "dark" : "light")
+                                         .arg(width)
+                                         .arg(open ? "_card" : "");
+                EXPECT_TRUE(screen->grab().save(name)) << name.toStdString();
+            }
+        }
+    }
+    AppTheme::apply(AppTheme::build(Brightness::Light));
 }

@@ -571,10 +571,12 @@ void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &p
     const QRect pic = pictureRect(tile);
     if (!pic.isNull()) {
         p.save();
+        // The picture fills the card's top, under its rounded corners.
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(pic), 12, 12);
-        clip.addRect(QRectF(pic.x(), pic.y() + 12, pic.width(), pic.height() - 12));
-        p.setClipPath(clip.simplified());
+        clip.setFillRule(Qt::WindingFill);
+        clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
+        clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
+        p.setClipPath(clip);
         QString url;
         if (!product.images.empty() && product.images.front().contains("url") && product.images.front()["url"].is_string())
             url = toQString(product.images.front()["url"].get<std::string>());
@@ -583,9 +585,9 @@ void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &p
             const QRect target(pic.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
             p.drawImage(target, *img);
         } else {
-            p.fillRect(pic, AppColors::getSurfaceVariantColor());
+            p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
             p.setFont(AppIcons::font(40));
-            p.setPen(AppColors::getTextTertiaryColor());
+            p.setPen(AppColors::withOpacity(primary, 0.45));
             p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
         }
         if (m_justAdded.contains(product.id)) {

@@ -216,6 +216,9 @@ void MenuScreen::build()
 
     m_mainColumn = new QWidget(body);
     m_mainColumn->setObjectName(QStringLiteral("menuMainColumn"));
+    // The window, not the contents, decides the width: the column never holds
+    // the window wider than the user made it.
+    m_mainColumn->setMinimumWidth(1);
     auto *column = new QVBoxLayout(m_mainColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -312,6 +315,7 @@ QWidget *MenuScreen::buildAppBar()
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("menuAppBar"));
     bar->setFixedHeight(50);
+    bar->setMinimumWidth(1);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
@@ -377,7 +381,6 @@ QWidget *MenuScreen::buildToolbar()
     auto *sort = toolButton(QStringLiteral("toolbarSortButton"), QStringLiteral("Sort"));
     auto *compact = toolButton(QStringLiteral("toolbarCompactButton"), QStringLiteral("Compact View"));
     auto *edit = toolButton(QStringLiteral("toolbarEditButton"), QStringLiteral("Edit Mode"));
-    row->addStretch(1);  // the search field goes before this
     for (QToolButton *b : {printer, sort, compact, edit})
         row->addWidget(b);
     m_printerButtons << printer;
@@ -420,6 +423,11 @@ QWidget *MenuScreen::buildSidePanel()
     m_categoryList->setFrameShape(QFrame::NoFrame);
     m_categoryList->setTextElideMode(Qt::ElideRight);
     m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryList->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; outline: none; }"
+                       "QListWidget::item { padding: 10px 14px; border-left: 3px solid transparent; }"
+                       "QListWidget::item:selected { background: %1; color: %2; border-left: 3px solid %2; font-weight: 700; }")
+            .arg(AppColors::withOpacity(AppColors::primary(), 0.12).name(QColor::HexArgb), AppColors::primary().name()));
     connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QVariant id = item->data(Qt::UserRole);
         m_deps.menu->setCategoryFilter(id.isValid() ? std::optional<int64_t>(id.toLongLong()) : std::nullopt);
@@ -495,7 +503,7 @@ void MenuScreen::refreshCategories()
     auto entry = [&](const QString &name, std::optional<int64_t> id, bool on) {
         auto *b = new QPushButton(name);
         b->setObjectName(QStringLiteral("filterEntry"));
-        b->setFlat(true);
+        b->setProperty("kind", QStringLiteral("text"));
         b->setCursor(Qt::PointingHandCursor);
         b->setCheckable(true);
         b->setChecked(on);
@@ -870,7 +878,7 @@ void MenuScreen::openSortSheet()
         const bool on = value == current;
         b->setText(label + (on ? QStringLiteral("  ") + QChar(0x2713) : QString()));
         b->setIcon(QIcon(AppIcons::pixmap(sortIcon(value), 20, on ? AppColors::primary() : AppColors::getTextSecondaryColor())));
-        b->setFlat(true);
+        b->setProperty("kind", QStringLiteral("text"));
         b->setMinimumHeight(44);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid %1; color: %2; %3 }")
                              .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb),

@@ -74,7 +74,8 @@ QPushButton *roundButton(char16_t glyph, const QColor &color, QWidget *parent, c
     b->setFont(AppIcons::font(16));
     b->setFixedSize(28, 28);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 14px; border: none; }")
+    b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 14px; border: none;"
+                                    " font-family: 'Material Icons'; font-size: 16px; padding: 0; }")
                          .arg(color.name()));
     return b;
 }
@@ -168,6 +169,7 @@ void QuickBillDisplay::build()
     m_closeCard->setFont(AppIcons::font(18));
     m_closeCard->setFixedSize(32, 32);
     m_closeCard->setCursor(Qt::PointingHandCursor);
+    m_closeCard->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons'; font-size: 18px; border-radius: 16px; padding: 0; }"));
     connect(m_closeCard, &QPushButton::clicked, this, [this] { setMinimized(true); });
     body->addWidget(m_closeCard, 0, Qt::AlignRight);
 
@@ -222,7 +224,6 @@ void QuickBillDisplay::build()
     stripRow->setContentsMargins(0, 8, 0, 0);
     stripRow->setSpacing(8);
     m_stripScroll->setWidget(m_stripHost);
-    body->addWidget(m_stripScroll);
 
     m_deliveryRow = new QWidget(m_body);
     auto *deliveryRow = new QHBoxLayout(m_deliveryRow);
@@ -265,6 +266,7 @@ void QuickBillDisplay::build()
         selectTable(choice);
     });
     body->addWidget(m_tableRow);
+    body->addWidget(m_stripScroll);
 
     // Customer.
     auto *customerBox = new QFrame(m_body);
@@ -277,7 +279,8 @@ void QuickBillDisplay::build()
     m_qrButton = new QPushButton(QStringLiteral("Show Payment QR"), customerBox);
     m_qrButton->setObjectName(QStringLiteral("paymentQrButton"));
     m_qrButton->setIcon(QIcon(AppIcons::pixmap(kQr, 16, AppColors::primary())));
-    m_qrButton->setFlat(true);
+    m_qrButton->setProperty("kind", QStringLiteral("text"));
+    m_qrButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; padding: 2px 4px; }"));
     m_qrButton->setCursor(Qt::PointingHandCursor);
     connect(m_qrButton, &QPushButton::clicked, this, &QuickBillDisplay::showPaymentQr);
     customerHead->addWidget(m_qrButton);
@@ -336,7 +339,8 @@ void QuickBillDisplay::build()
     auto *edit = new QPushButton(QString(QChar(kEdit)), m_customerLine);
     edit->setObjectName(QStringLiteral("editCustomerButton"));
     edit->setFont(AppIcons::font(16));
-    edit->setFlat(true);
+    edit->setProperty("kind", QStringLiteral("text"));
+    edit->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons'; font-size: 16px; }"));
     edit->setCursor(Qt::PointingHandCursor);
     connect(edit, &QPushButton::clicked, this, [this] {
         m_customerValidated = false;
@@ -420,6 +424,7 @@ void QuickBillDisplay::build()
     m_detailsButton->setObjectName(QStringLiteral("orderDetailsButton"));
     m_detailsButton->setCursor(Qt::PointingHandCursor);
     m_detailsButton->setMinimumHeight(44);
+    m_detailsButton->setProperty("kind", QStringLiteral("outlined"));
     connect(m_detailsButton, &QPushButton::clicked, this, [this] {
         if (!m_ctx.bill->isEmpty() && m_ctx.onShowBillDetails)
             m_ctx.onShowBillDetails();
@@ -458,6 +463,7 @@ bool QuickBillDisplay::eventFilter(QObject *watched, QEvent *event)
 void QuickBillDisplay::setLayoutMode(BillLayoutMode mode)
 {
     m_mode = mode;
+    rebuildTables();
     refresh();
 }
 
@@ -708,7 +714,8 @@ QWidget *QuickBillDisplay::lineTile(const BillLine &line, bool isOrderLine, QWid
         auto *remove = roundButton(AppIcons::close, AppColors::error(), tile, QStringLiteral("tileRemove"));
         remove->setFixedSize(20, 20);
         remove->setFont(AppIcons::font(12));
-        remove->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 10px; border: none; }")
+        remove->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 10px; border: none;"
+                                             " font-family: 'Material Icons'; font-size: 12px; padding: 0; }")
                                   .arg(AppColors::error().name()));
         remove->move(52, 2);
         connect(remove, &QPushButton::clicked, this, [this, line] {
@@ -766,6 +773,13 @@ void QuickBillDisplay::refresh()
         : QString();
     const bool showTax = !t.taxInclusive && t.tax > 0;
 
+    // The panel's own surface: a column with a rule at its left, or a
+    // floating card over the catalogue.
+    const QString surface = AppColors::getSurfaceColor().name();
+    const QString border = AppColors::getGlassBorderColor().name(QColor::HexArgb);
+    setStyleSheet(sidebar ? QStringLiteral("QWidget#quickBillDisplay { background: %1; border-left: 1px solid %2; }").arg(surface, border)
+                          : QStringLiteral("QWidget#quickBillDisplay { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                                .arg(surface, border));
     m_bar->setVisible(overlayBar);
     m_body->setVisible(!overlayBar);
     m_closeCard->setVisible(!sidebar);

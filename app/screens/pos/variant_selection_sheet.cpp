@@ -116,7 +116,8 @@ VariantSelectionSheet::VariantSelectionSheet(const Product &product, Selected on
     auto *close = new QPushButton(QString(QChar(AppIcons::close)), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setFont(AppIcons::font(22));
-    close->setFlat(true);
+    close->setProperty("kind", QStringLiteral("text"));
+    close->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons'; font-size: 22px; }"));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, [this] {
         if (m_onClose)
@@ -176,6 +177,8 @@ VariantSelectionSheet::VariantSelectionSheet(const Product &product, Selected on
     m_minus->setObjectName(QStringLiteral("minusButton"));
     m_minus->setFont(AppIcons::font(20));
     m_minus->setFixedSize(40, 40);
+    m_minus->setProperty("kind", QStringLiteral("outlined"));
+    m_minus->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons'; font-size: 20px; padding: 0; }"));
     connect(m_minus, &QPushButton::clicked, this, &VariantSelectionSheet::decrease);
     m_quantityLabel = textLabel(QStringLiteral("1"), 18, 700, this, QStringLiteral("quantityLabel"));
     m_quantityLabel->setAlignment(Qt::AlignCenter);
@@ -184,6 +187,8 @@ VariantSelectionSheet::VariantSelectionSheet(const Product &product, Selected on
     plus->setObjectName(QStringLiteral("plusButton"));
     plus->setFont(AppIcons::font(20));
     plus->setFixedSize(40, 40);
+    plus->setProperty("kind", QStringLiteral("outlined"));
+    plus->setStyleSheet(QStringLiteral("QPushButton { font-family: 'Material Icons'; font-size: 20px; padding: 0; }"));
     connect(plus, &QPushButton::clicked, this, &VariantSelectionSheet::increase);
     bottom->addWidget(m_minus);
     bottom->addWidget(m_quantityLabel);
