@@ -39,16 +39,27 @@ double CatalogueRules::productPrice(const Product &product)
 std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<Product> &products,
                                                                 const QString &sortOption)
 {
+    QList<const Product *> pointers;
+    pointers.reserve(products.size());
+    for (const Product &p : products)
+        pointers.push_back(&p);
+    return groupAndSort(pointers, sortOption);
+}
+
+std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<const Product *> &products,
+                                                                const QString &sortOption)
+{
     std::vector<Group> groups;
     QHash<QString, size_t> index;
-    for (const Product &p : products) {
+    for (const Product *pp : products) {
+        const Product &p = *pp;
         const QString name = groupName(p);
         auto it = index.find(name);
         if (it == index.end()) {
             it = index.insert(name, groups.size());
             groups.push_back({name, {}});
         }
-        groups[*it].products.push_back(&p);
+        groups[*it].products.push_back(pp);
     }
     for (Group &g : groups) {
         if (sortOption == QStringLiteral("price_low_to_high")) {

@@ -32,6 +32,8 @@ public:
     // Groups in the order their names first occur, each sorted by the option
     // ("price_low_to_high", "price_high_to_low", else display order). Stable.
     static std::vector<Group> groupAndSort(const QList<Product> &products, const QString &sortOption);
+    // The same over products held elsewhere (they must outlive the groups).
+    static std::vector<Group> groupAndSort(const QList<const Product *> &products, const QString &sortOption);
     // Price text: whole numbers without decimals, else the shortest form;
     // "0" for a value that is not a number.
     static QString formatPrice(const Json &value);

@@ -100,7 +100,7 @@ void MenuContentArea::onProviderChanged()
         next = State::Error;
     else if (m_menu.products().isEmpty())
         next = State::Empty;
-    else if (!m_menu.filteredProducts().isEmpty())
+    else if (m_menu.filteredCount() > 0)
         next = State::Grouped;
     else
         next = State::NoMatch;
@@ -116,35 +116,16 @@ void MenuContentArea::onProviderChanged()
 
 void MenuContentArea::rebuildGroups()
 {
-    // The sections are renewed whenever a record, the order of the records,
-    // the search text or the sort option changes, so a card never shows a
-    // stale record. (Drag moves not yet saved would be kept by the grid that
-    // holds them; none are held here.)
+    // Renewed whenever the provider changes: a record, the order of the
+    // records, the search text or the sort option. (Drag moves not yet saved
+    // would be kept by the grid that holds them; none are held here.)
     const QString &query = m_menu.searchQuery();
     const QString &sort = m_menu.sortOption();
-    const QList<Product> &all = m_menu.products();
-    if (query == m_builtQuery && sort == m_builtSort && !m_sections.empty() && m_products.size() <= all.size()) {
-        bool same = true;
-        int i = 0;
-        for (const Product &p : all) {
-            if (!MenuProvider::matchesSearch(p, query))
-                continue;
-            if (i >= m_products.size() || !(m_products[i] == p)) {
-                same = false;
-                break;
-            }
-            ++i;
-        }
-        if (same && i == m_products.size() && int(m_sections.size()) == int(m_menu.categories().size()))
-            return;
-    }
     m_products.clear();
-    for (const Product &p : all) {
+    for (const Product &p : m_menu.products()) {
         if (MenuProvider::matchesSearch(p, query))
-            m_products.push_back(p);
+            m_products.push_back(&p);
     }
-    m_builtQuery = query;
-    m_builtSort = sort;
     const auto groups = CatalogueRules::groupAndSort(m_products, sort);
     QHash<QString, const CatalogueRules::Group *> byName;
     for (const auto &g : groups)

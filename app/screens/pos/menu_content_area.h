@@ -126,11 +126,10 @@ private:
     State m_state = State::Loading;
     QWidget *m_stateWidget = nullptr;
 
-    // The products the sections were built from (the provider's, matching
-    // the search text) and the inputs they were built for.
-    QList<Product> m_products;
-    QString m_builtQuery;
-    QString m_builtSort;
+    // The provider's products that match the search text. The sections point
+    // into the provider's list and are renewed on every change of it, so a
+    // card never shows a stale record.
+    QList<const Product *> m_products;
     std::vector<Section> m_sections;
     QHash<QString, int> m_sectionIndex;
 
