@@ -666,7 +666,7 @@ void MenuScreen::hideEvent(QHideEvent *event)
 
 void MenuScreen::onBillChanged()
 {
-    const bool hadPanel = m_panel->isVisible();
+    const bool hadPanel = !m_panel->isHidden();
     if (m_bill.isEmpty()) {
         if (hadPanel)
             m_panel->resetForNewBill();
@@ -674,6 +674,7 @@ void MenuScreen::onBillChanged()
     } else if (!hadPanel) {
         m_panel->setVisible(true);
         applyLayout();
+        m_panel->begin();
     }
     m_content->billChanged();
     refreshControls();

@@ -503,12 +503,17 @@ void QuickBillDisplay::resetForNewBill()
     m_selectedTable.reset();
     m_minimized = true;
     m_statusTimer->stop();
+    m_preselectTimer->stop();
+    rebuildTables();
+    refresh();
+}
+
+void QuickBillDisplay::begin()
+{
     if (m_ctx.tableId)
         startPreselection();
     if (m_ctx.bill->editingOrderId())
         startStatusWatch();
-    rebuildTables();
-    refresh();
 }
 
 bool QuickBillDisplay::isNonOwnerTable() const
@@ -1153,7 +1158,7 @@ void QuickBillDisplay::cancelOrderItem(const BillLine &line)
 void QuickBillDisplay::startPreselection()
 {
     const auto tableId = m_ctx.tableId;
-    if (!tableId || !m_ctx.tables || !isVisible())
+    if (!tableId || !m_ctx.tables || m_ctx.bill->isEmpty())
         return;
     if (m_ctx.tables->isLoading() || m_ctx.tables->tables().empty()) {
         m_preselectTimer->start();  // try again while the tables load

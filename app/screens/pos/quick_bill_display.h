@@ -66,6 +66,9 @@ public:
     // A new bill: customer, delivery and table entries start afresh; the
     // preselection and the status watch start again.
     void resetForNewBill();
+    // The panel is shown for a bill: the preselection of the table and the
+    // watch of the continued order's status start.
+    void begin();
     // The height the overlay wants for the card (the bar is 60).
     int overlayCardHeight() const;
 
