@@ -166,6 +166,10 @@ MenuScreen::MenuScreen(Deps deps, std::optional<int64_t> tableId, std::optional<
     QTimer::singleShot(0, this, [this] {
         if (!m_deps.menu->hasData() && !m_deps.menu->isLoading())
             m_deps.menu->loadProducts();
+        // The panel's table choice follows the live tables (a no-op when
+        // another screen started them already).
+        if (m_deps.tables)
+            m_deps.tables->initialize();
         if (m_orderId)
             loadOrderItemsIntoBill(*m_orderId);
         checkPrinterStatus();
