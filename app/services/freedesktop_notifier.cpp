@@ -3,7 +3,9 @@
 #include "app/services/notification_scheduler.h"
 #include "app/utils/log.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QCoro/QCoroSignal>
@@ -101,9 +103,11 @@ QCoro::Task<QStringList> FreedesktopNotifier::capabilities()
 {
     if (!m_capabilities) {
         const QDBusMessage reply = co_await callServer(kGetCapabilities, QVariantList());
-        m_capabilities = reply.arguments().value(0).toStringList();
+        const QVariant value = reply.arguments().value(0);
+        m_capabilities = value.userType() == qMetaTypeId<QDBusArgument>() ? qdbus_cast<QStringList>(value) : value.toStringList();
     }
-    co_return *m_capabilities;
+    QStringList result = *m_capabilities;
+    co_return result;
 }
 
 QCoro::Task<void> FreedesktopNotifier::show(int id, QString title, QString body, QString payload)
@@ -111,7 +115,8 @@ QCoro::Task<void> FreedesktopNotifier::show(int id, QString title, QString body,
     if (!m_initialized)
         throwNotInitialized();
     QPointer<FreedesktopNotifier> self(this);
-    const QStringList caps = co_await capabilities();
+    QStringList caps;
+    caps = co_await capabilities();
     if (!self)
         co_return;
     const QString shownBody = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(body) : body;

@@ -181,8 +181,10 @@ QCoro::Task<void> NotificationService::newOrder(Order order)
     if (!m_initialized)
         co_return;
     if (auto pending = m_pendingOrders.find(order.id); pending != m_pendingOrders.end()) {
-        if (pending->second)
+        if (pending->second) {
+            pending->second->stop();
             pending->second->deleteLater();
+        }
         m_pendingOrders.erase(pending);
     }
     const bool active = isOrderRecentEnoughToAnnounce(order);
@@ -280,8 +282,10 @@ QCoro::Task<void> NotificationService::newItem(OrderItem item, Order order)
     if (m_startupPhase && (!isOrderRecentEnoughToAnnounce(order) || shouldSkipStartupNotification()))
         co_return;
     if (auto pending = m_pendingBatches.find(order.id); pending != m_pendingBatches.end()) {
-        if (pending->second)
+        if (pending->second) {
+            pending->second->stop();
             pending->second->deleteLater();
+        }
         m_pendingBatches.erase(pending);
     }
     auto *timer = new QTimer(this);
