@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -66,7 +67,8 @@ NotificationSettingsScreen::NotificationSettingsScreen(TextToSpeechService &spee
     setObjectName(QStringLiteral("NotificationSettingsScreen"));
     build();
     refresh();
-    QCoro::connect(loadNotificationSettings(), this, [] {});
+    // The page is drawn with its starting values first; the stored ones follow.
+    QTimer::singleShot(0, this, [this] { QCoro::connect(loadNotificationSettings(), this, [] {}); });
 }
 
 QString NotificationSettingsScreen::hindiVoiceWarningText()
