@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QThread>
 #include <QStringList>
+#include "tests/support/test_env.h"
+
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
@@ -283,8 +285,7 @@ class HostOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!XvfbServer::isInstalled())
-            GTEST_SKIP() << "Xvfb is not installed";
+        QUORVEL_REQUIRE_REAL_PART(XvfbServer::isInstalled(), "Xvfb");
         m_xvfb = std::make_unique<XvfbServer>();
         ASSERT_TRUE(m_xvfb->isRunning());
         m_x = std::make_unique<XDisplay>(m_xvfb->display());

@@ -174,6 +174,12 @@ int ListenStream::targetCount() const
     return static_cast<int>(m_queries.size());
 }
 
+int ListenStream::currentTargetCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_state.currentCount();
+}
+
 void ListenStream::deliverError(const Subscriber &s, const QString &message)
 {
     s.alive->store(false);
@@ -298,7 +304,6 @@ void ListenStream::readLoop()
             {
                 std::lock_guard lk(m_mutex);
                 m_stream.reset();
-                m_context.reset();
                 ++m_generation;
                 m_writes.clear();
                 for (const auto &[id, q] : m_queries) {
@@ -307,7 +312,13 @@ void ListenStream::readLoop()
                 }
                 m_state.connectionLost();
             }
+            // The call is over for us: cancel it before waiting for its
+            // status, so Finish() never waits on a call nobody can end. A
+            // status the server already sent is kept.
+            context->TryCancel();
             status = stream->Finish();
+            std::lock_guard lk(m_mutex);
+            m_context.reset();
         }
         stream.reset();
         context.reset();
@@ -338,18 +349,24 @@ void ListenStream::readLoop()
         if (status.error_code() != grpc::StatusCode::OK)
             qWarning().noquote() << "⚠️ Cloud Firestore listen stream ended:" << statusText(status) << "- reconnecting in" << wait.count() << "ms";
         // Wait out the back-off, but connect as soon as the channel, having
-        // been down, is up again (the server came back).
+        // been down, is up again (the server came back). The channel's own
+        // reconnection is driven by asking for a connection and following its
+        // state changes; a short wait on each keeps stop() and wake() prompt.
         const auto deadline = std::chrono::steady_clock::now() + wait;
         bool sawDown = false;
         while (!m_stopping && !m_wake && std::chrono::steady_clock::now() < deadline) {
-            m_cv.wait_for(lk, std::chrono::milliseconds(200), [this] { return m_stopping || m_wake; });
             lk.unlock();
             const grpc_connectivity_state state = m_channel->GetState(true);
-            lk.lock();
-            if (state != GRPC_CHANNEL_READY)
+            if (state != GRPC_CHANNEL_READY) {
                 sawDown = true;
-            else if (sawDown)
-                break;
+                m_channel->WaitForStateChange(state, std::chrono::system_clock::now() + std::chrono::milliseconds(100));
+            }
+            lk.lock();
+            if (state == GRPC_CHANNEL_READY) {
+                if (sawDown)
+                    break;
+                m_cv.wait_for(lk, std::chrono::milliseconds(100), [this] { return m_stopping || m_wake; });
+            }
         }
         m_wake = false;
     }
