@@ -5,6 +5,7 @@
 #include "app/services/order_calculation_service.h"
 #include "app/services/session_preferences.h"
 #include "app/utils/clock.h"
+#include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 
 #include <QCoro/QCoroTimer>
@@ -33,7 +34,9 @@ constexpr int64_t kTickMinGapMicros = 2 * kMicrosPerSecond;
 Timestamp now() { return Clock::current().now(); }
 int64_t microsSince(Timestamp t) { return now().micros() - t.micros(); }
 
-QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// The failure's own text form ("Exception: ...", "TimeoutException after ..."),
+// as the error texts carry it.
+QString failureText(const std::exception &e) { return exceptionText(e); }
 
 bool isTerminalStatus(const QString &status)
 {
@@ -116,11 +119,11 @@ QCoro::Task<void> OrderProvider::initialize(int64_t organizationId)
 void OrderProvider::startOrdersQuery()
 {
     if (!m_organizationId || !m_organizationSlug)
-        throw std::runtime_error("Organization ID or slug not set");
+        throw AppException(QStringLiteral("Organization ID or slug not set"));
     m_ordersSubscription.reset();  // cancels synchronously
     try {
         if (!m_database)
-            throw std::runtime_error("No document database");
+            throw AppException(QStringLiteral("No document database"));
         const Timestamp start = now().addSeconds(kWindowShiftSeconds - kWeekSeconds);
         CollectionQuery query;
         query.parentPath = QStringLiteral("orders/%1").arg(*m_organizationSlug);
@@ -145,7 +148,7 @@ void OrderProvider::startItemsQuery(int64_t orderId)
         return;
     try {
         if (!m_database)
-            throw std::runtime_error("No document database");
+            throw AppException(QStringLiteral("No document database"));
         CollectionQuery query;
         // The items live under the document named by the order's id.
         query.parentPath = QStringLiteral("orders/%1/orders/%2").arg(*m_organizationSlug).arg(orderId);
@@ -496,7 +499,7 @@ void OrderProvider::announceNewItems(const std::vector<OrderItem> &items, int64_
 {
     const auto it = std::find_if(m_orders.begin(), m_orders.end(), [orderId](const Order &o) { return o.id == orderId; });
     if (it == m_orders.end())
-        throw std::runtime_error(QStringLiteral("Order %1 not found").arg(orderId).toStdString());
+        throw AppException(QStringLiteral("Order %1 not found").arg(orderId));
     if (isStartupWindowOpen())
         return;
     triggerItemNotification(items, *it);
@@ -539,7 +542,7 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
     QString failureMessage;
     try {
         if (!m_backend)
-            throw std::runtime_error("No back-end client");
+            throw AppException(QStringLiteral("No back-end client"));
         Json body = Json::object();
         body["status"] = status.toStdString();
         co_await m_backend->post(QStringLiteral("orders/%1/update_status/").arg(orderId), std::move(body));
@@ -593,7 +596,7 @@ QCoro::Task<bool> OrderProvider::updateOrderItemStatus(int64_t itemId, int64_t o
     bool ok = false;
     try {
         if (!m_backend)
-            throw std::runtime_error("No back-end client");
+            throw AppException(QStringLiteral("No back-end client"));
         Json body = Json::object();
         body["status"] = status.toStdString();
         body["auto_transition"] = autoTransition;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -57,6 +58,7 @@ private:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(m_port));
+        env.insert(QStringLiteral("QUORVEL_EMULATOR_OWNER_PID"), QString::number(QCoreApplication::applicationPid()));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {command, m_dir});
         return p.waitForFinished(kScriptMs) && p.exitCode() == 0;

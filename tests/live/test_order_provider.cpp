@@ -399,7 +399,7 @@ TEST_F(OrderProviderTest, RefusedStatusChangeIsRecordedAndReachesTheCaller)
     EXPECT_EQ(failure, QStringLiteral("Invalid status transition from placed to paid"));
     EXPECT_FALSE(loadingWhenThrown);
     EXPECT_EQ(provider->orders()[0].status, QStringLiteral("placed"));
-    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update order status: Invalid status transition from placed to paid"));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update order status: Exception: Invalid status transition from placed to paid"));
 }
 
 TEST_F(OrderProviderTest, ItemStatusChangeWinsForTenSecondsThenTheDatabaseDoes)
@@ -422,13 +422,24 @@ TEST_F(OrderProviderTest, RefusedItemChangeReturnsFalseAndRefreshesOnInvalidTran
     liveWith({{1}});
     backend.failWith = QStringLiteral("Invalid status transition");
     EXPECT_FALSE(QCoro::waitFor(provider->updateOrderItemStatus(10, 1, QStringLiteral("served"))));
-    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update item status: Invalid status transition"));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update item status: Exception: Invalid status transition"));
     ASSERT_TRUE(waitUntil([&] { return db.listensOf(kOrders) == 2; }, 5000));
 
     backend.failWith = QStringLiteral("Server error");
     EXPECT_FALSE(QCoro::waitFor(provider->updateOrderItemStatus(10, 1, QStringLiteral("served"))));
     waitUntil([] { return false; }, 150);
     EXPECT_EQ(db.listensOf(kOrders), 2);
+}
+
+// Error texts carry the failure's own text form, whatever its type.
+TEST_F(OrderProviderTest, ErrorTextsCarryTheFailuresOwnText)
+{
+    liveWith({{1}});
+    backend.failWithTimeout = true;
+    EXPECT_FALSE(QCoro::waitFor(provider->updateOrderItemStatus(10, 1, QStringLiteral("served"))));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update item status: TimeoutException after 0:00:30.000000: Request timed out"));
+    EXPECT_TRUE(QCoro::waitFor(failureOf(provider->updateOrderStatus(1, QStringLiteral("paid")))).has_value());
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update order status: TimeoutException after 0:00:30.000000: Request timed out"));
 }
 
 TEST_F(OrderProviderTest, RefreshRestartsOnlyTheOrdersQuery)
