@@ -96,6 +96,7 @@ QCoro::Task<void> OrderProvider::initialize(int64_t organizationId)
     notifyListeners();
 
     QPointer<OrderProvider> self(this);
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
     // A failed notification set-up must not keep the live orders from starting.
     if (m_notifications) {
         try {
@@ -103,8 +104,8 @@ QCoro::Task<void> OrderProvider::initialize(int64_t organizationId)
         } catch (const std::exception &e) {
             log::warning(QStringLiteral("OrderProvider: notifications could not be set up: %1").arg(failureText(e)));
         }
-        if (!self)
-            co_return;
+        if (!self || !m_generation.isCurrent(ticket))
+            co_return;  // signed out meanwhile
     }
     try {
         startOrdersQuery();
@@ -367,6 +368,7 @@ void OrderProvider::onTick()
 
 void OrderProvider::clearAllData()
 {
+    m_generation.invalidate();
     m_orders.clear();
     m_orderItems.clear();
     m_previousOrders.clear();
@@ -536,6 +538,9 @@ void OrderProvider::cleanupOldNotificationTimestamps()
 QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString status)
 {
     QPointer<OrderProvider> self(this);
+    // An answer that arrives after sign-out belongs to a session that is gone.
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
+    auto stale = [&] { return !self || !m_generation.isCurrent(ticket); };
     m_loadingOrders[orderId] = true;
     notifyListeners();
     std::exception_ptr failure;
@@ -546,7 +551,7 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
         Json body = Json::object();
         body["status"] = status.toStdString();
         co_await m_backend->post(QStringLiteral("orders/%1/update_status/").arg(orderId), std::move(body));
-        if (!self)
+        if (stale())
             co_return;
         // Built from the version listed now: a snapshot may have replaced it
         // while the request was out.
@@ -576,8 +581,11 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
         failure = std::current_exception();
         failureMessage = failureText(e);
     }
-    if (!self)
+    if (stale()) {
+        if (failure)
+            std::rethrow_exception(failure);  // the caller still learns of it
         co_return;
+    }
     if (failure) {
         log::error(QStringLiteral("Error updating order %1 status: %2").arg(orderId).arg(failureMessage));
         m_error = QStringLiteral("Failed to update order status: %1").arg(failureMessage);
@@ -592,6 +600,8 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
 QCoro::Task<bool> OrderProvider::updateOrderItemStatus(int64_t itemId, int64_t orderId, QString status, bool autoTransition)
 {
     QPointer<OrderProvider> self(this);
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
+    auto stale = [&] { return !self || !m_generation.isCurrent(ticket); };
     QString failureMessage;
     bool ok = false;
     try {
@@ -602,7 +612,7 @@ QCoro::Task<bool> OrderProvider::updateOrderItemStatus(int64_t itemId, int64_t o
         body["auto_transition"] = autoTransition;
         co_await m_backend->post(QStringLiteral("orders/%1/items/%2/update_status/").arg(orderId).arg(itemId), std::move(body));
         ok = true;
-        if (!self)
+        if (stale())
             co_return true;
         const auto items = m_orderItems.find(orderId);
         if (items != m_orderItems.end()) {
@@ -618,7 +628,7 @@ QCoro::Task<bool> OrderProvider::updateOrderItemStatus(int64_t itemId, int64_t o
     } catch (const std::exception &e) {
         failureMessage = failureText(e);
     }
-    if (ok || !self)
+    if (ok || stale())
         co_return ok;
     log::error(QStringLiteral("Error updating order item status: %1").arg(failureMessage));
     if (failureMessage.contains(QLatin1String("Invalid status transition"))) {
@@ -639,9 +649,10 @@ QCoro::Task<void> OrderProvider::refresh()
     notifyListeners();
     cleanupOldNotificationTimestamps();
     m_ordersSubscription.reset();
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
     co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.refreshPauseMs));
-    if (!self)
-        co_return;
+    if (!self || !m_generation.isCurrent(ticket))
+        co_return;  // signed out meanwhile: nothing to restart
     try {
         startOrdersQuery();
     } catch (const std::exception &e) {

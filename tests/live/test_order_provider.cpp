@@ -456,6 +456,49 @@ TEST_F(OrderProviderTest, RefreshRestartsOnlyTheOrdersQuery)
     EXPECT_EQ(provider->statusFilter(), QStringLiteral("placed"));
 }
 
+// Sign-out while a request or a refresh is out: its outcome must not reach
+// the cleared holder (no error text, no restarted query), though the caller
+// of a status change still learns of its failure.
+TEST_F(OrderProviderTest, OutcomesArrivingAfterSignOutLeaveTheClearedHolderAlone)
+{
+    struct Case {
+        const char *name;
+        bool fail;
+    };
+    for (const Case c : {Case{"order status, refused", true}, Case{"order status, done", false},
+                         Case{"item status, refused", true}, Case{"refresh", false}}) {
+        SCOPED_TRACE(c.name);
+        liveWith({{1}});
+        backend.failWith = c.fail ? QStringLiteral("Server error") : QString();
+        backend.delayMs = 50;
+        const int listensBefore = db.listensOf(kOrders);
+        bool done = false;
+        std::optional<QString> failure;
+        auto run = [&]() -> QCoro::Task<void> {
+            const QString name = QString::fromLatin1(c.name);
+            if (name.startsWith(QLatin1String("order")))
+                failure = co_await failureOf(provider->updateOrderStatus(1, QStringLiteral("paid")));
+            else if (name.startsWith(QLatin1String("item")))
+                co_await provider->updateOrderItemStatus(10, 1, QStringLiteral("served"));
+            else
+                co_await provider->refresh();
+            done = true;
+        };
+        auto task = run();
+        provider->clearAllData();  // sign-out while it is out
+        QCoro::waitFor(std::move(task));
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(provider->error().has_value()) << provider->error().value_or(QString()).toStdString();
+        EXPECT_TRUE(provider->orders().empty());
+        EXPECT_EQ(db.listensOf(kOrders), listensBefore) << "nothing restarted after sign-out";
+        EXPECT_EQ(db.activeCount(kOrders), 0);
+        if (QString::fromLatin1(c.name).startsWith(QLatin1String("order")))
+            EXPECT_EQ(failure.has_value(), c.fail);
+        backend.delayMs = 0;
+        backend.failWith.clear();
+    }
+}
+
 // ---- figures ------------------------------------------------------------------
 
 TEST_F(OrderProviderTest, FiltersCombineAndSortNewestFirst)
