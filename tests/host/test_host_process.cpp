@@ -146,6 +146,19 @@ TEST(HostProcess, ExitsZeroWhenTheWindowIsClosed)
     EXPECT_TRUE(run.report[QStringLiteral("afterFirstFrame")].toObject()[QStringLiteral("visible")].toBool());
 }
 
+// Closing the window from inside the application's own code (the Exit
+// button of a dialog) must not delete that code's widgets under it, and the
+// program still ends cleanly.
+TEST(HostProcess, ClosingFromInsideTheApplicationLeavesItsWidgetsUntilItReturns)
+{
+    HostInstall install(kProbeApp);
+    ASSERT_TRUE(install.isValid());
+    const Finished run = runToEnd(install, probeOptions(install, QStringLiteral("closeinside")));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    ASSERT_TRUE(run.report.contains(QStringLiteral("rootAliveAfterClose"))) << run.output.toStdString();
+    EXPECT_TRUE(run.report[QStringLiteral("rootAliveAfterClose")].toBool());
+}
+
 TEST(HostProcess, StaysHiddenWhenNoFrameIsDrawn)
 {
     HostInstall install(kProbeApp);

@@ -178,6 +178,8 @@ TEST_F(Documents, BillFiguresAreEachRoundedOnTheirOwn)
         {"no tax, no row", {item("A", 10, 1, 0)}, 0, 0, 0, 0, {"-Tax:", "Product Total:=Rs10"}},
         {"cashback used and earned", {item("A", 100, 1, 0)}, 0, 0, 20, 10,
          {"Cashback:=-Rs20", "Cashback Earned:=+Rs10", "Total Saving:=Rs30", "TOTAL:=Rs80"}},
+        {"credits beyond any real bill", {item("A", 100, 1, 0)}, 0, 0, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(),
+         {"Cashback:=-Rs9223372036854775807", "Total Saving:=Rs18446744073709551614"}},
         {"cashback earned alone", {item("A", 100, 1, 0)}, 0, 0, 0, 10, {"Cashback Earned:=+Rs10", "-Total Saving:", "TOTAL:=Rs100"}},
         {"discount above the bill", {item("A", 10, 1, 0)}, 0, 12.5, 0, 0, {"Discount:=-Rs13", "TOTAL:=Rs-3"}},
         {"every line cancelled", {}, 0, 0, 0, 0, {"Subtotal:=Rs0", "-Tax:", "Product Total:=Rs0", "TOTAL:=Rs0"}},
