@@ -214,6 +214,7 @@ void ListenStream::writeLoop()
 {
     while (true) {
         PendingWrite item;
+        bool moreQueued = false;
         {
             std::unique_lock lk(m_mutex);
             m_cv.wait(lk, [this] { return m_stopping || !m_writes.empty(); });
@@ -221,6 +222,7 @@ void ListenStream::writeLoop()
                 return;
             item = std::move(m_writes.front());
             m_writes.pop_front();
+            moreQueued = !m_writes.empty();
         }
         std::lock_guard wl(m_writeMutex);
         std::shared_ptr<Stream> stream;
@@ -230,7 +232,13 @@ void ListenStream::writeLoop()
                 continue;  // written for a connection that is gone
             stream = m_stream;
         }
-        if (!stream->Write(item.request)) {
+        // Requests queued together (every target of a new connection, the
+        // item queries of a first load) leave together: only the last of a
+        // run flushes, instead of one network write per target.
+        grpc::WriteOptions options;
+        if (moreQueued)
+            options.set_buffer_hint();
+        if (!stream->Write(item.request, options)) {
             // The reader sees the end of the call and reconnects.
         }
     }
