@@ -309,8 +309,10 @@ void ListenStream::readLoop()
         std::vector<int> unacknowledged;
         {
             std::lock_guard wl(m_writeMutex);
+            bool stopping = false;
             {
                 std::lock_guard lk(m_mutex);
+                stopping = m_stopping;
                 m_stream.reset();
                 ++m_generation;
                 m_writes.clear();
@@ -320,10 +322,12 @@ void ListenStream::readLoop()
                 }
                 m_state.connectionLost();
             }
-            // The call is over for us: cancel it before waiting for its
-            // status, so Finish() never waits on a call nobody can end. A
-            // status the server already sent is kept.
-            context->TryCancel();
+            // The call's context stays published until Finish() returns, so
+            // a stop arriving at any moment can cancel the call; a stop that
+            // came first cancels it here. Finish() then never waits on a call
+            // nobody can end. (A call the server ended keeps its status.)
+            if (stopping)
+                context->TryCancel();
             status = stream->Finish();
             std::lock_guard lk(m_mutex);
             m_context.reset();
