@@ -175,8 +175,9 @@ TEST_F(FirestoreClientTest, ClosingNeverHangsWhateverTheStreamIsDoing)
             DocumentDatabaseSettings{rest->projectId(), QStringLiteral("(default)"), host, false, {}});
         Recorder r;
         auto sub = own->listen(tablesQuery(), &context, [&](const auto &d) { r.snapshots.push_back(d); }, [&](const QString &e) { r.errors.push_back(e); });
-        if (round % 3 != 0)
+        if (round % 3 != 0) {
             ASSERT_TRUE(waitUntil([&] { return !r.snapshots.empty(); }));
+        }
         if (round % 3 == 2)
             own->dropListenConnection();  // closed while the reader winds the call up
         sub.reset();

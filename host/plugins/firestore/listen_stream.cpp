@@ -366,9 +366,16 @@ void ListenStream::readLoop()
         // state changes; a short wait on each keeps stop() and wake() prompt.
         const auto deadline = std::chrono::steady_clock::now() + wait;
         bool sawDown = false;
+        auto lastPush = std::chrono::steady_clock::now();
         while (!m_stopping && !m_wake && std::chrono::steady_clock::now() < deadline) {
             lk.unlock();
             const grpc_connectivity_state state = m_channel->GetState(true);
+            if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && std::chrono::steady_clock::now() - lastPush >= std::chrono::milliseconds(250)) {
+                // Try the server again now rather than at the end of the
+                // channel's own back-off, a few times a second.
+                grpc::experimental::ChannelResetConnectionBackoff(m_channel.get());
+                lastPush = std::chrono::steady_clock::now();
+            }
             if (state != GRPC_CHANNEL_READY) {
                 sawDown = true;
                 m_channel->WaitForStateChange(state, std::chrono::system_clock::now() + std::chrono::milliseconds(100));
