@@ -492,8 +492,9 @@ TEST_F(OrderProviderTest, OutcomesArrivingAfterSignOutLeaveTheClearedHolderAlone
         EXPECT_TRUE(provider->orders().empty());
         EXPECT_EQ(db.listensOf(kOrders), listensBefore) << "nothing restarted after sign-out";
         EXPECT_EQ(db.activeCount(kOrders), 0);
-        if (QString::fromLatin1(c.name).startsWith(QLatin1String("order")))
+        if (QString::fromLatin1(c.name).startsWith(QLatin1String("order"))) {
             EXPECT_EQ(failure.has_value(), c.fail);
+        }
         backend.delayMs = 0;
         backend.failWith.clear();
     }
