@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QFontMetrics>
 #include <QEvent>
 #include <QLineEdit>
@@ -176,6 +177,13 @@ void OtpPhoneScreen::fitPhoneField()
     if (compact == m_compactField && !m_phone->styleSheet().isEmpty())
         return;
     m_compactField = compact;
+    // Narrow: tighter padding around the field as well as a smaller text.
+    if (QLayout *row = m_fieldFrame->layout()) {
+        row->setContentsMargins(compact ? 10 : 16, 4, compact ? 8 : 12, 4);
+        row->setSpacing(compact ? 8 : 12);
+    }
+    if (QLayout *card = m_fieldFrame->parentWidget() ? m_fieldFrame->parentWidget()->layout() : nullptr)
+        card->setContentsMargins(compact ? 12 : 20, 24, compact ? 12 : 20, 24);
     m_phone->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
                                           " font-family: Inter; font-size: %2px; letter-spacing: %3px; }")
                                .arg(cssColor(AppColors::getTextPrimaryColor()))
