@@ -500,7 +500,7 @@ void MainScreen::buildNavigation()
         logo->setMinimumWidth(0);
         logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto builtIn = [logoHeight](QPainter &p, const QRect &r) {
-            const QPixmap pm = AppLogo::pixmap(logoHeight, 2.0);
+            const QPixmap pm = AppLogo::tile(logoHeight, 2.0);
             // Fit the width left beside the hide button, keeping the proportions.
             const QSizeF logical = QSizeF(pm.size()) / pm.devicePixelRatio();
             const QSizeF fitted = logical.width() > r.width() ? logical.scaled(r.size(), Qt::KeepAspectRatio) : logical;
