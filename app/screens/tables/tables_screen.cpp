@@ -244,8 +244,10 @@ void TablesScreen::rebuild()
     for (int i = 0; i < keys.size(); ++i)
         m_statCounts[i]->setText(QString::number(TablesViewModel::stat(stats, keys[i])));
 
-    for (TableCard *card : m_cards)
+    for (TableCard *card : m_cards) {
+        card->hide();
         card->deleteLater();
+    }
     m_cards.clear();
     const std::vector<Table> listed = TablesViewModel::listedTables(tables->tables());
     const std::optional<QString> slug = m_context.organizationSlug();
