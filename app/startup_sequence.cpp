@@ -3,7 +3,7 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/dashboard/dashboard_screens.h"
-#include "app/screens/sign_in_screens.h"
+#include "app/screens/sign_in/sign_in_screens.h"
 #include "app/screens/tables/tables_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"

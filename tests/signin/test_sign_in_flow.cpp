@@ -6,7 +6,7 @@
 #include "tests/support/local_backend.h"
 
 #include "app/root_view.h"
-#include "app/screens/sign_in_screens.h"
+#include "app/screens/sign_in/sign_in_screens.h"
 #include "app/screens/splash_screen.h"
 #include "app/widgets/sign_in_button.h"
 
