@@ -22,18 +22,6 @@ using namespace quorvel::test;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 int64_t micros(int day, int h, int m, int s = 0)
 {
     // Local (Asia/Kolkata) wall time in March 2026.

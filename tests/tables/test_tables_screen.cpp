@@ -84,6 +84,19 @@ protected:
                 return c;
         return nullptr;
     }
+    // Waits for the snack bar with `text` and takes it off, so that the next
+    // one shows.
+    bool snackShown(const QString &text)
+    {
+        return waitUntil([&] {
+            const auto current = nav->snackBars()->current();
+            if (current && current->message == text) {
+                nav->snackBars()->hideCurrent();
+                return true;
+            }
+            return false;
+        });
+    }
     AddTableDialog *openDialog()
     {
         const auto overlays = ModalOverlay::openOverlays(nav.get());
@@ -177,7 +190,7 @@ TEST_F(TablesScreenTest, OwnerAddsATableThenClearsItsInformation)
     dialog->infoField()->setPlainText("  Patio  ");
     dialog->submit();
     ASSERT_TRUE(waitUntil([&] { return card(screen, "09") != nullptr; }));
-    EXPECT_TRUE(snacks.contains("Table created successfully")) << snacks.join('|').toStdString();
+    EXPECT_TRUE(snackShown("Table created successfully"));
     EXPECT_FALSE(openDialog());
     const TestJson created = requestsTo("tables/", "POST").back()["json"];
     EXPECT_EQ(created, (TestJson{{"table_number", "09"}, {"capacity", 3}, {"table_info", "Patio"}}));
@@ -192,13 +205,14 @@ TEST_F(TablesScreenTest, OwnerAddsATableThenClearsItsInformation)
     ASSERT_TRUE(waitUntil([&] { auto t = providerTable("09"); return t && !t->tableInfo; }));
     const TestJson patch = requestsTo(QStringLiteral("tables/%1/").arg(providerTable("09")->id), "PATCH").back()["json"];
     EXPECT_EQ(patch, (TestJson{{"table_number", "09"}, {"capacity", 3}, {"table_info", ""}}));
-    EXPECT_TRUE(snacks.contains("Table updated successfully"));
+    EXPECT_TRUE(snackShown("Table updated successfully"));
 
     // Nothing changed: nothing is sent.
     const size_t patches = requestsTo(QStringLiteral("tables/%1/").arg(providerTable("09")->id), "PATCH").size();
     screen->showUpdateTableDialog(*providerTable("09"));
     openDialog()->submit();
-    ASSERT_TRUE(waitUntil([&] { return snacks.contains("No changes to update") && !openDialog(); }));
+    ASSERT_TRUE(snackShown("No changes to update"));
+    EXPECT_FALSE(openDialog());
     EXPECT_EQ(requestsTo(QStringLiteral("tables/%1/").arg(providerTable("09")->id), "PATCH").size(), patches);
 }
 
@@ -217,8 +231,8 @@ TEST_F(TablesScreenTest, StaffCannotAddOrEditTables)
     ASSERT_TRUE(dialog);
     dialog->numberField()->setText("88");
     dialog->submit();
-    ASSERT_TRUE(waitUntil([&] { return !dialog->isSaving() && !snacks.isEmpty(); }));
-    EXPECT_EQ(snacks.back(), "You can only create tables in your organization.");
+    ASSERT_TRUE(snackShown("You can only create tables in your organization."));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isSaving(); }));
     ASSERT_EQ(openDialog(), dialog);
     EXPECT_EQ(dialog->numberField()->text(), "88");
     EXPECT_TRUE(dialog->submitButton()->isEnabled());
@@ -233,7 +247,8 @@ TEST_F(TablesScreenTest, StaffCannotAddOrEditTables)
     dialog->submit();
     ASSERT_TRUE(waitUntil([&] { return screen->isShowingError(); }));
     ASSERT_TRUE(waitUntil([&] { return !dialog->isSaving(); }));
-    EXPECT_TRUE(snacks.back().startsWith("Error updating table: ")) << snacks.back().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty() && snacks.back().startsWith("Error updating table: "); }))
+        << snacks.join('|').toStdString();
     EXPECT_TRUE(screen->errorText().startsWith("Failed to update table: ")) << screen->errorText().toStdString();
     EXPECT_EQ(openDialog(), dialog);
     ModalOverlay::openOverlays(nav.get()).back()->close();

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -153,7 +154,9 @@ QString BillDetailsPanel::amountText(const BillLine &line)
     const double amount = line.amount();
     if (!std::isfinite(amount))
         return QStringLiteral("₹0");
-    return QStringLiteral("₹") + Money::shortest(amount);
+    // The shortest digits that read back as the same number, never in
+    // exponent form ("120", "66.5").
+    return QStringLiteral("₹") + QString::number(amount, 'f', QLocale::FloatingPointShortest);
 }
 
 QList<std::pair<QString, QString>> BillDetailsPanel::summaryRows(const QuickBillTotals &t, double discount)
@@ -253,6 +256,16 @@ void BillDetailsPanel::rebuild()
         m_summary->addWidget(row);
         m_summaryTexts << label + QStringLiteral(": ") + value;
     }
+}
+
+void BillDetailsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    // Now in its window: whether order lines swipe depends on its width.
+    m_shown = true;
+    rebuild();
 }
 
 void BillDetailsPanel::addOne(quint64 uid)

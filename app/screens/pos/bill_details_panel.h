@@ -67,6 +67,9 @@ public:
 signals:
     void closeRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QuickBillTotals totals() const;
@@ -87,6 +90,7 @@ private:
     std::vector<BillItemCard *> m_cards;
     std::vector<bool> m_swipeable;
     QStringList m_summaryTexts;
+    bool m_shown = false;
 };
 
 }  // namespace quorvel
