@@ -3,6 +3,7 @@
 #include "app/providers/order_provider.h"
 #include "app/providers/table_provider.h"
 #include "app/screens/dashboard/dashboard_screen.h"
+#include "app/theme/app_theme.h"
 #include "app/services/recording_notification_sink.h"
 #include "app/services/session_preferences.h"
 #include "app/utils/clock.h"
@@ -136,6 +137,25 @@ TEST_F(DashboardScreenTest, TodaysFiguresCountTheLocalDayAndTheOverviewFollowsTh
     again->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(again->tableOverviewTexts(), (QStringList{"2", "0", "2"}));
+
+    const QString shots = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        for (bool owner : {true, false}) {
+            auto page = makeScreen(owner);
+            for (int width : {800, 1000, 1300}) {
+                page->resize(width, 1100);
+                page->show();
+                QCoreApplication::processEvents();
+                page->grab().save(QStringLiteral("%1/dashboard-%2-%3-%4.png")
+                                      .arg(shots, owner ? "owner" : "staff")
+                                      .arg(width)
+                                      .arg(b == Brightness::Dark ? "dark" : "light"));
+            }
+        }
+    }
 }
 
 TEST_F(DashboardScreenTest, EachRoleSeesItsPartsAndTheEntriesLeadOn)

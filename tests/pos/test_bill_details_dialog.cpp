@@ -6,6 +6,7 @@
 #include "app/screens/pos/bill_item_card.h"
 #include "app/screens/pos/swipeable_bill_item_card.h"
 #include "app/services/quick_bill_calculation_service.h"
+#include "app/theme/app_theme.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
@@ -166,6 +167,25 @@ TEST_F(BillDetailsDialogTest, TheDialogAndTheMenuBillStayEqualThroughAnySequence
     // point-of-sale screen leaves cancelled order lines out.
     EXPECT_EQ(texts(menu.bill.lines()), QStringList{"2*"});
     EXPECT_TRUE(panel->isShowingEmpty());
+}
+
+TEST_F(BillDetailsDialogTest, PicturesWhenAskedFor)
+{
+    const QString shots = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR is not set";
+    menu.bill.setDiscount(20);
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        for (int width : {800, 1000, 1300}) {
+            nav.resize(width, 800);
+            open();
+            settle();
+            nav.grab().save(QStringLiteral("%1/bill-details-%2-%3.png").arg(shots).arg(width).arg(b == Brightness::Dark ? "dark" : "light"));
+            topOverlay()->close();
+            settle();
+        }
+    }
 }
 
 TEST_F(BillDetailsDialogTest, ARefusedCancellationChangesNothingAndSaysWhy)

@@ -8,6 +8,7 @@
 #include "app/screens/tables/add_table_dialog.h"
 #include "app/screens/tables/table_card.h"
 #include "app/screens/tables/tables_screen.h"
+#include "app/theme/app_theme.h"
 #include "app/services/recording_notification_sink.h"
 #include "app/services/session_preferences.h"
 #include "app/widgets/modal_overlay.h"
@@ -174,6 +175,24 @@ TEST_F(TablesScreenTest, OwnerSeesTablesLiveAndACardFollowsAnOrderPlacedOnIt)
     EXPECT_TRUE(last.menu);
     EXPECT_EQ(last.tableId, tableId);
     EXPECT_EQ(last.orderId, orderId);
+
+    // Pictures to look at, when asked for.
+    const QString shots = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        TablesScreen *fresh = openScreen(true);
+        for (int width : {800, 1000, 1300}) {
+            nav->resize(width, 760);
+            ASSERT_TRUE(waitUntil([&] { return fresh->cards().size() == 6 && !card(fresh, "01")->orderPanelTexts().isEmpty(); }));
+            QCoreApplication::processEvents();
+            nav->grab().save(QStringLiteral("%1/tables-%2-%3.png").arg(shots).arg(width).arg(b == Brightness::Dark ? "dark" : "light"));
+        }
+        fresh->addButton()->click();
+        nav->grab().save(QStringLiteral("%1/add-table-%2.png").arg(shots, b == Brightness::Dark ? "dark" : "light"));
+        ModalOverlay::openOverlays(nav.get()).back()->close();
+    }
 }
 
 TEST_F(TablesScreenTest, OwnerAddsATableThenClearsItsInformation)

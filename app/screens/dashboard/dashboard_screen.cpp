@@ -44,7 +44,7 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("sectionTitle"));
-    AppTextStyles::heading4().withWeight(700).applyTo(l);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(l);
     return l;
 }
 
@@ -135,11 +135,12 @@ QWidget *DashboardScreen::buildHeader()
     m_orgName = new QLabel(header);
     m_orgName->setObjectName(QStringLiteral("organizationName"));
     m_orgName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    AppTextStyles::heading1().withWeight(700).applyTo(m_orgName);
+    AppTextStyles::heading1().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(m_orgName);
     row->addWidget(m_orgName, 1);
     auto *bell = new QPushButton(header);
     bell->setObjectName(QStringLiteral("notificationsButton"));
     bell->setFlat(true);
+    bell->setProperty("iconButton", true);
     bell->setIcon(QIcon(AppIcons::pixmap(kBellGlyph, 24, AppColors::getTextPrimaryColor(), 2.0)));
     bell->setIconSize(QSize(24, 24));
     bell->setToolTip(QStringLiteral("Notification settings"));
@@ -149,6 +150,7 @@ QWidget *DashboardScreen::buildHeader()
     m_themeButton = new QPushButton(header);
     m_themeButton->setObjectName(QStringLiteral("themeButton"));
     m_themeButton->setFlat(true);
+    m_themeButton->setProperty("iconButton", true);
     m_themeButton->setIconSize(QSize(24, 24));
     m_themeButton->setToolTip(QStringLiteral("Switch theme"));
     m_themeButton->setCursor(Qt::PointingHandCursor);
@@ -162,7 +164,7 @@ QWidget *DashboardScreen::buildHeader()
     v->addLayout(row);
     m_greeting = new QLabel(header);
     m_greeting->setObjectName(QStringLiteral("greeting"));
-    AppTextStyles::body().withSize(16).withColor(AppColors::getTextSecondaryColor()).applyTo(m_greeting);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withSize(16).withColor(AppColors::getTextSecondaryColor()).applyTo(m_greeting);
     v->addWidget(m_greeting);
 
     auto *qr = card(QStringLiteral("qrSystemCard"), header);
@@ -178,7 +180,7 @@ QWidget *DashboardScreen::buildHeader()
     top->addWidget(art);
     auto *texts = new QVBoxLayout;
     auto *t = new QLabel(QStringLiteral("Smart Table QR System"), qr);
-    AppTextStyles::heading4().withWeight(700).applyTo(t);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(t);
     auto *s = new QLabel(QStringLiteral("Contactless ordering with QR codes"), qr);
     s->setWordWrap(true);
     AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(s);
@@ -198,7 +200,7 @@ QWidget *DashboardScreen::buildHeader()
     mh->setContentsMargins(4, 6, 4, 6);
     mh->addWidget(passive(AppIcons::label(kQrGlyph, 20, AppColors::primary(), manage)));
     auto *ml = passive(new QLabel(QStringLiteral("Manage Tables & QR Codes"), manage));
-    AppTextStyles::body().withWeight(600).withColor(AppColors::primary()).applyTo(ml);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).withColor(AppColors::primary()).applyTo(ml);
     mh->addWidget(ml, 1);
     mh->addWidget(passive(AppIcons::label(kArrowGlyph, 16, AppColors::primary(), manage)));
     manage->setMinimumHeight(40);
@@ -229,7 +231,7 @@ QWidget *DashboardScreen::buildPerformance()
         top->addStretch(1);
         cv->addLayout(top);
         *value = new QLabel(QStringLiteral("0"), c);
-        AppTextStyles::heading2().withWeight(700).applyTo(*value);
+        AppTextStyles::heading2().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(*value);
         cv->addWidget(*value);
         auto *l = new QLabel(label, c);
         AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(l);
@@ -261,7 +263,7 @@ QWidget *DashboardScreen::actionCard(const QString &name, char16_t glyph, const 
     v->addLayout(top);
     auto *t = passive(new QLabel(title, b));
     t->setWordWrap(true);
-    AppTextStyles::body().withWeight(700).applyTo(t);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(t);
     v->addWidget(t);
     auto *s = passive(new QLabel(subtitle, b));
     s->setWordWrap(!highlighted);  // the AI card's subtitle keeps to one line
@@ -333,6 +335,8 @@ QWidget *DashboardScreen::buildTableOverview()
     auto *all = new QPushButton(QStringLiteral("View All"), section);
     all->setObjectName(QStringLiteral("viewAllTables"));
     all->setFlat(true);
+    all->setProperty("iconButton", true);
+    all->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(AppColors::primary().name()));
     all->setCursor(Qt::PointingHandCursor);
     connect(all, &QPushButton::clicked, this, [this] {
         if (m_context.onTabChanged)
@@ -350,7 +354,7 @@ QWidget *DashboardScreen::buildTableOverview()
         auto *cv = new QVBoxLayout(c);
         *value = new QLabel(QStringLiteral("0"), c);
         (*value)->setAlignment(Qt::AlignCenter);
-        AppTextStyles::heading2().withWeight(700).withColor(color).applyTo(*value);
+        AppTextStyles::heading2().withColor(AppColors::getTextPrimaryColor()).withWeight(700).withColor(color).applyTo(*value);
         cv->addWidget(*value);
         auto *l = new QLabel(label, c);
         l->setAlignment(Qt::AlignCenter);
@@ -373,7 +377,7 @@ QWidget *DashboardScreen::buildNotifications()
     h->addWidget(AppIcons::label(kBellGlyph, 28, AppColors::primary(), section));
     auto *texts = new QVBoxLayout;
     auto *t = new QLabel(QStringLiteral("Smart Notifications"), section);
-    AppTextStyles::body().withWeight(700).applyTo(t);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(t);
     auto *s = new QLabel(QStringLiteral("Voice alerts & push notifications enabled"), section);
     s->setWordWrap(true);
     AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(s);
@@ -383,6 +387,7 @@ QWidget *DashboardScreen::buildNotifications()
     auto *gear = new QPushButton(section);
     gear->setObjectName(QStringLiteral("notificationSettingsButton"));
     gear->setFlat(true);
+    gear->setProperty("iconButton", true);
     gear->setIcon(QIcon(AppIcons::pixmap(kSettingsGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
     gear->setIconSize(QSize(22, 22));
     gear->setCursor(Qt::PointingHandCursor);

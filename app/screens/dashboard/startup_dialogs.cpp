@@ -67,11 +67,11 @@ void StartupDialogs::update(QString message, std::function<QCoro::Task<AppVersio
     v->setContentsMargins(24, 20, 24, 20);
     v->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("⬆ Update Required"), card);
-    AppTextStyles::heading3().applyTo(title);
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     v->addWidget(title);
     auto *text = new QLabel(message, card);
     text->setWordWrap(true);
-    AppTextStyles::body().applyTo(text);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(text);
     v->addWidget(text);
     auto *version = new QLabel(card);
     version->setObjectName(QStringLiteral("currentVersion"));

@@ -64,11 +64,12 @@ BillDetailsPanel::BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRe
     auto *hh = new QHBoxLayout(header);
     hh->setContentsMargins(20, 14, 12, 10);
     auto *title = new QLabel(QStringLiteral("Bill Details"), header);
-    AppTextStyles::heading3().applyTo(title);
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     hh->addWidget(title, 1);
     auto *close = new QPushButton(header);
     close->setObjectName(QStringLiteral("billDetailsClose"));
     close->setFlat(true);
+    close->setProperty("iconButton", true);
     close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor(), 2.0)));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, &BillDetailsPanel::closeRequested);
@@ -91,7 +92,7 @@ BillDetailsPanel::BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRe
     ev->addWidget(icon);
     auto *emptyText = new QLabel(QStringLiteral("No items in bill"), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).applyTo(emptyText);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(emptyText);
     ev->addWidget(emptyText);
     lv->addWidget(m_empty);
     lv->addStretch(1);
@@ -248,7 +249,7 @@ void BillDetailsPanel::rebuild()
         const bool final = label == QLatin1String("Final Amount");
         auto *l = new QLabel(label, row);
         auto *v = new QLabel(value, row);
-        const TextStyle style = final ? AppTextStyles::body().withWeight(700) : AppTextStyles::body();
+        const TextStyle style = final ? AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700) : AppTextStyles::body().withColor(AppColors::getTextPrimaryColor());
         style.applyTo(l);
         style.applyTo(v);
         h->addWidget(l, 1);

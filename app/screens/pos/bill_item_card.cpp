@@ -43,12 +43,12 @@ BillItemCard::BillItemCard(const QString &nameText, const QString &amountText, b
     m_name->setObjectName(QStringLiteral("billItemName"));
     m_name->setWordWrap(true);
     m_name->setMaximumHeight(2 * m_name->fontMetrics().lineSpacing() + 8);
-    AppTextStyles::body().withWeight(600).applyTo(m_name);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(m_name);
     h->addWidget(m_name, 1);
     m_amount = new QLabel(amountText, this);
     m_amount->setObjectName(QStringLiteral("billItemAmount"));
     m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AppTextStyles::body().withWeight(700).applyTo(m_amount);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(m_amount);
     h->addWidget(m_amount);
     if (canRemove) {
         m_remove = roundButton(QStringLiteral("billItemRemove"), kRemoveGlyph, AppColors::error(), this);

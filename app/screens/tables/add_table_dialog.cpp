@@ -95,11 +95,12 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     auto *title = new QLabel(m_table ? QStringLiteral("Update Table ") + m_table->tableNumber : QStringLiteral("Add New Table"),
                              header);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    AppTextStyles::heading3().applyTo(title);
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     h->addWidget(title, 1);
     auto *close = new QPushButton(header);
     close->setObjectName(QStringLiteral("dialogClose"));
     close->setFlat(true);
+    close->setProperty("iconButton", true);
     close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor(), 2.0)));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, &AddTableDialog::closeDialog);
@@ -137,7 +138,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     v->addWidget(m_capacity);
 
     auto *infoLabel = new QLabel(QStringLiteral("Table Information (Optional)"), form);
-    AppTextStyles::body().withWeight(600).applyTo(infoLabel);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(infoLabel);
     v->addWidget(infoLabel);
     m_info = new QTextEdit(form);
     m_info->setObjectName(QStringLiteral("tableInfoField"));
@@ -148,7 +149,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     v->addWidget(m_info);
 
     auto *imageLabel = new QLabel(QStringLiteral("Table Image (Optional)"), form);
-    AppTextStyles::body().withWeight(600).applyTo(imageLabel);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(imageLabel);
     v->addWidget(imageLabel);
     if (imageButtonFactory()) {
         QPointer<AddTableDialog> self(this);

@@ -133,7 +133,7 @@ TableCard::TableCard(const Table &table, Callbacks callbacks, std::optional<QStr
     title->setObjectName(QStringLiteral("tableCardTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    AppTextStyles::heading4().withSize(m_narrow ? 13 : 15).withWeight(700).withColor(QColor(0x21, 0x21, 0x21)).applyTo(title);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withSize(m_narrow ? 13 : 15).withWeight(700).withColor(QColor(0x21, 0x21, 0x21)).applyTo(title);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(title, 1);
     header->addSpacing(qrSize);

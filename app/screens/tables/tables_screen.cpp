@@ -47,12 +47,12 @@ QWidget *messageView(char16_t glyph, const QColor &glyphColor, const QString &ti
     auto *t = new QLabel(title, view);
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("messageTitle"));
-    AppTextStyles::heading3().applyTo(t);
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(t);
     v->addWidget(t);
     auto *text = new QLabel(view);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).applyTo(text);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(text);
     v->addWidget(text);
     *textOut = text;
     return view;
@@ -85,6 +85,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     m_refreshButton = new QPushButton(bar);
     m_refreshButton->setObjectName(QStringLiteral("tablesRefresh"));
     m_refreshButton->setFlat(true);
+    m_refreshButton->setProperty("iconButton", true);
     m_refreshButton->setToolTip(QStringLiteral("Refresh"));
     m_refreshButton->setIcon(QIcon(AppIcons::pixmap(kRefreshGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
     m_refreshButton->setCursor(Qt::PointingHandCursor);
@@ -145,7 +146,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
         top->addWidget(dot);
         auto *count = new QLabel(QStringLiteral("0"), item);
-        AppTextStyles::heading3().withWeight(700).applyTo(count);
+        AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(count);
         top->addWidget(count);
         top->addStretch(1);
         iv->addLayout(top);
@@ -174,7 +175,8 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     m_emptyView = messageView(AppIcons::tableRestaurant, AppColors::getTextSecondaryColor(), QStringLiteral("No tables found"),
                               &emptyText, scrollBody);
     emptyText->setText(QStringLiteral("Pull down to refresh or add a new table"));
-    sb->addWidget(m_emptyView, 1);
+    sb->addWidget(m_emptyView);
+    sb->addStretch(1);
     m_scroll->setWidget(scrollBody);
     cv->addWidget(m_scroll, 1);
     m_stack->addWidget(m_contentView);
