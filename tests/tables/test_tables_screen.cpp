@@ -132,7 +132,7 @@ TEST_F(TablesScreenTest, OwnerSeesTablesLiveAndACardFollowsAnOrderPlacedOnIt)
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 6; })) << screen->cards().size();
     EXPECT_TRUE(screen->addButton()->isVisible());
     EXPECT_EQ(screen->statTexts().value(0), "6");
-    EXPECT_EQ(screen->columns(), 4);
+    EXPECT_TRUE(waitUntil([&] { return screen->columns() == 4; })) << screen->columns();
     TableCard *one = card(screen, "01");
     ASSERT_TRUE(one);
     const int tableId = static_cast<int>(one->table().id);
@@ -153,7 +153,8 @@ TEST_F(TablesScreenTest, OwnerSeesTablesLiveAndACardFollowsAnOrderPlacedOnIt)
     const int orderId = bill.json()["order_id"].get<int>();
     ASSERT_TRUE(waitUntil([&] {
         TableCard *c = card(screen, "01");
-        return c && c->table().activeOrderId == orderId && !c->orderPanelTexts().isEmpty();
+        // The order arrives first, its item a moment later ("0 items" until then).
+        return c && c->table().activeOrderId == orderId && c->orderPanelTexts().value(1) == "1 item";
     }));
     one = card(screen, "01");
     EXPECT_TRUE(one->blinkingDot());
