@@ -111,6 +111,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *form = new QWidget(scroll);
     auto *v = new QVBoxLayout(form);
     v->setContentsMargins(20, 4, 20, 20);
