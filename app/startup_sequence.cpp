@@ -3,6 +3,7 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/dashboard/dashboard_screens.h"
+#include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
 #include "app/screens/tables/tables_screens.h"
 #include "app/services/app_icon_manager.h"
@@ -12,7 +13,7 @@
 #include "app/services/notification_engine.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
-#include "app/services/self_updater.h"
+#include "app/services/windows_update_service.h"
 #include "app/utils/log.h"
 #include "app/api/api_client.h"
 #include "app/engines/cloud_app_settings.h"
@@ -248,9 +249,8 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
     s.openPreferences = [] { return StorageManager::instance().initialize(); };
     s.autoUpdateEnabled = [] { return StorageManager::instance().getWindowsAutoUpdate(); };
-    s.performSelfUpdate = []() -> QCoro::Task<void> {
-        static NoSelfUpdate updater;
-        co_await updater.performUpdate();
+    s.performSelfUpdate = [database, engine]() -> QCoro::Task<void> {
+        co_await WindowsUpdateService::instance(database, engine->productVersion()).performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
     s.initNotifications = nothing;
@@ -265,6 +265,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         SignInScreens::install();
         DashboardScreens::install();
         TablesScreens::install();
+        MenuScreen::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 
 using namespace quorvel;
 
@@ -155,8 +154,9 @@ TEST(BillModel, ContinuedOrderLines)
 {
     Bill bill;
     bill.addProduct(tea, &tea.variants[0], 1);  // replaced by the take-over
-    bill.loadOrderItems({orderItem(501, 2, "Tea", 2, 20, 2), orderItem(502, 1, "Pizza", 1, 100, 5, "CANCELLED")},
-                        false);
+    OrderItem teaItem = orderItem(501, 2, "Tea", 2, 20, 2);
+    teaItem.product = tea;  // read from the back end: its variant is known
+    bill.loadOrderItems({teaItem, orderItem(502, 1, "Pizza", 1, 100, 5, "CANCELLED")}, false);
     ASSERT_EQ(shape(bill), QStringList{"*Tea x2"});
     const BillLine order = bill.lines().front();
     EXPECT_EQ(order.orderItemId, 501);
@@ -182,6 +182,14 @@ TEST(BillModel, ContinuedOrderLines)
     // One more of the order line (the panel's plus) is a new line too.
     bill.addOneMoreOf(bill.lines().front());
     EXPECT_EQ(shape(bill), (QStringList{"*Tea x2", "Tea x1", "Tea x1"}));
+
+    // An item of the live cache carries no product: its line's variant is the
+    // product id, so the catalogue's variant merges into one new line.
+    Bill live;
+    live.loadOrderItems({orderItem(701, 2, "Tea", 1, 20, 1)}, false);
+    live.addProduct(tea, &tea.variants[0], 1);
+    live.addProduct(tea, &tea.variants[0], 1);
+    EXPECT_EQ(shape(live), (QStringList{"*Tea x1", "Tea x2"}));
 
     // An order line counts as reducible only above its original quantity.
     BillLine raised = Bill::lineFromOrderItem(orderItem(601, 2, "Tea", 1, 20, 1), false);
@@ -300,7 +308,8 @@ TEST(BillModel, KeyedRecordRoundTrip)
 TEST(BillModel, ClearKeepsTheTableAndSignalsChanges)
 {
     Bill bill;
-    QSignalSpy spy(&bill, &Bill::changed);
+    int changes = 0;
+    QObject::connect(&bill, &Bill::changed, [&changes] { ++changes; });
     Table t;
     t.id = 4;
     t.tableNumber = QStringLiteral("5");
@@ -314,5 +323,5 @@ TEST(BillModel, ClearKeepsTheTableAndSignalsChanges)
     EXPECT_EQ(bill.cashReceived(), 0);
     ASSERT_TRUE(bill.selectedTable());
     EXPECT_EQ(bill.selectedTable()->id, 4);
-    EXPECT_EQ(spy.count(), 5);
+    EXPECT_EQ(changes, 5);
 }
