@@ -52,7 +52,7 @@ protected:
     // The top overlay's button labelled `label`, or nullptr.
     QAbstractButton *overlayButton(const QString &label)
     {
-        const QList<ModalOverlay *> open = ModalOverlay::openOverlays(&window);
+        const QList<ModalOverlay *> open = ModalOverlay::openOverlays(nav);
         if (open.isEmpty() || !open.last()->content())
             return nullptr;
         for (QAbstractButton *b : open.last()->content()->findChildren<QAbstractButton *>()) {
@@ -69,7 +69,7 @@ protected:
         }
         return false;
     }
-    int overlayCount() { return static_cast<int>(ModalOverlay::openOverlays(&window).size()); }
+    int overlayCount() { return static_cast<int>(ModalOverlay::openOverlays(nav).size()); }
 
     Navigator *nav = nullptr;
     QStringList snacks;

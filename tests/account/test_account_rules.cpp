@@ -67,8 +67,9 @@ TEST(OrganizationFormRules, CashbackAcceptsOnlyFiniteNonNegativeNumbers)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(!Rules::validateCashback(c.text, c.percentage).has_value(), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(Rules::cashbackValue(c.text).is_null(), c.isNull);
+        }
     }
     EXPECT_EQ(Rules::cashbackValue(QStringLiteral("2.5")), Json(2.5));
 }

@@ -324,8 +324,9 @@ class Staff : public AccountTest {};
 
 TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
 {
-    StaffManagementWidget staff(std::optional<int64_t>(1));
-    staff.setParent(&window);
+    auto *staffPage = new StaffManagementWidget(std::optional<int64_t>(1));
+    nav->push(staffPage);
+    StaffManagementWidget &staff = *staffPage;
     ASSERT_TRUE(waitUntil([&] { return !staff.isLoading() && !staff.staffMembers().empty(); }));
     const Json owner = [&] {
         for (const Json &m : staff.staffMembers())
@@ -429,8 +430,9 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
 TEST_F(Staff, StaffMembersCannotReachTheOwnersEntries)
 {
     globalApiClient().setToken(sharedBackend().signIn(QStringLiteral("9123456780")));
-    StaffManagementWidget staff(std::optional<int64_t>(2));
-    staff.setParent(&window);
+    auto *staffPage = new StaffManagementWidget(std::optional<int64_t>(2));
+    nav->push(staffPage);
+    StaffManagementWidget &staff = *staffPage;
     ASSERT_TRUE(waitUntil([&] { return anySnack(QStringLiteral("Failed to load staff members: ")); }));
     EXPECT_TRUE(anySnack(QStringLiteral(
         "Failed to load staff members: Exception: You do not have permission to perform this action.")))
@@ -479,14 +481,14 @@ TEST_F(ProfileMenu, EntriesFollowTheStoredRoleAndTheSwitchWritesItsPreference)
     }));
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("roleBadge"))->text(), QStringLiteral("OWNER"));
     screen->showAutoUpdateSettings();
-    auto *toggle = ModalOverlay::openOverlays(&window).last()->findChild<ToggleSwitch *>();
+    auto *toggle = ModalOverlay::openOverlays(nav).last()->findChild<ToggleSwitch *>();
     ASSERT_TRUE(toggle->isChecked());
     toggle->click();
     ASSERT_TRUE(waitUntil([&] { return !StorageManager::instance().getWindowsAutoUpdate(); }));
     ASSERT_TRUE(waitUntil([&] { return anySnack(QStringLiteral("Auto update disabled")); }));
     overlayButton(QStringLiteral("Close"))->click();
     screen->showAutoUpdateSettings();
-    auto *overlay = ModalOverlay::openOverlays(&window).last();
+    auto *overlay = ModalOverlay::openOverlays(nav).last();
     EXPECT_FALSE(overlay->findChild<ToggleSwitch *>()->isChecked());
     EXPECT_EQ(overlay->findChild<QLabel *>(QStringLiteral("autoUpdateState"))->text(),
               QStringLiteral("Updates will not be checked automatically"));

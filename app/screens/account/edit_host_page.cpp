@@ -7,6 +7,7 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>

@@ -12,6 +12,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/modal_overlay.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>

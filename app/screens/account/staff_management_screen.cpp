@@ -6,6 +6,7 @@
 #include "app/utils/storage_manager.h"
 #include "app/widgets/navigator.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
