@@ -16,7 +16,9 @@
 #include "app/widgets/toggle_switch.h"
 #include "tests/account/account_harness.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -25,6 +27,14 @@ using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
+
+// Turns the event loop for `ms` (to show that something does NOT happen).
+void spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 ThemedFormField *field(QWidget *root, const char *name)
 {
