@@ -35,6 +35,8 @@ protected:
         window.central = nav;
         nav->setGeometry(window.rect());
         window.show();
+        // A first screen, so that pages pushed by a test can be popped.
+        nav->push(new QWidget);
         QObject::connect(nav->snackBars(), &SnackBarHost::shown, nav,
                          [this](const QString &message) { snacks << message; });
     }
@@ -61,11 +63,18 @@ protected:
         }
         return nullptr;
     }
-    bool anySnack(const QString &text) const
+    // Whether a bar starting with `text` was shown; bars still queued are
+    // brought up one after the other to be seen.
+    bool anySnack(const QString &text)
     {
-        for (const QString &s : snacks) {
-            if (s.startsWith(text))
-                return true;
+        for (int guard = 0; guard < 50; ++guard) {
+            for (const QString &s : snacks) {
+                if (s.startsWith(text))
+                    return true;
+            }
+            if (!nav->snackBars()->isShowing())
+                return false;
+            nav->snackBars()->hideCurrent();
         }
         return false;
     }

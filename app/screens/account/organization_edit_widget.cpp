@@ -715,8 +715,6 @@ void OrganizationEditWidget::rebuildView()
     while (QLayoutItem *item = old->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
-        if (QLayout *l = item->layout())
-            delete l;
         delete item;
     }
     auto *col = static_cast<QVBoxLayout *>(old);

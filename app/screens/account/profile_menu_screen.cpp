@@ -47,10 +47,8 @@ void clearLayout(QLayout *layout)
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
-        if (QLayout *l = item->layout()) {
-            clearLayout(l);
-            delete l;
-        }
+        if (QLayout *l = item->layout())
+            clearLayout(l);  // the item is the layout: deleted below
         delete item;
     }
 }
