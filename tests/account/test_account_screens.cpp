@@ -4,6 +4,7 @@
 #include "app/providers/organization_provider.h"
 #include "app/providers/user_provider.h"
 #include "app/screens/account/edit_host_page.h"
+#include "app/theme/app_theme.h"
 #include "app/screens/account/organization_edit_screen.h"
 #include "app/screens/account/organization_edit_widget.h"
 #include "app/screens/account/profile_edit_screen.h"
@@ -504,4 +505,52 @@ TEST_F(ProfileMenu, EntriesFollowTheStoredRoleAndTheSwitchWritesItsPreference)
     EXPECT_FALSE(overlay->findChild<ToggleSwitch *>()->isChecked());
     EXPECT_EQ(overlay->findChild<QLabel *>(QStringLiteral("autoUpdateState"))->text(),
               QStringLiteral("Updates will not be checked automatically"));
+}
+
+// Every account screen renders at a narrow and a wide window, light and
+// dark; with QUORVEL_SCREENSHOT_DIR set the pictures are written there.
+TEST_F(ProfileMenu, ScreensRenderAtNarrowAndWideWidthsInBothThemes)
+{
+    await(StorageManager::instance().saveString(QStringLiteral("role"), QStringLiteral("owner")));
+    UserProvider users;
+    OrganizationProvider org;
+    await(users.loadCurrentUser());
+    await(org.loadOrganizationData());
+    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    struct Screen {
+        const char *name;
+        std::function<QWidget *()> make;
+        bool edit;
+    };
+    const Screen screens[] = {
+        {"profile-menu", [&] { return new ProfileMenuScreen(users, org); }, false},
+        {"profile-edit", [&] { return new ProfileEditScreen(users); }, true},
+        {"organization-view", [&] { return new OrganizationEditScreen(org); }, false},
+        {"organization-edit", [&] { return new OrganizationEditScreen(org); }, true},
+        {"staff", [&] { return new StaffManagementWidget(std::optional<int64_t>(1)); }, false},
+    };
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (int width : {800, 1300}) {
+            window.resize(width, 820);
+            for (const Screen &s : screens) {
+                SCOPED_TRACE(s.name);
+                QWidget *page = s.make();
+                nav->push(page);
+                if (s.edit) {
+                    spin(300);
+                    page->findChild<QPushButton *>(QStringLiteral("editButton"))->click();
+                }
+                spin(600);
+                const QImage shot = window.grab().toImage();
+                EXPECT_FALSE(shot.isNull());
+                if (!dir.isEmpty())
+                    shot.save(QStringLiteral("%1/%2-%3-%4.png").arg(dir, QString::fromLatin1(s.name),
+                                                                  dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                  .arg(width));
+                nav->pop();
+            }
+        }
+    }
+    AppTheme::apply(AppTheme::lightTheme());
 }
