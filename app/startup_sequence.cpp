@@ -3,7 +3,8 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/account/account_screens.h"
-#include "app/screens/sign_in_screens.h"
+#include "app/screens/pos/menu_screen.h"
+#include "app/screens/sign_in/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
@@ -11,7 +12,7 @@
 #include "app/services/notification_engine.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
-#include "app/services/self_updater.h"
+#include "app/services/windows_update_service.h"
 #include "app/utils/log.h"
 #include "app/api/api_client.h"
 #include "app/engines/cloud_app_settings.h"
@@ -247,9 +248,8 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
     s.openPreferences = [] { return StorageManager::instance().initialize(); };
     s.autoUpdateEnabled = [] { return StorageManager::instance().getWindowsAutoUpdate(); };
-    s.performSelfUpdate = []() -> QCoro::Task<void> {
-        static NoSelfUpdate updater;
-        co_await updater.performUpdate();
+    s.performSelfUpdate = [database, engine]() -> QCoro::Task<void> {
+        co_await WindowsUpdateService::instance(database, engine->productVersion()).performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
     s.initNotifications = nothing;
@@ -263,6 +263,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.mountRoot = [engine, database] {
         SignInScreens::install();
         AccountScreens::install();
+        MenuScreen::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
