@@ -3,6 +3,7 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/dashboard/dashboard_screens.h"
+#include "app/screens/account/account_screens.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
 #include "app/screens/tables/tables_screens.h"
@@ -267,6 +268,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         SignInScreens::install();
         DashboardScreens::install();
         TablesScreens::install();
+        AccountScreens::install();
         MenuScreen::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
