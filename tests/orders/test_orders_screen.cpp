@@ -221,8 +221,6 @@ TEST_F(OrdersScreenTest, MarkServedSendsOneRequestAndARefusalRevertsTheIndicator
     // The list stays, and the item's real status shows again.
     ASSERT_TRUE(waitUntil([&] { return screen->cardFor(1) != nullptr; }));
     EXPECT_EQ(screen->currentAreaState(), OrdersScreen::AreaState::Orders);
-    OrderCardState probe;
-    ItemStatusIndicatorState s(QStringLiteral("placed"));
     EXPECT_TRUE(screen->cardFor(1)->indicatorRect(100).isValid());
     backend.failWith.clear();
     backend.delayMs = 0;

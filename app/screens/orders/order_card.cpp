@@ -78,8 +78,9 @@ OrderCard::~OrderCard() = default;
 
 void OrderCard::setData(const OrderCardData &data)
 {
-    if (data == m_data && !m_layout.rows.empty() == !data.items.empty())
+    if (m_hasData && data == m_data)
         return;
+    m_hasData = true;
     const bool loadingChanged = data.loading != m_data.loading;
     m_data = data;
     syncIndicators();

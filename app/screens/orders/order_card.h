@@ -144,6 +144,7 @@ private:
     enum class Drag { None, Order, Item, Rejected } m_drag = Drag::None;
     int64_t m_dragItem = 0;
     int m_paintCount = 0;
+    bool m_hasData = false;
 };
 
 }  // namespace quorvel

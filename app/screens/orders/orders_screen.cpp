@@ -27,6 +27,8 @@
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -40,6 +42,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace quorvel {
 
@@ -557,8 +560,10 @@ void OrdersScreen::syncVisibleCards()
         card->show();
         keep.insert(it->id, card);
     }
-    for (OrderCard *gone : std::as_const(m_cards))
+    for (OrderCard *gone : std::as_const(m_cards)) {
+        gone->hide();
         gone->deleteLater();
+    }
     m_cards = std::move(keep);
 }
 
@@ -580,6 +585,8 @@ void OrdersScreen::resizeEvent(QResizeEvent *event)
 
 bool OrdersScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_scroll || !m_emptyScroll)
+        return QWidget::eventFilter(watched, event);
     // Pull to refresh: scrolling further up at the top of the list.
     if (event->type() == QEvent::Wheel && (watched == m_scroll->viewport() || watched == m_emptyScroll->viewport())) {
         auto *wheel = static_cast<QWheelEvent *>(event);
