@@ -11,6 +11,7 @@
 #include "app/screens/orders/scroll_to_order_controller.h"
 #include "app/services/recording_notification_sink.h"
 #include "app/services/session_preferences.h"
+#include "app/theme/app_theme.h"
 #include "app/utils/clock.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/modal_overlay.h"
@@ -42,8 +43,8 @@ struct O {
     int64_t id;
     QString status = QStringLiteral("placed");
     std::optional<QString> type = QStringLiteral("table");
-    std::optional<int64_t> tableId;
-    QString tableNumber;
+    std::optional<int64_t> tableId = std::nullopt;
+    QString tableNumber = QString();
 };
 
 StoredDocument orderDoc(const O &o)
@@ -423,4 +424,48 @@ TEST_F(OrdersScreenTest, DetailsPageFollowsTheLiveOrder)
     ASSERT_TRUE(db.push(kOrders, {}));
     page.rebuildNow();
     EXPECT_EQ(page.shownOrder().id, 1);
+}
+
+// Long names, many items, light and dark, at the three layouts; the pictures
+// go to QUORVEL_SCREENSHOT_DIR when it is set (for looking at them).
+TEST_F(OrdersScreenTest, RendersLongNamesAndManyItemsAtEveryWidthInBothThemes)
+{
+    std::vector<O> list = {{1, "accepted", QStringLiteral("table"), 70, QStringLiteral("05")}, {2, "placed", QStringLiteral("delivery")},
+                           {3, "paid", QStringLiteral("pickup"), 71, QStringLiteral("OWNER")}, {4, "cancelled", QStringLiteral("table")}};
+    std::vector<StoredDocument> d;
+    for (const O &o : list) d.push_back(orderDoc(o));
+    ASSERT_TRUE(db.push(kOrders, d));
+    for (const O &o : list) {
+        std::vector<StoredDocument> items;
+        for (int i = 0; i < 7; ++i)
+            items.push_back(itemDoc(o.id * 100 + i, o.id, i % 3 ? QStringLiteral("preparing") : QStringLiteral("served"),
+                                    QStringLiteral("Paneer Butter Masala with Extra Butter and Garlic Naan Basket %1").arg(i)));
+        db.push(itemsKey(o.id), items);
+    }
+    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        for (int width : {800, 1000, 1300}) {
+            nav.resize(width, 900);
+            OrdersScreen *screen = open();
+            QApplication::processEvents();
+            ASSERT_NE(screen->cardFor(1), nullptr);
+            EXPECT_EQ(screen->columns(), width >= 900 ? 2 : 0);
+            const QImage shot = nav.grab().toImage();
+            EXPECT_FALSE(shot.isNull());
+            if (!dir.isEmpty())
+                shot.save(QStringLiteral("%1/orders-%2-%3.png").arg(dir).arg(width).arg(dark ? "dark" : "light"));
+            if (width == 1300 && !dir.isEmpty()) {
+                screen->cardFor(1)->setData(screen->cardFor(1)->data());
+                auto *page = new OrderDetailsScreen(*orders, *tables, orders->filteredOrders()[0]);
+                nav.push(page);
+                QApplication::processEvents();
+                nav.grab().toImage().save(QStringLiteral("%1/details-%2.png").arg(dir).arg(dark ? "dark" : "light"));
+                nav.pop();
+            }
+            nav.pop();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    AppTheme::apply(AppTheme::lightTheme());
 }

@@ -251,8 +251,13 @@ void OrderCard::relayout()
         m_state->itemScroll = std::clamp(m_state->itemScroll, 0, maxScroll);
     }
     m_layout = computeLayout(m_data, *m_state, width(), m_grid ? height() : -1, m_grid ? m_state->itemScroll : 0);
-    if (!m_grid && height() != m_layout.height)
+    if (!m_grid && height() != m_layout.height) {
+        const bool first = !m_heightSet;
+        m_heightSet = true;
         setFixedHeight(m_layout.height);
+        if (!first)
+            emit naturalHeightChanged();
+    }
     update();
 }
 

@@ -91,6 +91,10 @@ public:
     // The item's "Mark Served" tap.
     void tapIndicator(int64_t itemId);
 
+signals:
+    // The list form's height changed (items came or went, "show all").
+    void naturalHeightChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -145,6 +149,7 @@ private:
     int64_t m_dragItem = 0;
     int m_paintCount = 0;
     bool m_hasData = false;
+    bool m_heightSet = false;
 };
 
 }  // namespace quorvel

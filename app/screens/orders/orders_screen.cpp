@@ -529,6 +529,15 @@ OrderCard *OrdersScreen::makeCard(const Order &order)
     };
     c.onShowPaymentQr = [this](const Order &o, const std::vector<OrderItem> &items) { PaymentQrDialog::open(this, o, toList(items)); };
     auto *card = new OrderCard(cardState(id), std::move(c), m_canvas);
+    connect(card, &OrderCard::naturalHeightChanged, this, [this] {
+        if (m_columns == 0 && !m_relayoutPending) {
+            m_relayoutPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_relayoutPending = false;
+                relayoutCards();
+            });
+        }
+    });
     return card;
 }
 

@@ -141,6 +141,7 @@ private:
     ScrollToOrderController *m_scrollToOrder = nullptr;
     QPropertyAnimation *m_scrollAnimation = nullptr;
     int m_pullDistance = 0;
+    bool m_relayoutPending = false;
 };
 
 }  // namespace quorvel
