@@ -226,7 +226,11 @@ TEST(ItemStatusIndicatorTest, DisplayTapAndWithdrawnOptimisticServed)
     // Rebuilds while the change is out keep the optimistic "served".
     s.update(QStringLiteral("preparing"), true);
     EXPECT_EQ(s.currentStatus(), QStringLiteral("served"));
-    // Refused: the real status shows again.
+    // Refused: the real status shows again (also when no rebuild came while
+    // the change was out).
+    s.update(QStringLiteral("preparing"), false);
+    EXPECT_EQ(s.currentStatus(), QStringLiteral("preparing"));
+    ASSERT_TRUE(s.tap(QStringLiteral("accepted"), false));
     s.update(QStringLiteral("preparing"), false);
     EXPECT_EQ(s.currentStatus(), QStringLiteral("preparing"));
     // Accepted: the holder's cache says served.

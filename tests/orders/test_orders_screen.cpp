@@ -190,8 +190,12 @@ TEST_F(OrdersScreenTest, FiltersAndCountsOverOrdersOfEveryTypeAndStatus)
         std::vector<int64_t> ids;
         for (const Order &o : orders->filteredOrders()) ids.push_back(o.id);
         EXPECT_EQ(ids, r.shown) << r.status;
-        for (int64_t id : r.shown) EXPECT_NE(screen->cardFor(id), nullptr) << id;
-        EXPECT_EQ(screen->builtCardCount(), static_cast<int>(r.shown.size()));
+        // The first cards are built; those far below the view are not yet.
+        if (!r.shown.empty()) {
+            EXPECT_NE(screen->cardFor(r.shown.front()), nullptr);
+        }
+        EXPECT_LE(screen->builtCardCount(), static_cast<int>(r.shown.size()));
+        EXPECT_GE(screen->builtCardCount(), std::min<int>(3, static_cast<int>(r.shown.size())));
         // The counts never follow the type and table filters; "completed"
         // is only in All.
         EXPECT_EQ(OrderStatsBar::items(orders->orders().size(), orders->allOrderCounts())[0].count, 7);
@@ -255,9 +259,9 @@ TEST_F(OrdersScreenTest, SwipesAskBeforeCancellingAnOrderOrAnItem)
     OrdersScreen *screen = open();
     OrderCard *card = screen->cardFor(1);
     const QPoint onHeader(card->width() - 60, 20);
-    dragLeft(card, onHeader, 60 + 8);  // the first 8 px only start the drag: -60 at release
+    dragLeft(card, onHeader, 60);
     EXPECT_EQ(overlayButton(&nav, QStringLiteral("Yes, Cancel Order")), nullptr);
-    dragLeft(card, onHeader, 61 + 8);
+    dragLeft(card, onHeader, 61);
     QPushButton *yes = overlayButton(&nav, QStringLiteral("Yes, Cancel Order"));
     ASSERT_NE(yes, nullptr);
     EXPECT_EQ(card->orderSwipeOffset(), 0);  // sprung back
@@ -271,9 +275,9 @@ TEST_F(OrdersScreenTest, SwipesAskBeforeCancellingAnOrderOrAnItem)
     dragLeft(placed, QPoint(placed->width() - 60, 20), 100);
     EXPECT_EQ(overlayButton(&nav, QStringLiteral("Yes, Cancel Order")), nullptr);
     const QPoint row = placed->itemRowRect(200).center();
-    dragLeft(placed, row, 40 + 8);
+    dragLeft(placed, row, 40);
     EXPECT_EQ(overlayButton(&nav, QStringLiteral("Yes, Cancel")), nullptr);
-    dragLeft(placed, row, 41 + 8);
+    dragLeft(placed, row, 41);
     QPushButton *yesItem = overlayButton(&nav, QStringLiteral("Yes, Cancel"));
     ASSERT_NE(yesItem, nullptr);
     const size_t before = backend.requests.size();
@@ -408,7 +412,8 @@ TEST_F(OrdersScreenTest, DetailsPageFollowsTheLiveOrder)
     page.rebuildNow();
     EXPECT_EQ(page.button(QStringLiteral("Accept Order")), nullptr);
     ASSERT_NE(page.button(QStringLiteral("Mark as Paid")), nullptr);
-    ASSERT_NE(page.button(QStringLiteral("Start Cooking")), nullptr);
+    // Accepting put the placed items on the stove.
+    ASSERT_NE(page.button(QStringLiteral("Ready to Serve")), nullptr);
     // The table is named by its number.
     bool tableShown = false;
     for (QLabel *l : page.findChildren<QLabel *>(QStringLiteral("summaryValue")))

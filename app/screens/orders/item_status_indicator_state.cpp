@@ -19,6 +19,8 @@ bool ItemStatusIndicatorState::tap(const QString &orderStatus, bool isUpdating)
     if (display(orderStatus, isUpdating) != Display::Active)
         return false;
     m_current = QStringLiteral("served");
+    // The change is out from now on; its end re-reads the item's status.
+    m_wasUpdating = true;
     return true;
 }
 
