@@ -461,7 +461,7 @@ void OrderCard::paintEvent(QPaintEvent *)
         const bool paid = o.status == QLatin1String("paid");
         const QColor c = paid ? AppColors::primary() : OrderColors::red();
         p.save();
-        p.translate(width() - 60, 62);
+        p.translate(width() - 64, 96);
         p.rotate(-0.15 * 180.0 / M_PI);
         p.setPen(QPen(AppColors::withOpacity(c, 0.8), 3));
         p.setBrush(Qt::NoBrush);
