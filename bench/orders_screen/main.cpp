@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace quorvel;
@@ -62,6 +63,13 @@ StoredDocument itemDoc(int64_t id, int64_t orderId)
     d["line_total"] = 50.0;
     d["created_on"] = FirestoreValue::timestamp(Timestamp::fromMillis(1'770'000'000'000 - orderId * 60'000));
     return {QString::number(id), QStringLiteral("orders/acme/orders/%1/items/%2").arg(orderId).arg(id), d};
+}
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 long peakRssKb()
@@ -130,20 +138,50 @@ int main(int argc, char **argv)
     std::printf("orders %d, cards built %d, columns %d\n", orderCount, screen.builtCardCount(), screen.columns());
 
     std::vector<double> ms;
+    std::vector<double> holderMs;
+    std::vector<double> cpu;  // CPU time of the whole process (all threads) over the same span  // of which: the order holder applying the snapshot
+    QElapsedTimer t;
+    double notifiedAt = -1;
+    int notifications = 0;
+    QObject::connect(&orders, &OrderProvider::changed, [&] {
+        ++notifications;
+        if (notifiedAt < 0)
+            notifiedAt = t.nsecsElapsed() / 1e6;
+    });
     for (int c = 0; c < changes; ++c) {
         // Change one of the visible orders.
         const int64_t id = 1 + (c % 3);
-        docs[id - 1] = orderDoc(id, c % 2 ? QStringLiteral("accepted") : QStringLiteral("paid"));
+        // Each change flips the order between accepted and paid.
+        const QString status = (c / 3) % 2 ? QStringLiteral("accepted") : QStringLiteral("paid");
+        docs[id - 1] = orderDoc(id, status);
         OrderCard *card = screen.cardFor(id);
         const int before = card ? card->paintCount() : 0;
-        QElapsedTimer t;
+        notifiedAt = -1;
+        const double cpuStart = cpuMs();
         t.start();
         db.push(kOrders, docs);
-        while (!(screen.cardFor(id) && screen.cardFor(id)->paintCount() > before) && t.elapsed() < 5000)
+        // Done when the order's card shows the new status and has painted
+        // since (a card made anew counts from its first paint).
+        auto done = [&] {
+            OrderCard *now = screen.cardFor(id);
+            return now && now->data().order.status == status && now->paintCount() > (now == card ? before : 0);
+        };
+        while (!done() && t.elapsed() < 5000)
             app.processEvents();
+        if (!done())
+            std::printf("change %d: card %lld not repainted\n", c, static_cast<long long>(id));
         ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(cpuMs() - cpuStart);
+        holderMs.push_back(notifiedAt);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("change %d: %.2f ms\n", c, ms.back());
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(holderMs.begin(), holderMs.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("process CPU time over that span: median %.2f ms\n", cpu[cpu.size() / 2]);
+    std::printf("notifications per change: %.1f\n", notifications / double(changes));
+    std::printf("of which the order holder applying the snapshot until it notifies: median %.2f ms\n", holderMs[holderMs.size() / 2]);
     std::printf("snapshot with one changed order -> card repainted: median %.2f ms, max %.2f ms (%d changes)\n",
                 ms[ms.size() / 2], ms.back(), changes);
     std::printf("peak RSS: %.1f MB (500 products, %d orders of 5 items)\n", peakRssKb() / 1024.0, orderCount);

@@ -157,15 +157,15 @@ OrderCard::Layout OrderCard::computeLayout(const OrderCardData &data, const Orde
         l.customer = QRect(kPad, y, w, kLine);
         y += kLine + 2;
     }
-    const InfoLines info = infoLines(data.order, data.totals);
-    if (!info.first.isEmpty()) {
+    // The first line (subtotal and tax) exists whenever the totals do.
+    if (data.totals) {
         l.info1 = QRect(kPad, y, w, kLine);
         y += kLine;
     }
     l.info2 = QRect(kPad, y, w, kLine);
     y += kLine;
     l.info3 = QRect(kPad, y, w, kFinalLine);
-    if (info.showsQrButton)
+    if (data.order.status == QLatin1String("accepted") || data.order.status == QLatin1String("paid"))
         l.qrButton = QRect(kPad + w - 150, y + 1, 150, kFinalLine - 2);
     y += kFinalLine + 6;
 

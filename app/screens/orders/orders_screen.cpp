@@ -484,14 +484,29 @@ void OrdersScreen::relayoutCards()
         int y = OrdersLayout::kTopMargin;
         OrderCardData measure;
         measure.totals = OrderTotals{};
+        QHash<int64_t, MeasuredHeight> heights;
+        heights.reserve(static_cast<qsizetype>(m_filtered.size()));
         for (const Order &o : m_filtered) {
-            measure.order = o;
-            measure.items = m_orders.getOrderItems(o.id);
-            const int h = OrderCard::listHeight(measure, *cardState(o.id), cardWidth);
+            // Heights are measured again only for orders whose card would
+            // change: on a snapshot with one changed order, one measure.
+            std::vector<OrderItem> items = m_orders.getOrderItems(o.id);
+            const bool showAll = cardState(o.id)->showAll;
+            int h = 0;
+            const auto known = m_heights.constFind(o.id);
+            if (known != m_heights.cend() && known->width == cardWidth && known->showAll == showAll && known->order == o && known->items == items) {
+                h = known->height;
+                heights.insert(o.id, *known);
+            } else {
+                measure.order = o;
+                measure.items = items;
+                h = OrderCard::listHeight(measure, *cardState(o.id), cardWidth);
+                heights.insert(o.id, MeasuredHeight{o, std::move(items), showAll, cardWidth, h});
+            }
             m_entries.push_back({o.id, QRect(OrdersLayout::kSideMargin, y, cardWidth, h)});
             bottom = y + h;
             y += h + OrdersLayout::kListGap;
         }
+        m_heights = std::move(heights);
     }
     // Always scrollable, also when the content is short.
     const int height = std::max(bottom + OrdersLayout::kBottomMargin, m_scroll->viewport()->height() + 1);

@@ -85,6 +85,13 @@ private:
         int64_t id;
         QRect rect;
     };
+    struct MeasuredHeight {
+        Order order;
+        std::vector<OrderItem> items;
+        bool showAll = false;
+        int width = 0;
+        int height = 0;
+    };
     void buildHeader();
     void onOrdersChanged();
     void rebuildTableFilter();
@@ -132,6 +139,7 @@ private:
     std::vector<Entry> m_entries;
     QHash<int64_t, OrderCard *> m_cards;
     QHash<int64_t, std::shared_ptr<OrderCardState>> m_cardStates;
+    QHash<int64_t, MeasuredHeight> m_heights;  // list form
     int m_columns = 0;
     bool m_compact = false;
 
