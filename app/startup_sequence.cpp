@@ -11,7 +11,7 @@
 #include "app/services/notification_engine.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
-#include "app/services/self_updater.h"
+#include "app/services/windows_update_service.h"
 #include "app/utils/log.h"
 #include "app/api/api_client.h"
 #include "app/engines/cloud_app_settings.h"
@@ -247,9 +247,8 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
     s.openPreferences = [] { return StorageManager::instance().initialize(); };
     s.autoUpdateEnabled = [] { return StorageManager::instance().getWindowsAutoUpdate(); };
-    s.performSelfUpdate = []() -> QCoro::Task<void> {
-        static NoSelfUpdate updater;
-        co_await updater.performUpdate();
+    s.performSelfUpdate = [database, engine]() -> QCoro::Task<void> {
+        co_await WindowsUpdateService::instance(database, engine->productVersion()).performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
     s.initNotifications = nothing;

@@ -22,6 +22,8 @@ bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
 # Paths relative to the checkout, so another clone of the tree reuses the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# Debug builds would otherwise hash the working folder, so no other clone hits.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake --preset local
 cmake --build --preset local -j "$(nproc)"
 

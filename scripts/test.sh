@@ -9,6 +9,10 @@ bash scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
 # Paths relative to the checkout, so another clone of the tree reuses the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# Debug builds would otherwise hash the working folder, so no other clone hits.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
+# The Debian package of this build (build/ci/package/quorvel_*.deb).
+cpack --config build/ci/CPackConfig.cmake -B build/ci/package >/dev/null
 ctest --preset ci --no-tests=error -j "$(( $(nproc) * 2 ))" "$@"

@@ -1,0 +1,72 @@
+// The Debian package made by CPack from this build: its control fields and
+// that it installs the program where its desktop file says.
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+
+using namespace quorvel::test;
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    QString out;
+};
+
+Ran run(const QString &program, const QStringList &args, int timeoutMs = 240000)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QStringLiteral("timed out")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+}  // namespace
+
+TEST(DebianPackage, InstallsTheProgramWhereItsDesktopFileSays)
+{
+    const QString scratch = makeScratchDir(QStringLiteral("deb"));
+    const Ran pack = run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                                   QStringLiteral(QUORVEL_BUILD_DIR "/CPackConfig.cmake"),
+                                                   QStringLiteral("-B"), scratch});
+    ASSERT_EQ(pack.code, 0) << pack.out.toStdString();
+    const QStringList debs = QDir(scratch).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    ASSERT_EQ(debs.size(), 1) << pack.out.toStdString();
+    const QString deb = scratch + QLatin1Char('/') + debs.first();
+
+    const Ran fields = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb});
+    ASSERT_EQ(fields.code, 0) << fields.out.toStdString();
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("Package: quorvel\n")));
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("Version: 1.0.18-57\n"))) << fields.out.toStdString();
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("libqt6widgets6"))) << "libraries from the binaries";
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("fonts-inter"))) << "what is loaded by name";
+
+    const QString root = scratch + QStringLiteral("/root");
+    ASSERT_EQ(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}).code, 0);
+    for (const char *file : {"usr/lib/quorvel/quorvel", "usr/lib/quorvel/libquorvel_engine.so", "usr/lib/quorvel/data/app.so"})
+        EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + QLatin1String(file)).isFile()) << file;
+
+    QSettings desktop(root + QStringLiteral("/usr/share/applications/quorvel.desktop"), QSettings::IniFormat);
+    desktop.beginGroup(QStringLiteral("Desktop Entry"));
+    const QString exec = desktop.value(QStringLiteral("Exec")).toString();
+    const QString icon = desktop.value(QStringLiteral("Icon")).toString();
+    ASSERT_FALSE(exec.isEmpty());
+    // Exec names a program on the PATH: /usr/bin/quorvel, a link to the real one.
+    const QFileInfo onPath(root + QStringLiteral("/usr/bin/") + exec.section(QLatin1Char(' '), 0, 0));
+    EXPECT_TRUE(onPath.isSymLink());
+    EXPECT_EQ(QFileInfo(onPath.symLinkTarget()).canonicalFilePath(),
+              QFileInfo(root + QStringLiteral("/usr/lib/quorvel/quorvel")).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/usr/share/icons/hicolor/256x256/apps/") + icon + QStringLiteral(".png")));
+    QDir(scratch).removeRecursively();
+}
