@@ -3,7 +3,8 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/orders/orders_screens.h"
-#include "app/screens/sign_in_screens.h"
+#include "app/screens/pos/menu_screen.h"
+#include "app/screens/sign_in/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
@@ -261,6 +262,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
     s.mountRoot = [engine, database] {
         SignInScreens::install();
+        MenuScreen::install();
         OrdersScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };

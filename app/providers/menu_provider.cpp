@@ -110,8 +110,11 @@ QList<Json> MenuProvider::categoriesFromProducts(const QList<Product> &products)
 
 void MenuProvider::refilter()
 {
+    m_filteredIndexes.clear();
     m_filtered.clear();
-    for (const Product &product : m_products) {
+    m_filteredStale = true;
+    for (int i = 0; i < m_products.size(); ++i) {
+        const Product &product = m_products[i];
         if (!matchesSearch(product, m_searchQuery))
             continue;
         if (m_selectedCategoryId) {
@@ -120,8 +123,24 @@ void MenuProvider::refilter()
             if (!inCategory)
                 continue;
         }
-        m_filtered.append(product);
+        m_filteredIndexes.append(i);
     }
+}
+
+const QList<Product> &MenuProvider::filteredProducts() const
+{
+    if (m_filteredStale) {
+        m_filteredStale = false;
+        if (m_filteredIndexes.size() == m_products.size()) {
+            m_filtered = m_products;  // shared, not copied
+        } else {
+            m_filtered.clear();
+            m_filtered.reserve(m_filteredIndexes.size());
+            for (int i : m_filteredIndexes)
+                m_filtered.append(m_products[i]);
+        }
+    }
+    return m_filtered;
 }
 
 QCoro::Task<std::optional<QList<Json>>> MenuProvider::fetchCategories()
@@ -164,7 +183,7 @@ QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
             if (!self || !m_generation.isCurrent(ticket))
                 co_return;
             m_products.clear();
-            m_filtered.clear();
+            refilter();
             m_categories = categories.value_or(QList<Json>());
             m_isLoading = false;
             emit changed();
@@ -270,17 +289,14 @@ void MenuProvider::updateProduct(const Product &product)
         if (p.id == product.id)
             p = product;
     }
-    for (Product &p : m_filtered) {
-        if (p.id == product.id)
-            p = product;
-    }
+    m_filteredStale = true;  // the filtered list shows the new record
     emit changed();
 }
 
 void MenuProvider::removeProduct(int64_t productId)
 {
     m_products.removeIf([productId](const Product &p) { return p.id == productId; });
-    m_filtered.removeIf([productId](const Product &p) { return p.id == productId; });
+    refilter();
     m_categories = categoriesFromProducts(m_products);
     emit changed();
 }
@@ -319,7 +335,9 @@ void MenuProvider::clearAllData()
 {
     m_generation.invalidate();
     m_products.clear();
+    m_filteredIndexes.clear();
     m_filtered.clear();
+    m_filteredStale = false;
     m_categories.clear();
     m_searchQuery.clear();
     m_selectedCategoryId.reset();

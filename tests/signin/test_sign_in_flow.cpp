@@ -6,7 +6,7 @@
 #include "tests/support/local_backend.h"
 
 #include "app/root_view.h"
-#include "app/screens/sign_in_screens.h"
+#include "app/screens/sign_in/sign_in_screens.h"
 #include "app/screens/splash_screen.h"
 #include "app/widgets/sign_in_button.h"
 
@@ -190,9 +190,10 @@ TEST_F(SignInFlow, ClosingTheSheetLeavesTheScreenAndVerifyingAgainOffersItAgain)
     EXPECT_EQ(code->code().size(), 6);
     EXPECT_TRUE(requestsTo(QStringLiteral("organizations/login/")).empty());
 
-    // The same code again is refused by the back end (the nonce was used).
+    // The same code again, with the same nonce, offers the organizations again.
     QTest::mouseClick(code->findChild<QPushButton *>(QStringLiteral("verifyOtpButton")), Qt::LeftButton);
-    EXPECT_EQ(world.waitForSnack(), QStringLiteral("OTP has expired. Please request a new OTP."));
+    EXPECT_NE(world.waitForSheet(), nullptr);
+    EXPECT_EQ(requestsTo(QStringLiteral("organizations/verify_otp/")).size(), 2u);
 }
 
 TEST_F(SignInFlow, ANewPhoneOnboardsARestaurantAndLandsOnTheMainScreen)

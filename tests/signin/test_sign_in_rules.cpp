@@ -3,10 +3,10 @@
 // organization entries are read and where their list scrolls.
 #include "app/api/network_exception.h"
 #include "app/api/timeout_exception.h"
-#include "app/screens/onboarding_names.h"
-#include "app/screens/organization_entry.h"
-#include "app/screens/otp_error_parser.h"
-#include "app/screens/phone_number_input.h"
+#include "app/screens/sign_in/onboarding_names.h"
+#include "app/screens/sign_in/organization_entry.h"
+#include "app/screens/sign_in/otp_error_parser.h"
+#include "app/screens/sign_in/phone_number_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/screens/organization_entry.h"
+#include "app/screens/sign_in/organization_entry.h"
 
 #include <cmath>
 #include <limits>

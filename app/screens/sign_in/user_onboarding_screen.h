@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screens/sign_in_context.h"
+#include "app/screens/sign_in/sign_in_context.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/screens/sign_in_feedback.h"
+#include "app/screens/sign_in/sign_in_feedback.h"
 
 #include "app/theme/app_colors.h"
 #include "app/utils/log.h"

@@ -1,9 +1,9 @@
-#include "app/screens/user_onboarding_screen.h"
+#include "app/screens/sign_in/user_onboarding_screen.h"
 
 #include "app/providers/auth_provider.h"
-#include "app/screens/onboarding_names.h"
-#include "app/screens/otp_error_parser.h"
-#include "app/screens/sign_in_feedback.h"
+#include "app/screens/sign_in/onboarding_names.h"
+#include "app/screens/sign_in/otp_error_parser.h"
+#include "app/screens/sign_in/sign_in_feedback.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/app_exception.h"

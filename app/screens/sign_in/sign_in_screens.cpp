@@ -1,8 +1,8 @@
-#include "app/screens/sign_in_screens.h"
+#include "app/screens/sign_in/sign_in_screens.h"
 
 #include "app/screen_registry.h"
-#include "app/screens/otp_phone_screen.h"
-#include "app/screens/sign_in_context.h"
+#include "app/screens/sign_in/otp_phone_screen.h"
+#include "app/screens/sign_in/sign_in_context.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "app/screens/sign_in_context.h"
+#include "app/screens/sign_in/sign_in_context.h"
 
 #include "app/app_scope.h"
 #include "app/providers/auth_provider.h"

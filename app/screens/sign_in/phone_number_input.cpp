@@ -1,4 +1,4 @@
-#include "app/screens/phone_number_input.h"
+#include "app/screens/sign_in/phone_number_input.h"
 
 namespace quorvel {
 

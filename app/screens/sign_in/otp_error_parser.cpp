@@ -1,4 +1,4 @@
-#include "app/screens/otp_error_parser.h"
+#include "app/screens/sign_in/otp_error_parser.h"
 
 #include "app/api/failure_text.h"
 

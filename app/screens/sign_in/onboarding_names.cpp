@@ -1,4 +1,4 @@
-#include "app/screens/onboarding_names.h"
+#include "app/screens/sign_in/onboarding_names.h"
 
 #include <QStringList>
 
