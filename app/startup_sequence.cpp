@@ -4,6 +4,7 @@
 #include "app/root_view.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/account/account_screens.h"
+#include "app/screens/orders/orders_screens.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
 #include "app/screens/tables/tables_screens.h"
@@ -270,6 +271,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         TablesScreens::install();
         AccountScreens::install();
         MenuScreen::install();
+        OrdersScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };

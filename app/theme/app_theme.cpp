@@ -111,6 +111,14 @@ QString styleSheetFor(Brightness b, const QColor &primary)
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; }\n")
              .arg(rgba(surface), rgba(text), rgba(fieldBorder));
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
+    // Orders: the order-type filter (selected: filled) and the details page.
+    s += QStringLiteral(
+             "QPushButton#orderTypeButton { background: %1; color: %2; font-weight: normal; }\n"
+             "QPushButton#orderTypeButton:checked { background: %3; color: white; font-weight: bold; }\n"
+             "QFrame#detailsSection { background: %4; border-radius: 12px; }\n"
+             "QLabel#detailsHeading { color: %2; font-size: 16px; font-weight: bold; }\n"
+             "QLabel#detailsTitle { color: %2; font-size: 20px; font-weight: 600; }\n")
+             .arg(at(textSecondary, 0.12), rgba(text), rgba(primary), rgba(surface));
     return s;
 }
 
