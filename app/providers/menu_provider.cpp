@@ -1,5 +1,6 @@
 #include "app/providers/menu_provider.h"
 
+#include "app/models/menu_category.h"
 #include "app/models/model_error.h"
 #include "app/api/failure_text.h"
 #include "app/services/global_error_handler.h"
@@ -14,37 +15,9 @@ namespace quorvel {
 
 namespace {
 
-int64_t orderOf(const Json &category)
-{
-    if (!category.is_object())
-        return 0;
-    const auto it = category.find("order");
-    if (it == category.end() || !it->is_number())
-        return 0;
-    if (it->is_number_integer())
-        return it->get<int64_t>();
-    return static_cast<int64_t>(it->get<double>());
-}
-
-QString nameOf(const Json &category)
-{
-    if (!category.is_object())
-        return QString();
-    const auto it = category.find("category_name");
-    if (it == category.end() || !it->is_string())
-        return QString();
-    return toQString(it->get<std::string>());
-}
-
-std::optional<int64_t> idOf(const Json &category)
-{
-    if (!category.is_object())
-        return std::nullopt;
-    const auto it = category.find("id");
-    if (it == category.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<int64_t>();
-}
+using menu_category::idOf;
+using menu_category::nameOf;
+using menu_category::orderOf;
 
 // The user-facing text of a failed load: transport failures and time-outs
 // keep their own text, every other failure reads as unexpected.
@@ -110,8 +83,11 @@ QList<Json> MenuProvider::categoriesFromProducts(const QList<Product> &products)
 
 void MenuProvider::refilter()
 {
+    m_filteredIndexes.clear();
     m_filtered.clear();
-    for (const Product &product : m_products) {
+    m_filteredStale = true;
+    for (int i = 0; i < m_products.size(); ++i) {
+        const Product &product = m_products[i];
         if (!matchesSearch(product, m_searchQuery))
             continue;
         if (m_selectedCategoryId) {
@@ -120,8 +96,24 @@ void MenuProvider::refilter()
             if (!inCategory)
                 continue;
         }
-        m_filtered.append(product);
+        m_filteredIndexes.append(i);
     }
+}
+
+const QList<Product> &MenuProvider::filteredProducts() const
+{
+    if (m_filteredStale) {
+        m_filteredStale = false;
+        if (m_filteredIndexes.size() == m_products.size()) {
+            m_filtered = m_products;  // shared, not copied
+        } else {
+            m_filtered.clear();
+            m_filtered.reserve(m_filteredIndexes.size());
+            for (int i : m_filteredIndexes)
+                m_filtered.append(m_products[i]);
+        }
+    }
+    return m_filtered;
 }
 
 QCoro::Task<std::optional<QList<Json>>> MenuProvider::fetchCategories()
@@ -164,7 +156,7 @@ QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
             if (!self || !m_generation.isCurrent(ticket))
                 co_return;
             m_products.clear();
-            m_filtered.clear();
+            refilter();
             m_categories = categories.value_or(QList<Json>());
             m_isLoading = false;
             emit changed();
@@ -270,17 +262,14 @@ void MenuProvider::updateProduct(const Product &product)
         if (p.id == product.id)
             p = product;
     }
-    for (Product &p : m_filtered) {
-        if (p.id == product.id)
-            p = product;
-    }
+    m_filteredStale = true;  // the filtered list shows the new record
     emit changed();
 }
 
 void MenuProvider::removeProduct(int64_t productId)
 {
     m_products.removeIf([productId](const Product &p) { return p.id == productId; });
-    m_filtered.removeIf([productId](const Product &p) { return p.id == productId; });
+    refilter();
     m_categories = categoriesFromProducts(m_products);
     emit changed();
 }
@@ -319,7 +308,9 @@ void MenuProvider::clearAllData()
 {
     m_generation.invalidate();
     m_products.clear();
+    m_filteredIndexes.clear();
     m_filtered.clear();
+    m_filteredStale = false;
     m_categories.clear();
     m_searchQuery.clear();
     m_selectedCategoryId.reset();

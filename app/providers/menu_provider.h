@@ -28,7 +28,9 @@ public:
     explicit MenuProvider(QObject *parent = nullptr);
 
     const QList<Product> &products() const { return m_products; }
-    const QList<Product> &filteredProducts() const { return m_filtered; }
+    // Built on first use after a change (a search keystroke copies nothing).
+    const QList<Product> &filteredProducts() const;
+    qsizetype filteredCount() const { return m_filteredIndexes.size(); }
     const QList<Json> &categories() const { return m_categories; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &error() const { return m_error; }
@@ -75,7 +77,9 @@ private:
     CategoryService m_categoryService;
     LoadGeneration m_generation;
     QList<Product> m_products;
-    QList<Product> m_filtered;
+    QList<int> m_filteredIndexes;  // into m_products
+    mutable QList<Product> m_filtered;
+    mutable bool m_filteredStale = false;
     QList<Json> m_categories;
     bool m_isLoading = false;
     std::optional<QString> m_error;

@@ -34,6 +34,13 @@ public:
     static constexpr char16_t info = 0xe88e;
     static constexpr char16_t image = 0xe3f4;
     static constexpr char16_t brokenImage = 0xe3ad;
+    static constexpr char16_t print = 0xe8ad;
+    static constexpr char16_t usb = 0xe1e0;
+    static constexpr char16_t bluetooth = 0xe1a7;
+    static constexpr char16_t bluetoothConnected = 0xe1a8;
+    static constexpr char16_t refresh = 0xe5d5;
+    static constexpr char16_t check = 0xe5ca;
+    static constexpr char16_t moreVert = 0xe5d4;
 
     static QFont font(int pixelSize);
     static QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal dpr = 1.0);

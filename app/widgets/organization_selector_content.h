@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screens/organization_entry.h"
+#include "app/screens/sign_in/organization_entry.h"
 
 #include <QList>
 #include <QWidget>

@@ -180,7 +180,9 @@ TEST_F(BackendApiTest, QuickBillWritesTheOrderItsItemsAndTheTable)
     EXPECT_EQ(order["status"], "placed");
     EXPECT_EQ(order["table_number"], "05");
     EXPECT_EQ(order["items_count"], 2);
-    EXPECT_DOUBLE_EQ(order["total_amount"].get<double>(), 350.0);  // 2 x 160 + 30
+    // 2 x 160 + 30 = 350 with its 5 % tax included: 333.33 before tax, 16.67 tax.
+    EXPECT_DOUBLE_EQ(order["total_amount"].get<double>(), 333.33);
+    EXPECT_DOUBLE_EQ(order["tax_amount"].get<double>(), 16.67);
     EXPECT_DOUBLE_EQ(order["final_amount"].get<double>(), 340.0);  // tax included, minus the discount
 
     const auto items = fs.list(QStringLiteral("orders/demo/orders/101/items"));

@@ -3,12 +3,14 @@
 // organization entries are read and where their list scrolls.
 #include "app/api/network_exception.h"
 #include "app/api/timeout_exception.h"
-#include "app/screens/onboarding_names.h"
-#include "app/screens/organization_entry.h"
-#include "app/screens/otp_error_parser.h"
-#include "app/screens/phone_number_input.h"
+#include "app/screens/sign_in/onboarding_names.h"
+#include "app/screens/sign_in/organization_entry.h"
+#include "app/screens/sign_in/otp_error_parser.h"
+#include "app/screens/sign_in/phone_number_input.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <chrono>
 
@@ -189,6 +191,13 @@ TEST(OrganizationEntry, ReadsEntriesLeniently)
     EXPECT_FALSE(entries[5].canBeChosen());
     EXPECT_EQ(entries[5].name, QString());
     EXPECT_TRUE(OrganizationEntry::listFromJson(Json::object()).isEmpty());
+
+    // An id beyond the 64-bit signed range names no organization (it never
+    // wraps round to another, negative, one).
+    for (const Json &id : {Json(std::numeric_limits<uint64_t>::max()), Json(uint64_t(1) << 63), Json(1e19)}) {
+        EXPECT_FALSE(OrganizationEntry::fromJson(Json{{"organization_id", id}}).canBeChosen()) << id.dump();
+        EXPECT_EQ(OrganizationEntry::fromJson(Json{{"organization_id", id}}).organizationId, std::nullopt) << id.dump();
+    }
 }
 
 TEST(OrganizationEntry, ScrollsOnlyWhenTheHighlightLeavesTheView)

@@ -59,9 +59,12 @@ bool LocalBackend::start()
     if (m_options.seedDemo) args << QStringLiteral("--seed") << QStringLiteral("demo");
     if (m_options.testHooks) args << QStringLiteral("--test-hooks");
     if (m_options.answerBeforeWrite) args << QStringLiteral("--answer-before-write");
-    const QString emulator = m_options.useFirestore ? firestoreEmulatorHost() : QString();
+    const QString emulator = !m_options.useFirestore ? QString()
+                             : !m_options.firestoreHost.isEmpty() ? m_options.firestoreHost
+                                                                  : firestoreEmulatorHost();
     if (!emulator.isEmpty())
         args << QStringLiteral("--firestore") << emulator << QStringLiteral("--firestore-project") << m_project;
+    args << m_options.extraArgs;
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace quorvel::test {
@@ -33,6 +34,8 @@ struct LocalBackendOptions
     bool testHooks = true;
     bool answerBeforeWrite = false;
     bool useFirestore = true;      // write to the emulator when it runs
+    QString firestoreHost;         // host:port to write to instead of the fixture's emulator
+    QStringList extraArgs;         // further command-line options (limits, time-outs)
 };
 
 class LocalBackend
@@ -56,6 +59,8 @@ public:
     QString firestoreProject() const { return m_project; }
     QString dataDir() const { return m_dataDir; }
     QString logText() const;
+    // The process id of the running back end (0 when stopped).
+    qint64 pid() const { return m_pid; }
 
     // The latest one-time code printed for the phone, waiting up to timeoutMs.
     QString latestCode(const QString &phone, int timeoutMs = 5000) const;

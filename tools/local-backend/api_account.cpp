@@ -173,9 +173,12 @@ ApiReply BackendApi::organizationRoute(const ApiRequest &req, const Caller &call
         for (const char *k : {"tax_included", "is_cashback_enabled"})
             if (c.contains(k) && !c[k].is_null() && !c[k].is_boolean())
                 return ApiReply::fieldError("config", QStringLiteral("%1 must be true or false.").arg(QLatin1String(k)));
-        for (const char *k : {"wallet_cashback_max_limit", "wallet_cashback_percentage", "wallet_cashback_min_order_value"})
-            if (c.contains(k) && !c[k].is_null() && !c[k].is_number())
-                return ApiReply::fieldError("config", QStringLiteral("%1 must be a number.").arg(QLatin1String(k)));
+        for (const char *k : {"wallet_cashback_max_limit", "wallet_cashback_percentage", "wallet_cashback_min_order_value"}) {
+            if (!c.contains(k) || c[k].is_null()) continue;
+            const double top = std::string(k) == "wallet_cashback_percentage" ? 100.0 : m_limits.maxAmount;
+            if (!c[k].is_number() || !(c[k].get<double>() >= 0) || c[k].get<double>() > top)
+                return ApiReply::fieldError("config", QStringLiteral("%1 must be a number from 0 to %2.").arg(QLatin1String(k)).arg(top, 0, 'f', 0));
+        }
         for (const char *k : {"owner_table_narrative", "gst_number", "pan_number", "bill_footer", "app_primary_color", "upi_id"})
             if (c.contains(k) && !c[k].is_null() && !c[k].is_string())
                 return ApiReply::fieldError("config", QStringLiteral("%1 must be text.").arg(QLatin1String(k)));

@@ -27,7 +27,8 @@ Json priceText(const Json &v)
 }
 
 // A price sent by the client: number or numeric text; null/"" for none.
-bool readPrice(const Json &v, bool nullable, std::optional<double> *out)
+// Finite, from 0 to the largest amount accepted, kept to the paisa.
+bool readPrice(const Json &v, bool nullable, double maxAmount, std::optional<double> *out)
 {
     if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) {
         if (!nullable) return false;
@@ -41,8 +42,8 @@ bool readPrice(const Json &v, bool nullable, std::optional<double> *out)
         d = QString::fromStdString(v.get<std::string>()).toDouble(&ok);
         if (!ok) return false;
     } else return false;
-    if (d < 0 || !std::isfinite(d)) return false;
-    *out = d;
+    if (!std::isfinite(d) || d < 0 || d > maxAmount) return false;
+    *out = std::round(d * 100.0) / 100.0;
     return true;
 }
 
@@ -239,8 +240,9 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
             p["category_ids"] = data["category_ids"];
         } else if (creating) p["category_ids"] = Json::array();
         if (data.contains("gst_percentage")) {
-            if (!data["gst_percentage"].is_number() || data["gst_percentage"].get<double>() < 0)
-                return ApiReply::fieldError("gst_percentage", QStringLiteral("A valid number is required."));
+            if (!data["gst_percentage"].is_number() || !(data["gst_percentage"].get<double>() >= 0)
+                || data["gst_percentage"].get<double>() > 100)
+                return ApiReply::fieldError("gst_percentage", QStringLiteral("Ensure this value is a number from 0 to 100."));
             p["gst_percentage"] = data["gst_percentage"];
         }
         return std::nullopt;
@@ -302,10 +304,10 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
         const Json data = e.value("data", Json::object());
         if (!data.is_object()) return ApiReply::fieldError("variants", QStringLiteral("\"data\" must be an object."));
         std::optional<double> price, discount;
-        if (data.contains("price") && !readPrice(data["price"], false, &price))
-            return ApiReply::fieldError("price", QStringLiteral("A valid number is required."));
-        if (data.contains("discount_price") && !readPrice(data["discount_price"], true, &discount))
-            return ApiReply::fieldError("discount_price", QStringLiteral("A valid number is required."));
+        if (data.contains("price") && !readPrice(data["price"], false, m_limits.maxAmount, &price))
+            return ApiReply::fieldError("price", QStringLiteral("Ensure this value is a number from 0 to %1.").arg(m_limits.maxAmount, 0, 'f', 0));
+        if (data.contains("discount_price") && !readPrice(data["discount_price"], true, m_limits.maxAmount, &discount))
+            return ApiReply::fieldError("discount_price", QStringLiteral("Ensure this value is a number from 0 to %1.").arg(m_limits.maxAmount, 0, 'f', 0));
         if (action == QLatin1String("create")) {
             Json *p = targetOf(data);
             if (!p) return ApiReply::fieldError("variants", QStringLiteral("The variant names no known product."));

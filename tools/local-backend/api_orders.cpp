@@ -13,6 +13,10 @@ const ApiReply kMethod = ApiReply::detail(405, "Method not allowed.");
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
+// Money in whole paise, so that sums of lines are exact.
+qint64 paise(double rupees) { return std::llround(rupees * 100.0); }
+double rupees(qint64 p) { return double(p) / 100.0; }
+
 std::optional<qint64> idOf(const QString &s)
 {
     bool ok = false;
@@ -60,20 +64,48 @@ bool isPhone(const QString &phone)
 
 }  // namespace
 
+// An order's amounts from its lines that are not cancelled, with the meaning
+// the client gives them: `total_amount` the sum before tax, `tax_amount` the
+// tax, `final_amount` = total + tax + delivery - discount - credits used (the
+// same in both tax modes, never clamped, as the client computes it).
 void BackendApi::recomputeOrder(Json &order) const
 {
-    const Json org = orgRecord(order["organization"].get<qint64>());
-    const bool taxIncluded = org.is_null() ? true : org["config"].value("tax_included", true);
-    double total = 0, tax = 0;
+    qint64 total = 0, tax = 0;
     for (const Json &item : order["items"]) {
         if (textOf(item, "status").toLower() == QLatin1String("cancelled")) continue;
-        total += item["line_total"].get<double>();
-        tax += item["gst"].get<double>();
+        total += paise(item["line_total"].get<double>()) - paise(item["gst"].get<double>());
+        tax += paise(item["gst"].get<double>());
     }
-    order["total_amount"] = round2(total);
-    order["tax_amount"] = round2(tax);
-    const double final = (taxIncluded ? total : total + tax) - order.value("discount", 0.0) + order.value("delivery_charge", 0.0);
-    order["final_amount"] = round2(std::max(0.0, final));
+    order["total_amount"] = rupees(total);
+    order["tax_amount"] = rupees(tax);
+    const qint64 final = total + tax + paise(order.value("delivery_charge", 0.0)) - paise(order.value("discount", 0.0))
+        - paise(double(order.value("used_credits", 0)));
+    order["final_amount"] = rupees(final);
+}
+
+// One order line priced as the client reads order lines, in both tax modes:
+// `unit_price` is the unit price before tax, `gst` the tax of the whole line
+// and `line_total` the line including tax, so that quantity x unit_price +
+// gst = line_total to the paisa. A tax-inclusive menu price has its tax taken
+// out; a tax-exclusive one has it added on top.
+BackendApi::LinePrice BackendApi::priceLine(double menuPrice, double ratePercent, qint64 quantity, bool taxIncluded)
+{
+    const qint64 price = paise(menuPrice);
+    LinePrice line;
+    if (taxIncluded) {
+        const qint64 unitBase = std::llround(double(price) * 100.0 / (100.0 + ratePercent));
+        const qint64 lineTotal = price * quantity;
+        line.unitPrice = rupees(unitBase);
+        line.gst = rupees(lineTotal - unitBase * quantity);
+        line.lineTotal = rupees(lineTotal);
+    } else {
+        const qint64 lineBase = price * quantity;
+        const qint64 tax = std::llround(double(lineBase) * ratePercent / 100.0);
+        line.unitPrice = rupees(price);
+        line.gst = rupees(tax);
+        line.lineTotal = rupees(lineBase + tax);
+    }
+    return line;
 }
 
 ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
@@ -104,12 +136,16 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
                                             {"message", str(QStringLiteral("%1 is not available").arg(textOf(line->product, "product_name")))}});
         lines.push_back(*line);
     }
-    for (const char *k : {"discount", "delivery_charge"})
-        if (b.contains(k) && !b[k].is_number()) return ApiReply::fieldError(k, QStringLiteral("A valid number is required."));
-    const double discount = b.value("discount", 0.0);
-    const double delivery = b.value("delivery_charge", 0.0);
-    if (discount < 0) return ApiReply::fieldError("discount", QStringLiteral("Ensure this value is greater than or equal to 0."));
-    if (delivery < 0) return ApiReply::fieldError("delivery_charge", QStringLiteral("Ensure this value is greater than or equal to 0."));
+    for (const char *k : {"discount", "delivery_charge"}) {
+        if (!b.contains(k)) continue;
+        if (!b[k].is_number() || !std::isfinite(b[k].get<double>()))
+            return ApiReply::fieldError(k, QStringLiteral("A valid number is required."));
+        if (b[k].get<double>() < 0) return ApiReply::fieldError(k, QStringLiteral("Ensure this value is greater than or equal to 0."));
+        if (b[k].get<double>() > m_limits.maxAmount)
+            return ApiReply::fieldError(k, QStringLiteral("Ensure this value is less than or equal to %1.").arg(m_limits.maxAmount, 0, 'f', 0));
+    }
+    const double discount = round2(b.value("discount", 0.0));
+    const double delivery = round2(b.value("delivery_charge", 0.0));
     if (b.contains("walk_in") && !b["walk_in"].is_boolean()) return ApiReply::fieldError("walk_in", QStringLiteral("Must be a valid boolean."));
     const bool walkIn = b.value("walk_in", false);
     const QString orderType = textOf(b, "order_type", QStringLiteral("pickup"));
@@ -141,6 +177,20 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
 
     // A table's open order takes the new lines; a walk-in sale is paid at once.
     std::optional<Json> open = (!walkIn && table) ? activeOrderOfTable((*table)["id"].get<qint64>()) : std::nullopt;
+    qint64 gross = 0;  // the new lines with their tax, in paise
+    std::vector<LinePrice> priced;
+    for (const Line &l : lines) {
+        const double discounted = priceOf(l.variant.value("discount_price", Json(nullptr)));
+        const double unit = discounted > 0 ? discounted : priceOf(l.variant["price"]);
+        const Json rateValue = l.product.value("gst_percentage", Json(5.0));
+        const double rate = rateValue.is_number() ? rateValue.get<double>() : 5.0;
+        if (!std::isfinite(unit) || unit < 0 || unit > m_limits.maxAmount || !std::isfinite(rate) || rate < 0 || rate > 100)
+            return ApiReply::fieldError("items", QStringLiteral("%1 has no valid price.").arg(textOf(l.product, "product_name")));
+        priced.push_back(priceLine(unit, rate, l.quantity, taxIncluded));
+        gross += paise(priced.back().lineTotal);
+    }
+    if (!open && paise(discount) > gross + paise(delivery))
+        return ApiReply::fieldError("discount", QStringLiteral("Ensure the discount is not more than the bill."));
     Json order;
     QString flow;
     if (open) {
@@ -158,20 +208,18 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
                      {"created_on", str(now)}, {"updated_on", str(now)}, {"items", Json::array()}};
         flow = walkIn ? QStringLiteral("direct_to_paid") : QStringLiteral("kitchen");
     }
-    for (const Line &l : lines) {
-        const double discounted = priceOf(l.variant.value("discount_price", Json(nullptr)));
-        const double unit = discounted > 0 ? discounted : priceOf(l.variant["price"]);
-        const double rate = l.product.value("gst_percentage", 5.0);
-        const double lineTotal = round2(unit * double(l.quantity));
-        const double gst = round2(taxIncluded ? lineTotal * rate / (100.0 + rate) : lineTotal * rate / 100.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        const LinePrice &p = priced[i];
+        const double rate = l.product.value("gst_percentage", Json(5.0)).is_number() ? l.product["gst_percentage"].get<double>() : 5.0;
         QString name = textOf(l.product, "product_name");
         const QString label = textOf(l.variant, "label");
         if (!label.isEmpty() && label.toLower() != QLatin1String("regular")) name += QStringLiteral(" (%1)").arg(label);
         order["items"].push_back(Json{{"id", m_store->nextId(QStringLiteral("order_items"))}, {"product_id", l.product["id"]},
                                       {"variant_id", l.variant["id"]}, {"product_name", str(name)},
                                       {"user_id", nullptr}, {"user", order["user_name"]},
-                                      {"status", walkIn ? "served" : "placed"}, {"quantity", l.quantity}, {"unit_price", unit},
-                                      {"gst_percentage", rate}, {"gst", gst}, {"line_total", lineTotal}, {"notes", str(l.notes)},
+                                      {"status", walkIn ? "served" : "placed"}, {"quantity", l.quantity}, {"unit_price", p.unitPrice},
+                                      {"gst_percentage", rate}, {"gst", p.gst}, {"line_total", p.lineTotal}, {"notes", str(l.notes)},
                                       {"created_on", str(now)}, {"updated_on", str(now)}});
     }
     order["updated_on"] = str(now);

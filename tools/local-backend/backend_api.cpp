@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace quorvel::backend {
@@ -50,7 +51,10 @@ ApiReply BackendApi::handle(const ApiRequest &req)
 {
     if (!req.path.endsWith(QLatin1Char('/')) || req.path.contains(QLatin1String("//")))
         return ApiReply::detail(404, "Not found.");
+    if (req.jsonTooDeep)
+        return ApiReply::detail(400, qPrintable(QStringLiteral("JSON nested deeper than %1 levels.").arg(m_limits.maxJsonDepth)));
     if (req.jsonInvalid) return ApiReply::detail(400, "JSON parse error - the request body could not be read.");
+    if (auto bad = jsonLimitViolation(req.json, m_limits)) return ApiReply::fieldError(bad->first.c_str(), bad->second);
     const QStringList seg = req.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (seg.isEmpty()) return ApiReply::detail(404, "Not found.");
     if ((req.method == QLatin1String("POST") || req.method == QLatin1String("PUT") || req.method == QLatin1String("PATCH"))
@@ -106,19 +110,63 @@ ApiReply BackendApi::handle(const ApiRequest &req)
         std::printf("❌ %s %s failed: %s\n", qPrintable(req.method), qPrintable(req.path), e.what());
         reply = ApiReply::detail(500, "Internal server error.");
     }
+    if (m_oweWrites && !reply.writes.empty()) m_store->owe(reply.writes);
     m_store->commit();
     return reply;
 }
 
 // ---------------------------------------------------------------- sign-in
 
+void BackendApi::purgeSignInState()
+{
+    const QDateTime now = m_clock.now();
+    for (auto it = m_nonces.begin(); it != m_nonces.end();)
+        it = it->second.expires < now ? m_nonces.erase(it) : std::next(it);
+    const QDateTime windowStart = now.addSecs(-m_limits.otpWindowSeconds);
+    auto prune = [&](std::vector<QDateTime> &times) {
+        times.erase(std::remove_if(times.begin(), times.end(), [&](const QDateTime &t) { return t < windowStart; }), times.end());
+    };
+    for (auto it = m_phoneGuards.begin(); it != m_phoneGuards.end();) {
+        prune(it->second.requests);
+        prune(it->second.failures);
+        const bool idle = it->second.requests.empty() && it->second.failures.empty()
+            && (!it->second.lockedUntil.isValid() || it->second.lockedUntil < now);
+        it = idle ? m_phoneGuards.erase(it) : std::next(it);
+    }
+}
+
+// A sign-in is complete: neither the code nor any login nonce it gave serves again.
+void BackendApi::endExchange(const Nonce &login)
+{
+    for (auto it = m_nonces.begin(); it != m_nonces.end();)
+        it = (it->second.origin == login.origin || it->first == login.origin) ? m_nonces.erase(it) : std::next(it);
+}
+
+BackendApi::PhoneGuard &BackendApi::guardOf(const QString &phone)
+{
+    return m_phoneGuards[phone];
+}
+
 ApiReply BackendApi::sendOtp(const ApiRequest &req)
 {
     const QString phone = textOf(req.json, "phone_number").trimmed();
     if (!isPhone(phone)) return ApiReply::fieldError("phone_number", QStringLiteral("Invalid phone number"));
+    purgeSignInState();
+    const QDateTime now = m_clock.now();
+    PhoneGuard &guard = guardOf(phone);
+    const bool locked = guard.lockedUntil.isValid() && guard.lockedUntil > now;
+    if (locked || int(guard.requests.size()) >= m_limits.otpSendLimit) {
+        // The earliest moment a new code may be asked for.
+        const QDateTime free = locked ? guard.lockedUntil : guard.requests.front().addSecs(m_limits.otpWindowSeconds);
+        std::printf("⚠️ Code request for %s refused: too many requests\n", qPrintable(phone));
+        ApiReply reply = ApiReply::json(429, Json{{"detail", "Too many requests. Please wait before requesting another OTP."}});
+        reply.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, now.secsTo(free)))});
+        return reply;
+    }
+    guard.requests.push_back(now);
     const QString nonce = randomHex(16);
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
-    m_nonces[nonce] = Nonce{phone, code, m_clock.now().addSecs(600), 0, false};
+    m_nonces[nonce] = Nonce{phone, code, now.addSecs(600), 0, false, false, {}};
     std::printf("🔑 One-time code for %s: %s\n", qPrintable(phone), qPrintable(code));
     std::fflush(stdout);
     return ApiReply::json(200, Json{{"success", true}, {"message", "OTP sent successfully"}, {"nonce", str(nonce)}});
@@ -129,18 +177,29 @@ ApiReply BackendApi::verifyOtp(const ApiRequest &req)
     const QString phone = textOf(req.json, "phone_number").trimmed();
     const QString code = textOf(req.json, "otp_code").trimmed();
     const QString nonceText = textOf(req.json, "nonce");
+    purgeSignInState();
+    const QDateTime now = m_clock.now();
     auto it = m_nonces.find(nonceText);
-    if (it == m_nonces.end() || it->second.verified || it->second.phone != phone || it->second.expires < m_clock.now())
+    if (it == m_nonces.end() || it->second.verified || it->second.phone != phone || it->second.expires < now)
         return ApiReply::message(400, QStringLiteral("Invalid or expired nonce"));
     Nonce &n = it->second;
-    if (n.attempts >= 5) return ApiReply::message(400, QStringLiteral("Too many attempts"));
+    // Wrong codes count per phone across all its nonces; too many lock it.
+    PhoneGuard &guard = guardOf(phone);
+    if ((guard.lockedUntil.isValid() && guard.lockedUntil > now) || n.attempts >= 5)
+        return ApiReply::message(400, QStringLiteral("Too many attempts"));
     if (code != n.code) {
         ++n.attempts;
+        guard.failures.push_back(now);
+        if (int(guard.failures.size()) >= m_limits.otpFailLimit) {
+            guard.lockedUntil = now.addSecs(m_limits.otpLockoutSeconds);
+            guard.failures.clear();
+            std::printf("⚠️ Sign-in for %s locked for %d s after too many wrong codes\n", qPrintable(phone), m_limits.otpLockoutSeconds);
+        }
         return ApiReply::message(400, QStringLiteral("Invalid OTP"));
     }
-    m_nonces.erase(it);
+    n.codeRight = true;  // kept: the client may verify again with it
     const QString second = randomHex(16);
-    m_nonces[second] = Nonce{phone, {}, m_clock.now().addSecs(600), 0, true};
+    m_nonces[second] = Nonce{phone, {}, now.addSecs(600), 0, true, false, nonceText};
 
     Json entries = Json::array();
     for (const Json &u : m_store->list(QStringLiteral("users"), [&](const Json &u) {
@@ -203,7 +262,7 @@ ApiReply BackendApi::login(const ApiRequest &req)
     if (users.empty()) return ApiReply::fieldError("organization_id", QStringLiteral("No account for this phone number in that organization."));
     const Json &user = users.front();
     if (!user.value("is_active", true)) return ApiReply::message(400, QStringLiteral("This account has been deactivated."));
-    m_nonces.erase(textOf(req.json, "nonce"));
+    endExchange(*nonce);
     const QString token = issueToken(user["id"].get<qint64>(), req.json);
     std::printf("🔍 Debug: %s signed in to organization %lld\n", qPrintable(nonce->phone), orgId.get<qint64>());
     return ApiReply::json(200, Json{{"success", true}, {"message", "Login successful"}, {"token", str(token)}, {"user", signedInUser(user)}});
@@ -219,7 +278,7 @@ ApiReply BackendApi::onboard(const ApiRequest &req)
     ApiReply error;
     const std::optional<Nonce> nonce = takeVerifiedNonce(body, &error);
     if (!nonce) return error;
-    m_nonces.erase(textOf(body, "nonce"));
+    endExchange(*nonce);
 
     Json details = Json::object();
     for (const char *key : {"address", "state", "country", "pincode", "gst_number", "pan_number"})

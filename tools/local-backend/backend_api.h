@@ -2,6 +2,7 @@
 
 #include "backend_clock.h"
 #include "http_exchange.h"
+#include "json_limits.h"
 #include "record_store.h"
 
 #include <QStringList>
@@ -24,6 +25,11 @@ public:
     BackendClock &clock() { return m_clock; }
     QString mediaDir() const { return m_mediaDir; }
     void setReportPageSize(int size) { m_reportPageSize = size > 0 ? size : 20; }
+    const ApiLimits &limits() const { return m_limits; }
+    void setLimits(const ApiLimits &limits) { m_limits = limits; }
+    // When on, the Cloud Firestore writes of each accepted change are kept as
+    // owed in the same transaction as the change.
+    void setOweFirestoreWrites(bool on) { m_oweWrites = on; }
 
     // Creates the demo restaurant when the store is empty; prints how to sign in.
     void seedDemo();
@@ -40,15 +46,31 @@ private:
         qint64 orgId() const { return org.at("id").get<qint64>(); }
         QString slug() const { return textOf(org, "slug"); }
     };
-    // A one-time-code exchange in progress (kept in memory only).
+    // A one-time-code exchange in progress (kept in memory only). The nonce
+    // of a code request stays usable, once its code was right, for verifying
+    // again until it expires (the client verifies again after its
+    // organization choice was closed); the nonce a verification hands out is
+    // for one login or onboarding.
     struct Nonce
     {
         QString phone;
         QString code;
         QDateTime expires;
         int attempts = 0;
-        bool verified = false;
+        bool verified = false;   // a login nonce, handed out by a verification
+        bool codeRight = false;  // a code-request nonce whose code was entered right
+        QString origin;          // for a login nonce: the code-request nonce it came from
     };
+    // Guards against guessing codes, per phone number.
+    struct PhoneGuard
+    {
+        std::vector<QDateTime> requests;  // code requests in the window
+        std::vector<QDateTime> failures;  // wrong codes in the window
+        QDateTime lockedUntil;
+    };
+    void purgeSignInState();
+    void endExchange(const Nonce &login);
+    PhoneGuard &guardOf(const QString &phone);
 
     // Session and sign-in
     ApiReply sendOtp(const ApiRequest &req);
@@ -82,6 +104,17 @@ private:
     ApiReply customerRoute(const ApiRequest &req, const Caller &caller, const QStringList &seg);
     Json orderRestJson(const Json &order) const;
     void recomputeOrder(Json &order) const;
+    struct LinePrice
+    {
+        double unitPrice = 0;  // one unit before tax
+        double gst = 0;        // tax of the whole line
+        double lineTotal = 0;  // the whole line including tax
+    };
+
+public:
+    static LinePrice priceLine(double menuPrice, double ratePercent, qint64 quantity, bool taxIncluded);
+
+private:
 
     // Tables and reservations
     ApiReply tablesRoute(const ApiRequest &req, const Caller &caller, const QStringList &seg);
@@ -123,7 +156,10 @@ private:
     QString m_publicUrl;  // ends in "/"
     BackendClock m_clock;
     std::map<QString, Nonce> m_nonces;
+    std::map<QString, PhoneGuard> m_phoneGuards;
     int m_reportPageSize = 20;
+    ApiLimits m_limits;
+    bool m_oweWrites = false;
 };
 
 }  // namespace quorvel::backend

@@ -1,10 +1,10 @@
 #include "backend_server.h"
 
+#include "json_limits.h"
 #include "multipart_parser.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -13,43 +13,6 @@
 namespace quorvel::backend {
 
 namespace {
-
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
-    }
-}
-
-QString methodName(QHttpServerRequest::Method m)
-{
-    switch (m) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OTHER");
-    }
-}
 
 // Form decoding of one query component: "+" is a space, then %XX.
 QString decodeQueryPart(QByteArray part)
@@ -72,60 +35,60 @@ QByteArray mediaType(const QString &name)
 
 }  // namespace
 
-BackendServer::BackendServer(BackendApi *api, FirestoreWriter *firestore, bool testHooks, QObject *parent)
-    : QAbstractHttpServer(parent), m_api(api), m_firestore(firestore), m_testHooks(testHooks)
+BackendServer::BackendServer(BackendApi *api, FirestoreSync *firestore, bool testHooks, QObject *parent)
+    : QObject(parent), m_api(api), m_firestore(firestore), m_testHooks(testHooks)
 {
 }
 
-void BackendServer::writeRaw(QPointer<QTcpSocket> socket, int status, const QByteArray &contentType, const QByteArray &body)
+void BackendServer::bind(QTcpServer *server)
 {
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
-    if (!contentType.isEmpty()) head += "Content-Type: " + contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    socket->write(head);
-    socket->write(body);
+    connect(server, &QTcpServer::newConnection, this, [this, server]() {
+        while (QTcpSocket *socket = server->nextPendingConnection())
+            new HttpConnection(socket, m_limits, [this](HttpRequest request, Connection connection) {
+                handleRequest(std::move(request), connection);
+            }, this);
+    });
 }
 
-void BackendServer::writeJson(QPointer<QTcpSocket> socket, int status, const Json &body)
+void BackendServer::writeRaw(Connection socket, int status, const QByteArray &contentType, const QByteArray &body,
+                             const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    if (socket) socket->respond(status, contentType, body, headers);
+}
+
+void BackendServer::writeJson(Connection socket, int status, const Json &body)
 {
     writeRaw(socket, status, "application/json; charset=utf-8", QByteArray::fromStdString(body.dump()));
 }
 
-void BackendServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+void BackendServer::handleRequest(HttpRequest request, Connection sock)
 {
-    writeJson(socket, 404, Json{{"detail", "Not found."}});
-}
-
-bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    QPointer<QTcpSocket> sock(socket);
-    const QUrl url = request.url();
+    const QUrl url = QUrl::fromEncoded(request.target);
     const QString path = url.path(QUrl::FullyDecoded);
-    const QString method = methodName(request.method());
+    const QString method = QString::fromLatin1(request.method);
 
     if (path.startsWith(QLatin1String("/media/"))) {
         if (method != QLatin1String("GET") && method != QLatin1String("HEAD")) {
             writeJson(sock, 405, Json{{"detail", "Method not allowed."}});
-            return true;
+            return;
         }
         serveMedia(path.mid(7), sock, method == QLatin1String("HEAD"));
-        return true;
+        return;
     }
     if (path.startsWith(QLatin1String("/_test/"))) {
         if (!m_testHooks) {
             writeJson(sock, 404, Json{{"detail", "Not found."}});
-            return true;
+            return;
         }
-        serveTestHook(method, path.mid(7), request.body(), sock);
-        return true;
+        serveTestHook(method, path.mid(7), request.body, sock);
+        return;
     }
 
     static const QRegularExpression apiPath(QStringLiteral("^/([^/]+)/api/(.*)$"));
     const QRegularExpressionMatch m = apiPath.match(path);
     if (!m.hasMatch()) {
         writeJson(sock, 404, Json{{"detail", "Not found."}});
-        return true;
+        return;
     }
 
     ApiRequest req;
@@ -141,8 +104,8 @@ bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
                               eq < 0 ? QString() : decodeQueryPart(pair.mid(eq + 1))});
         }
     }
-    for (const auto &h : request.headers()) req.headers.append({h.first, h.second});
-    req.body = request.body();
+    req.headers = request.headers;
+    req.body = std::move(request.body);
     const QByteArray contentType = req.header("Content-Type");
     if (contentType.toLower().startsWith("multipart/form-data")) {
         if (auto parts = MultipartParser::parse(contentType, req.body))
@@ -150,14 +113,19 @@ bool BackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         else
             req.jsonInvalid = true;
     } else if (!req.body.trimmed().isEmpty()) {
-        req.json = Json::parse(req.body.toStdString(), nullptr, false);
-        if (req.json.is_discarded()) {
-            req.json = nullptr;
-            req.jsonInvalid = true;
+        // The depth is checked on the raw text first: nothing below (parser,
+        // copies, comparisons, the request log) ever walks a deeper value.
+        if (jsonDepth(req.body) > m_api->limits().maxJsonDepth) {
+            req.jsonTooDeep = true;
+        } else {
+            req.json = Json::parse(req.body.toStdString(), nullptr, false);
+            if (req.json.is_discarded()) {
+                req.json = nullptr;
+                req.jsonInvalid = true;
+            }
         }
     }
     serveApi(std::move(req), sock);
-    return true;
 }
 
 void BackendServer::logRequest(const ApiRequest &req)
@@ -197,7 +165,7 @@ std::optional<BackendServer::Fault> BackendServer::takeFault(const ApiRequest &r
     return std::nullopt;
 }
 
-void BackendServer::serveApi(ApiRequest req, QPointer<QTcpSocket> socket)
+void BackendServer::serveApi(ApiRequest req, Connection socket)
 {
     logRequest(req);
     const std::optional<Fault> fault = takeFault(req);
@@ -223,30 +191,32 @@ void BackendServer::serveApi(ApiRequest req, QPointer<QTcpSocket> socket)
     finish(reply, socket, fault ? fault->delayMs : 0);
 }
 
-void BackendServer::finish(const ApiReply &reply, QPointer<QTcpSocket> socket, int delayMs)
+void BackendServer::finish(const ApiReply &reply, Connection socket, int delayMs)
 {
     const int status = reply.status;
     const QByteArray body = reply.noBody ? QByteArray() : QByteArray::fromStdString(reply.body.dump());
     const QByteArray type = reply.noBody ? QByteArray() : QByteArray("application/json; charset=utf-8");
-    auto answer = [this, socket, status, body, type, delayMs]() {
+    const auto headers = reply.headers;
+    auto answer = [this, socket, status, body, type, headers, delayMs]() {
         if (delayMs > 0)
-            QTimer::singleShot(delayMs, this, [socket, status, body, type]() { writeRaw(socket, status, type, body); });
+            QTimer::singleShot(delayMs, this, [socket, status, body, type, headers]() { writeRaw(socket, status, type, body, headers); });
         else
-            writeRaw(socket, status, type, body);
+            writeRaw(socket, status, type, body, headers);
     };
     if (reply.writes.empty()) {
         answer();
         return;
     }
+    // The writes are already owed durably (kept with the change itself);
+    // the answer waits for the attempt to write them, not for its success.
     const bool answerFirst = m_answerBeforeWrite;
     if (answerFirst) answer();
-    m_firestore->commit(reply.writes, [answer, answerFirst](const QString &error) {
-        if (!error.isEmpty()) std::printf("❌ Cloud Firestore write failed: %s\n", qPrintable(error));
+    m_firestore->flush([answer, answerFirst](const QString &) {
         if (!answerFirst) answer();
     });
 }
 
-void BackendServer::serveMedia(const QString &name, QPointer<QTcpSocket> socket, bool headOnly)
+void BackendServer::serveMedia(const QString &name, Connection socket, bool headOnly)
 {
     static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9._-]+$"));
     if (!safeName.match(name).hasMatch() || name.startsWith(QLatin1Char('.'))) {
@@ -259,17 +229,18 @@ void BackendServer::serveMedia(const QString &name, QPointer<QTcpSocket> socket,
         return;
     }
     if (headOnly) {
-        if (!socket) return;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + mediaType(name) + "\r\nContent-Length: "
-                      + QByteArray::number(file.size()) + "\r\n\r\n");
+        // The length of the file, without its bytes.
+        if (socket) socket->respond(200, mediaType(name), QByteArray(file.size(), '\0'), {}, true);
         return;
     }
     writeRaw(socket, 200, mediaType(name), file.readAll());
 }
 
-void BackendServer::serveTestHook(const QString &method, const QString &path, const QByteArray &body, QPointer<QTcpSocket> socket)
+void BackendServer::serveTestHook(const QString &method, const QString &path, const QByteArray &body, Connection socket)
 {
-    const Json json = body.trimmed().isEmpty() ? Json::object() : Json::parse(body.toStdString(), nullptr, false);
+    const Json json = body.trimmed().isEmpty()                        ? Json::object()
+                      : jsonDepth(body) > m_api->limits().maxJsonDepth ? Json(Json::value_t::discarded)
+                                                                        : Json::parse(body.toStdString(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         writeJson(socket, 400, Json{{"detail", "Body must be a JSON object."}});
         return;

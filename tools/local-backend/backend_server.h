@@ -1,33 +1,36 @@
 #pragma once
 
 #include "backend_api.h"
-#include "firestore_writer.h"
+#include "firestore_sync.h"
+#include "http_connection.h"
 #include "http_exchange.h"
 
-#include <QAbstractHttpServer>
 #include <QPointer>
-#include <QTcpSocket>
+#include <QTcpServer>
 #include <optional>
 
 namespace quorvel::backend {
 
-// HTTP side of the local back end: turns requests into ApiRequest, answers
-// with the handlers' ApiReply after (or, when asked, before) their Firestore
-// writes, serves /media/ without authentication, and offers the test hooks
-// under /_test/ when started with --test-hooks.
-class BackendServer : public QAbstractHttpServer
+// HTTP side of the local back end: takes connections (HttpConnection bounds
+// their size and time), turns requests into ApiRequest, refuses JSON nested
+// deeper than the limit before anything walks it, answers with the handlers'
+// ApiReply after (or, when asked, before) their Firestore writes, serves
+// /media/ without authentication, and offers the test hooks under /_test/
+// when started with --test-hooks.
+class BackendServer : public QObject
 {
     Q_OBJECT
 public:
-    BackendServer(BackendApi *api, FirestoreWriter *firestore, bool testHooks, QObject *parent = nullptr);
+    BackendServer(BackendApi *api, FirestoreSync *firestore, bool testHooks, QObject *parent = nullptr);
 
     void setAnswerBeforeWrite(bool on) { m_answerBeforeWrite = on; }
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void setLimits(const HttpLimits &limits) { m_limits = limits; }
+    // Starts serving the connections of a listening server.
+    void bind(QTcpServer *server);
 
 private:
+    using Connection = QPointer<HttpConnection>;
+    void handleRequest(HttpRequest request, Connection connection);
     // A scripted answer for one route (test hooks).
     struct Fault
     {
@@ -41,24 +44,26 @@ private:
         int times = -1;          // -1: until cleared
     };
 
-    void serveApi(ApiRequest req, QPointer<QTcpSocket> socket);
-    void serveMedia(const QString &name, QPointer<QTcpSocket> socket, bool headOnly);
-    void serveTestHook(const QString &method, const QString &path, const QByteArray &body, QPointer<QTcpSocket> socket);
-    void finish(const ApiReply &reply, QPointer<QTcpSocket> socket, int delayMs);
+    void serveApi(ApiRequest req, Connection socket);
+    void serveMedia(const QString &name, Connection socket, bool headOnly);
+    void serveTestHook(const QString &method, const QString &path, const QByteArray &body, Connection socket);
+    void finish(const ApiReply &reply, Connection socket, int delayMs);
     std::optional<Fault> takeFault(const ApiRequest &req);
     void logRequest(const ApiRequest &req);
 
-    static void writeRaw(QPointer<QTcpSocket> socket, int status, const QByteArray &contentType, const QByteArray &body);
-    static void writeJson(QPointer<QTcpSocket> socket, int status, const Json &body);
+    static void writeRaw(Connection socket, int status, const QByteArray &contentType, const QByteArray &body,
+                         const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    static void writeJson(Connection socket, int status, const Json &body);
 
     BackendApi *m_api;
-    FirestoreWriter *m_firestore;
+    FirestoreSync *m_firestore;
+    HttpLimits m_limits;
     bool m_testHooks;
     bool m_answerBeforeWrite = false;
     Json m_requestLog = Json::array();
     std::vector<Fault> m_faults;
     qint64 m_nextFaultId = 1;
-    std::vector<QPointer<QTcpSocket>> m_unanswered;
+    std::vector<Connection> m_unanswered;
 };
 
 }  // namespace quorvel::backend

@@ -5,6 +5,8 @@
 #include "firestore_writer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace quorvel::backend {
 
@@ -160,21 +162,31 @@ std::vector<FirestoreWrite> BackendApi::tableDocumentsOf(qint64 orgId, const QSt
 
 std::vector<FirestoreWrite> BackendApi::fullSync() const
 {
+    // A record that cannot be turned into its document is logged and
+    // skipped; every other document is still written.
     std::vector<FirestoreWrite> writes;
+    auto add = [&](const char *what, const Json &record, const std::function<std::vector<FirestoreWrite>()> &make) {
+        try {
+            auto docs = make();
+            writes.insert(writes.end(), docs.begin(), docs.end());
+        } catch (const std::exception &e) {
+            std::printf("⚠️ Skipping %s %s in the Cloud Firestore sync: %s\n", what,
+                        record.is_object() && record.contains("id") ? record["id"].dump().c_str() : "?", e.what());
+        }
+    };
     const QDateTime since = m_clock.now().addDays(-30);
     for (const Json &org : m_store->list(QStringLiteral("organizations"))) {
+        if (!org.value("id", Json(nullptr)).is_number_integer()) continue;
         const qint64 orgId = org["id"].get<qint64>();
         const QString slug = textOf(org, "slug");
-        auto tables = tableDocumentsOf(orgId, slug);
-        writes.insert(writes.end(), tables.begin(), tables.end());
+        for (const Json &t : m_store->list(QStringLiteral("tables"), [&](const Json &t) { return t["organization"] == orgId; }))
+            add("table", t, [&]() { return std::vector<FirestoreWrite>{tableDocument(t, slug)}; });
         for (const Json &r : m_store->list(QStringLiteral("reservations"), [&](const Json &r) { return r["organization"] == orgId; }))
-            writes.push_back(reservationDocument(r, slug));
+            add("reservation", r, [&]() { return std::vector<FirestoreWrite>{reservationDocument(r, slug)}; });
         for (const Json &o : m_store->list(QStringLiteral("orders"), [&](const Json &o) {
                  return o["organization"] == orgId && BackendClock::parse(textOf(o, "created_on")) >= since;
-             })) {
-            auto docs = orderDocuments(o, slug, true);
-            writes.insert(writes.end(), docs.begin(), docs.end());
-        }
+             }))
+            add("order", o, [&]() { return orderDocuments(o, slug, true); });
     }
     return writes;
 }

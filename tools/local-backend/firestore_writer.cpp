@@ -12,24 +12,10 @@ void FirestoreWriter::configure(const QString &host, const QString &project)
     m_project = project;
 }
 
-void FirestoreWriter::commit(const std::vector<FirestoreWrite> &writes, std::function<void(QString)> done)
+void FirestoreWriter::commit(const std::vector<FirestoreWrite> &writes, std::function<void(QString, bool)> done)
 {
     if (!enabled() || writes.empty()) {
-        done({});
-        return;
-    }
-    // A commit takes at most 500 writes: send larger sets in turn.
-    constexpr size_t kLimit = 500;
-    if (writes.size() > kLimit) {
-        std::vector<FirestoreWrite> head(writes.begin(), writes.begin() + kLimit);
-        std::vector<FirestoreWrite> rest(writes.begin() + kLimit, writes.end());
-        commit(head, [this, rest = std::move(rest), done = std::move(done)](const QString &error) mutable {
-            if (!error.isEmpty()) {
-                done(error);
-                return;
-            }
-            commit(rest, std::move(done));
-        });
+        done({}, false);
         return;
     }
     const std::string root = "projects/" + str(m_project) + "/databases/(default)/documents/";
@@ -44,16 +30,18 @@ void FirestoreWriter::commit(const std::vector<FirestoreWrite> &writes, std::fun
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setRawHeader("Authorization", "Bearer owner");
-    req.setTransferTimeout(30000);
+    req.setTransferTimeout(m_timeoutMs);
     QNetworkReply *reply = m_net.post(req, QByteArray::fromStdString(Json{{"writes", list}}.dump()));
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)]() {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status / 100 != 2) {
-            done(QStringLiteral("HTTP %1 %2 %3").arg(status).arg(reply->errorString(), QString::fromUtf8(reply->readAll().left(500))));
+            const bool refused = status >= 400 && status < 500 && status != 408 && status != 429;
+            done(QStringLiteral("HTTP %1 %2 %3").arg(status).arg(reply->errorString(), QString::fromUtf8(reply->readAll().left(500))),
+                 refused);
             return;
         }
-        done({});
+        done({}, false);
     });
 }
 

@@ -21,8 +21,13 @@ public:
     bool enabled() const { return !m_host.isEmpty(); }
     QString project() const { return m_project; }
 
-    // Calls `done` with an empty text on success, else the failure.
-    void commit(const std::vector<FirestoreWrite> &writes, std::function<void(QString)> done);
+    // One atomic commit of at most kMaxWrites writes. Calls `done` with an
+    // empty text on success, else the failure; `refused` is true when Cloud
+    // Firestore answered that the writes themselves are invalid (a 4xx other
+    // than a time-out or a rate limit), so sending them again cannot help.
+    static constexpr size_t kMaxWrites = 500;
+    void commit(const std::vector<FirestoreWrite> &writes, std::function<void(QString error, bool refused)> done);
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     // Typed Firestore values.
     static Json integer(qint64 v) { return Json{{"integerValue", std::to_string(v)}}; }
@@ -41,6 +46,7 @@ private:
     QNetworkAccessManager m_net;
     QString m_host;
     QString m_project;
+    int m_timeoutMs = 30000;
 };
 
 }  // namespace quorvel::backend

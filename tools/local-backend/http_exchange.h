@@ -31,6 +31,7 @@ struct ApiRequest
     QByteArray body;
     Json json;            // parsed body (null when empty or not JSON)
     bool jsonInvalid = false;
+    bool jsonTooDeep = false;  // nested deeper than allowed: never parsed
     std::vector<MultipartPart> parts;
 
     QString queryValue(const QString &key) const
@@ -74,6 +75,7 @@ struct ApiReply
     Json body = Json::object();
     bool noBody = false;  // 204 and the like
     std::vector<FirestoreWrite> writes;
+    QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers (Retry-After)
 
     static ApiReply json(int status, Json body)
     {

@@ -3,15 +3,21 @@
 // emulator. For tests and for running Quorvel on one machine.
 #include "backend_api.h"
 #include "backend_server.h"
+#include "firestore_sync.h"
 #include "firestore_writer.h"
 #include "record_store.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +34,45 @@ void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto n = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// Holds an exclusive lock on DIR/backend.lock for the life of the process, so
+// that a second back end on the same folder (which would hand out the same
+// order numbers and overwrite acknowledged orders) refuses to start. The
+// kernel drops the lock when the process ends, also on kill -9.
+bool lockDataFolder(const QString &dir, QString *error)
+{
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(QStringLiteral("backend.lock")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot open %1: %2").arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = errno == EWOULDBLOCK ? QStringLiteral("another quorvel-local-backend is already using %1").arg(dir)
+                                      : QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const auto n = ::write(fd, pid.constData(), size_t(pid.size()));
+    }
+    return true;  // the descriptor stays open (and locked) until the process ends
+}
+
+// A whole-number option at least `min`; exits with a message otherwise.
+bool intOption(const QCommandLineParser &cli, const QCommandLineOption &option, qint64 min, qint64 max, qint64 *out)
+{
+    if (!cli.isSet(option)) return true;
+    bool ok = false;
+    const qint64 v = cli.value(option).toLongLong(&ok);
+    if (!ok || v < min || v > max) {
+        std::fprintf(stderr, "❌ bad --%s (a whole number from %lld to %lld)\n", qPrintable(option.names().first()), min, max);
+        return false;
+    }
+    *out = v;
+    return true;
 }
 
 }  // namespace
@@ -59,7 +104,62 @@ int main(int argc, char **argv)
     const QCommandLineOption answerFirst(QStringLiteral("answer-before-write"), QStringLiteral("Answer before the Cloud Firestore write."));
     const QCommandLineOption publicUrl(QStringLiteral("public-url"), QStringLiteral("Base address put into upload URLs (default http://127.0.0.1:PORT/)."), QStringLiteral("url"));
     cli.addOptions({dataDir, port, firestore, project, seed, hooks, answerFirst, publicUrl});
+    // Limits (the README lists them with their defaults).
+    const ApiLimits apiDefaults;
+    const HttpLimits httpDefaults;
+    auto limit = [&](const char *name, const char *what, qint64 value) {
+        return QCommandLineOption(QLatin1String(name), QStringLiteral("%1 (default %2).").arg(QLatin1String(what)).arg(value), QStringLiteral("n"));
+    };
+    const QCommandLineOption maxBody = limit("max-body-bytes", "Largest JSON request body", httpDefaults.maxJsonBodyBytes);
+    const QCommandLineOption maxUpload = limit("max-upload-bytes", "Largest multipart upload body", httpDefaults.maxUploadBodyBytes);
+    const QCommandLineOption maxHeader = limit("max-header-bytes", "Largest request line and headers", httpDefaults.maxHeaderBytes);
+    const QCommandLineOption idle = limit("idle-timeout-ms", "Close a connection silent this long while a request is awaited or half sent", httpDefaults.idleTimeoutMs);
+    const QCommandLineOption depth = limit("max-json-depth", "Deepest nesting of a JSON body", apiDefaults.maxJsonDepth);
+    const QCommandLineOption maxText = limit("max-text-length", "Longest text in a body (other fields)", apiDefaults.maxTextLength);
+    const QCommandLineOption maxName = limit("max-name-length", "Longest name or label", apiDefaults.maxNameLength);
+    const QCommandLineOption maxNotes = limit("max-notes-length", "Longest order-line notes", apiDefaults.maxNotesLength);
+    const QCommandLineOption maxUrl = limit("max-url-length", "Longest image address", apiDefaults.maxUrlLength);
+    const QCommandLineOption maxAmount = limit("max-amount", "Largest money amount in rupees", qint64(apiDefaults.maxAmount));
+    const QCommandLineOption otpSend = limit("otp-send-limit", "Code requests per phone in one window", apiDefaults.otpSendLimit);
+    const QCommandLineOption otpFail = limit("otp-fail-limit", "Wrong codes per phone in one window before a lock-out", apiDefaults.otpFailLimit);
+    const QCommandLineOption otpWindow = limit("otp-window-seconds", "Window of the code limits", apiDefaults.otpWindowSeconds);
+    const QCommandLineOption otpLockout = limit("otp-lockout-seconds", "Lock-out after too many wrong codes", apiDefaults.otpLockoutSeconds);
+    const QCommandLineOption retryCeiling = limit("firestore-retry-max-ms", "Longest wait between attempts to write owed Cloud Firestore documents", 5000);
+    const QCommandLineOption firestoreTimeout = limit("firestore-timeout-ms", "Time-out of one Cloud Firestore commit", 30000);
+    cli.addOptions({maxBody, maxUpload, maxHeader, idle, depth, maxText, maxName, maxNotes, maxUrl, maxAmount, otpSend, otpFail,
+                    otpWindow, otpLockout, retryCeiling, firestoreTimeout});
     cli.process(app);
+
+    ApiLimits apiLimits;
+    HttpLimits httpLimits;
+    qint64 v[16] = {httpLimits.maxJsonBodyBytes, httpLimits.maxUploadBodyBytes, httpLimits.maxHeaderBytes, httpLimits.idleTimeoutMs,
+                    apiLimits.maxJsonDepth, apiLimits.maxTextLength, apiLimits.maxNameLength, apiLimits.maxNotesLength,
+                    apiLimits.maxUrlLength, qint64(apiLimits.maxAmount), apiLimits.otpSendLimit, apiLimits.otpFailLimit,
+                    apiLimits.otpWindowSeconds, apiLimits.otpLockoutSeconds, 5000, 30000};
+    const qint64 big = qint64(1) << 40;
+    const bool limitsOk = intOption(cli, maxBody, 1, big, &v[0]) && intOption(cli, maxUpload, 1, big, &v[1])
+        && intOption(cli, maxHeader, 256, 1 << 24, &v[2]) && intOption(cli, idle, 0, 86400000, &v[3])
+        && intOption(cli, depth, 1, 512, &v[4]) && intOption(cli, maxText, 1, 1 << 30, &v[5])
+        && intOption(cli, maxName, 1, 1 << 30, &v[6]) && intOption(cli, maxNotes, 1, 1 << 30, &v[7])
+        && intOption(cli, maxUrl, 1, 1 << 30, &v[8]) && intOption(cli, maxAmount, 1, qint64(1e12), &v[9])
+        && intOption(cli, otpSend, 1, 1 << 30, &v[10]) && intOption(cli, otpFail, 1, 1 << 30, &v[11])
+        && intOption(cli, otpWindow, 1, 1 << 30, &v[12]) && intOption(cli, otpLockout, 0, 1 << 30, &v[13])
+        && intOption(cli, retryCeiling, 50, 3600000, &v[14]) && intOption(cli, firestoreTimeout, 100, 3600000, &v[15]);
+    if (!limitsOk) return 2;
+    httpLimits.maxJsonBodyBytes = v[0];
+    httpLimits.maxUploadBodyBytes = v[1];
+    httpLimits.maxHeaderBytes = v[2];
+    httpLimits.idleTimeoutMs = int(v[3]);
+    apiLimits.maxJsonDepth = int(v[4]);
+    apiLimits.maxTextLength = int(v[5]);
+    apiLimits.maxNameLength = int(v[6]);
+    apiLimits.maxNotesLength = int(v[7]);
+    apiLimits.maxUrlLength = int(v[8]);
+    apiLimits.maxAmount = double(v[9]);
+    apiLimits.otpSendLimit = int(v[10]);
+    apiLimits.otpFailLimit = int(v[11]);
+    apiLimits.otpWindowSeconds = int(v[12]);
+    apiLimits.otpLockoutSeconds = int(v[13]);
 
     if (!cli.isSet(dataDir)) {
         std::fprintf(stderr, "❌ --data-dir is required\n");
@@ -77,8 +177,16 @@ int main(int argc, char **argv)
     }
 
     const QString dir = QDir(cli.value(dataDir)).absolutePath();
-    RecordStore store;
     QString error;
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "❌ cannot create the data folder %s\n", qPrintable(dir));
+        return 1;
+    }
+    if (!lockDataFolder(dir, &error)) {
+        std::fprintf(stderr, "❌ %s\n", qPrintable(error));
+        return 3;
+    }
+    RecordStore store;
     if (!store.open(dir, &error)) {
         std::fprintf(stderr, "❌ cannot open the data folder: %s\n", qPrintable(error));
         return 1;
@@ -96,21 +204,29 @@ int main(int argc, char **argv)
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(tcp->serverPort());
 
     BackendApi api(&store, media, cli.isSet(publicUrl) ? cli.value(publicUrl) : base);
+    api.setLimits(apiLimits);
     FirestoreWriter writer;
+    writer.setTimeoutMs(int(v[15]));
     if (cli.isSet(firestore)) writer.configure(cli.value(firestore), cli.value(project));
+    api.setOweFirestoreWrites(writer.enabled());
     if (cli.isSet(seed)) api.seedDemo();
+    FirestoreSync sync(&writer, &store);
+    sync.setRetryCeilingMs(int(v[14]));
 
-    BackendServer server(&api, &writer, cli.isSet(hooks));
+    BackendServer server(&api, &sync, cli.isSet(hooks));
     server.setAnswerBeforeWrite(cli.isSet(answerFirst));
+    server.setLimits(httpLimits);
 
     auto start = [&]() {
         server.bind(tcp);
         tcp->resumeAccepting();
         std::printf("Listening on %s%s\n", qPrintable(base), cli.isSet(hooks) ? " (test hooks on)" : "");
     };
-    // Bring Cloud Firestore up to date with the stored data before serving.
-    writer.commit(api.fullSync(), [&](const QString &err) {
-        if (!err.isEmpty()) std::printf("❌ Cloud Firestore sync failed: %s\n", qPrintable(err));
+    // Bring Cloud Firestore up to date with the stored data before serving:
+    // every current document joins the writes still owed from before.
+    if (writer.enabled()) store.owe(api.fullSync());
+    sync.flush([&](const QString &err) {
+        if (!err.isEmpty()) std::printf("❌ Cloud Firestore sync incomplete (%zu document(s) kept to send again): %s\n", store.owedCount(), qPrintable(err));
         else if (writer.enabled()) std::printf("🔍 Debug: Cloud Firestore project %s synchronised\n", qPrintable(writer.project()));
         start();
     });

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <cstdio>
 
 namespace quorvel::backend {
@@ -44,6 +45,7 @@ bool RecordStore::open(const QString &dataDir, QString *error)
         "PRAGMA journal_mode=WAL",
         "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL, PRIMARY KEY (kind, id))",
         "CREATE TABLE IF NOT EXISTS counters (kind TEXT PRIMARY KEY, last INTEGER NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS firestore_outbox (path TEXT PRIMARY KEY, seq INTEGER NOT NULL, data TEXT NOT NULL)",
     };
     for (const char *sql : schema) {
         if (!q.exec(QString::fromLatin1(sql))) {
@@ -70,7 +72,60 @@ bool RecordStore::open(const QString &dataDir, QString *error)
     }
     while (q.next())
         m_counters[q.value(0).toString()] = q.value(1).toLongLong();
+    if (!q.exec(QStringLiteral("SELECT path, seq, data FROM firestore_outbox"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const Json data = Json::parse(q.value(2).toString().toStdString(), nullptr, false);
+        if (!data.is_object()) continue;
+        OwedWrite owed{q.value(1).toLongLong(),
+                       FirestoreWrite{q.value(0).toString(), data.value("fields", Json::object()), data.value("remove", false)}};
+        m_owedSeq = std::max(m_owedSeq, owed.seq);
+        m_owed[owed.write.path] = std::move(owed);
+    }
     return true;
+}
+
+void RecordStore::owe(const std::vector<FirestoreWrite> &writes)
+{
+    begin();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO firestore_outbox (path, seq, data) VALUES (?, ?, ?)"));
+    for (const FirestoreWrite &w : writes) {
+        const qint64 seq = ++m_owedSeq;
+        m_owed[w.path] = OwedWrite{seq, w};
+        q.bindValue(0, w.path);
+        q.bindValue(1, seq);
+        q.bindValue(2, QString::fromStdString(Json{{"fields", w.fields}, {"remove", w.remove}}.dump()));
+        check(q.exec(), "outbox");
+    }
+    commit();
+}
+
+std::vector<RecordStore::OwedWrite> RecordStore::owedWrites() const
+{
+    std::vector<OwedWrite> out;
+    out.reserve(m_owed.size());
+    for (const auto &[path, owed] : m_owed) out.push_back(owed);
+    std::sort(out.begin(), out.end(), [](const OwedWrite &a, const OwedWrite &b) { return a.seq < b.seq; });
+    return out;
+}
+
+void RecordStore::settle(const std::vector<OwedWrite> &written)
+{
+    begin();
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM firestore_outbox WHERE path = ? AND seq = ?"));
+    for (const OwedWrite &w : written) {
+        auto it = m_owed.find(w.write.path);
+        if (it == m_owed.end() || it->second.seq != w.seq) continue;  // written again since: still owed
+        m_owed.erase(it);
+        q.bindValue(0, w.write.path);
+        q.bindValue(1, w.seq);
+        check(q.exec(), "outbox settle");
+    }
+    commit();
 }
 
 qint64 RecordStore::nextId(const QString &kind, qint64 first)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend_json.h"
+#include "http_exchange.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -41,6 +42,21 @@ public:
     void begin();
     void commit();
 
+    // Cloud Firestore documents still owed: kept durably, one entry per
+    // document path (a later write of the same document replaces an earlier
+    // one), until a commit has written them.
+    struct OwedWrite
+    {
+        qint64 seq = 0;
+        FirestoreWrite write;
+    };
+    void owe(const std::vector<FirestoreWrite> &writes);
+    // Owed writes in the order they were made.
+    std::vector<OwedWrite> owedWrites() const;
+    // Forgets the given writes unless their document was written again since.
+    void settle(const std::vector<OwedWrite> &written);
+    size_t owedCount() const { return m_owed.size(); }
+
 private:
     void check(bool ok, const char *what) const;
 
@@ -48,6 +64,8 @@ private:
     std::map<QString, std::map<qint64, Json>> m_records;
     std::map<QString, qint64> m_counters;
     int m_depth = 0;
+    std::map<QString, OwedWrite> m_owed;
+    qint64 m_owedSeq = 0;
 };
 
 }  // namespace quorvel::backend

@@ -4,6 +4,7 @@
 #include "app/models/order_item.h"
 
 #include <QList>
+#include <QSize>
 #include <functional>
 
 class QWidget;
@@ -23,6 +24,10 @@ public:
     // bill there).
     static ModalOverlay *open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
                               std::function<void()> onClosed = {});
+
+    // The dialog's size over a window: 0.55 of its width from 1400 px, 0.65
+    // from 900 px, else 0.9; 0.9 of its height.
+    static QSize sizeFor(const QSize &window, const QSize &contentHint);
 };
 
 }  // namespace quorvel

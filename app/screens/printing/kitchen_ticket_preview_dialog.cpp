@@ -1,14 +1,119 @@
 #include "app/screens/printing/kitchen_ticket_preview_dialog.h"
 
-#include "app/screens/printing/preview_placeholder.h"
+#include "app/screens/printing/preview_frame.h"
+#include "app/screens/printing/printer_action_button.h"
+#include "app/theme/app_colors.h"
+#include "app/theme/app_text_styles.h"
+#include "app/theme/css_color.h"
+#include "app/utils/receipt_text.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/app_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace quorvel {
 
-ModalOverlay *KitchenTicketPreviewDialog::open(QWidget *anchor, const Order &order, const QList<OrderItem> &,
+namespace {
+
+// A full-width row of 50 equal segments, grey and clear in turn.
+class DashedRule : public QWidget {
+public:
+    DashedRule()
+    {
+        setFixedHeight(1);
+        setObjectName(QStringLiteral("dashedRule"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor grey = AppColors::withOpacity(QColor(Qt::gray), 0.3);
+        const double segment = width() / 50.0;
+        for (int i = 0; i < 50; i += 2)
+            p.fillRect(QRectF(i * segment, 0, segment, 1), grey);
+    }
+};
+
+QLabel *label(const QString &value, const QString &name, const TextStyle &style, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto *l = new QLabel(value);
+    l->setObjectName(name);
+    style.applyTo(l);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget *ticketBody(const Order &order, const QList<OrderItem> &orderItems)
+{
+    StorageManager &store = StorageManager::instance();
+    const QString orgName =
+        (store.isReady() ? store.getOrganizationName() : std::nullopt).value_or(QStringLiteral("Restaurant")).toUpper();
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("ticketBody"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(4, 4, 4, 4);
+    col->setSpacing(8);
+    TextStyle name = AppTextStyles::heading2().withColor(AppColors::getTextPrimaryColor()).withWeight(700);
+    name.letterSpacing = 1.2;
+    col->addWidget(label(orgName, QStringLiteral("organizationName"), name, Qt::AlignHCenter));
+    col->addWidget(label(QStringLiteral("KITCHEN ORDER TICKET (#%1)").arg(order.orderNumber), QStringLiteral("ticketTitle"),
+                         AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).withColor(AppColors::getTextSecondaryColor()), Qt::AlignHCenter));
+    col->addWidget(new DashedRule);
+
+    const bool walkIn = !order.userName || order.userName->isEmpty() || *order.userName == QLatin1String("Walk-in");
+    auto *who = new QHBoxLayout;
+    who->addWidget(label(walkIn ? QStringLiteral("Customer: Walk-in") : QStringLiteral("Customer: ") + *order.userName,
+                         QStringLiteral("customer"), AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600)), 1);
+    who->addWidget(label(ReceiptText::formatTicketTime(order.createdOn.toDateTime()), QStringLiteral("createdOn"),
+                         AppTextStyles::caption(), Qt::AlignRight));
+    col->addLayout(who);
+    if (order.tableNumber && !order.tableNumber->isEmpty())
+        col->addWidget(label(QStringLiteral("Table: ") + *order.tableNumber, QStringLiteral("table"), AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600)));
+    col->addWidget(new DashedRule);
+
+    int rows = 0;
+    qint64 quantity = 0;
+    for (const OrderItem &item : PreviewFrame::activeLines(orderItems)) {
+        auto *row = new QHBoxLayout;
+        auto *qty = label(QString::number(item.quantity) + u'x', QStringLiteral("itemQty"),
+                          AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).withColor(AppColors::primary()));
+        qty->setFixedWidth(48);
+        row->addWidget(qty);
+        row->addWidget(label(PreviewFrame::lineName(item), QStringLiteral("itemName"), AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600)), 1);
+        col->addLayout(row);
+        ++rows;
+        quantity += item.quantity;
+    }
+    col->addWidget(new DashedRule);
+    col->addWidget(label(QStringLiteral("Total: %1 items, %2 qty").arg(rows).arg(quantity), QStringLiteral("totalLine"),
+                         AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700), Qt::AlignHCenter));
+    col->addStretch(1);
+    return body;
+}
+
+}  // namespace
+
+ModalOverlay *KitchenTicketPreviewDialog::open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
                                                std::function<void()> onClosed)
 {
-    return openPreviewPlaceholder(anchor, QStringLiteral("KOT Preview - Order #%1").arg(order.orderNumber),
-                                  std::move(onClosed));
+    auto *button = new PrinterActionButton(PrinterActionType::kot, order, orderItems);
+    auto *frame = new PreviewFrame(AppIcons::restaurantMenu, QStringLiteral("KOT Preview - Order #%1").arg(order.orderNumber),
+                                   ticketBody(order, orderItems), button, &KitchenTicketPreviewDialog::sizeFor);
+    return PreviewFrame::open(anchor, frame, std::move(onClosed));
+}
+
+QSize KitchenTicketPreviewDialog::sizeFor(const QSize &window, const QSize &contentHint)
+{
+    const int width = window.width() >= 900 ? qBound(400, window.width() / 2, 600) : int(window.width() * 0.9);
+    // As tall as its content, at least 300, at most 0.9 of the window.
+    const int most = qMax(300, int(window.height() * 0.9));
+    return {width, qBound(300, contentHint.height(), most)};
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #include "app/models/order_item.h"
 
 #include <QList>
+#include <QSize>
 #include <functional>
 
 class QWidget;
@@ -20,6 +21,11 @@ public:
 
     static ModalOverlay *open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
                               std::function<void()> onClosed = {});
+
+    // The dialog's size over a window: half its width kept within 400..600
+    // from 900 px, else 0.9 of it; as tall as `contentHint`, within 300 and
+    // 0.9 of the window's height.
+    static QSize sizeFor(const QSize &window, const QSize &contentHint);
 };
 
 }  // namespace quorvel

@@ -1,11 +1,434 @@
 #include "app/screens/printing/printer_settings_screen.h"
 
+#include "app/screens/printing/printer_row.h"
+#include "app/services/print_feedback.h"
+#include "app/services/thermal_printer_byte_generator.h"
+#include "app/services/thermal_printer_discovery_service.h"
+#include "app/theme/app_colors.h"
+#include "app/theme/app_text_styles.h"
+#include "app/theme/css_color.h"
+#include "app/utils/app_exception.h"
+#include "app/utils/log.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/app_dialog.h"
+#include "app/widgets/app_icons.h"
+#include "app/widgets/bottom_sheet.h"
+#include "app/widgets/busy_indicator.h"
+#include "app/widgets/flow_layout.h"
+#include "app/widgets/modal_overlay.h"
+#include "app/widgets/navigator.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 namespace quorvel {
 
+namespace {
+enum Page { kBusy = 0, kCards = 1, kEmpty = 2 };
+
+QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &tip, const QString &name)
+{
+    auto *b = new QPushButton;
+    b->setObjectName(name);
+    b->setProperty("kind", QStringLiteral("text"));
+    b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, color)));
+    b->setToolTip(tip);
+    b->setFixedSize(40, 40);
+    return b;
+}
+
+QLabel *chip(const QString &text, const QColor &color, const QString &name)
+{
+    auto *l = new QLabel(text);
+    l->setObjectName(name);
+    AppTextStyles::caption().withColor(color).applyTo(l);
+    l->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(cssColor(AppColors::withOpacity(color, 0.12))));
+    return l;
+}
+}  // namespace
+
 PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
-    : PlaceholderScreen(QStringLiteral("Printer Settings"), parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("PrinterSettingsScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(12);
+
+    auto *bar = new QHBoxLayout;
+    auto *back = iconButton(AppIcons::chevronLeft, AppColors::getTextPrimaryColor(), QStringLiteral("Back"), QStringLiteral("backButton"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *n = Navigator::of(this))
+            n->pop();
+    });
+    bar->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("Printer Settings"), this);
+    title->setObjectName(QStringLiteral("screenTitle"));
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    bar->addWidget(title, 1);
+    m_titleRing = new BusyIndicator(this, 20, 2);
+    m_titleRing->setColor(AppColors::primary());
+    bar->addWidget(m_titleRing);
+    m_refreshButton = iconButton(AppIcons::refresh, AppColors::getTextPrimaryColor(), QStringLiteral("Refresh printers"), QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { discoverPrinters(true); });
+    bar->addWidget(m_refreshButton);
+    col->addLayout(bar);
+
+    m_body = new QStackedWidget(this);
+    auto *busy = new QWidget(m_body);
+    auto *busyCol = new QVBoxLayout(busy);
+    busyCol->addStretch(1);
+    auto *ring = new BusyIndicator(busy);
+    ring->setColor(AppColors::primary());
+    busyCol->addWidget(ring, 0, Qt::AlignHCenter);
+    m_busyText = new QLabel(busy);
+    m_busyText->setObjectName(QStringLiteral("busyText"));
+    m_busyText->setAlignment(Qt::AlignCenter);
+    busyCol->addWidget(m_busyText);
+    busyCol->addStretch(1);
+    m_body->addWidget(busy);
+
+    auto *scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget(scroll);
+    m_cards = new QVBoxLayout(holder);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(10);
+    m_cards->addStretch(1);
+    scroll->setWidget(holder);
+    m_body->addWidget(scroll);
+
+    auto *empty = new QWidget(m_body);
+    auto *emptyCol = new QVBoxLayout(empty);
+    emptyCol->addStretch(1);
+    emptyCol->addWidget(AppIcons::label(AppIcons::print, 72, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
+    auto *none = new QLabel(QStringLiteral("No printers found"), empty);
+    none->setObjectName(QStringLiteral("emptyTitle"));
+    none->setAlignment(Qt::AlignCenter);
+    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
+    emptyCol->addWidget(none);
+    auto *message = new QLabel(emptyStateMessage(), empty);
+    message->setObjectName(QStringLiteral("emptyMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(message);
+    emptyCol->addWidget(message);
+    // On the desktop the refresh button and F5 stand for pulling the list down.
+    auto *hint = new QLabel(QStringLiteral("Press F5 or the refresh button to search again"), empty);
+    hint->setObjectName(QStringLiteral("emptyHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    TextStyle italic = AppTextStyles::caption().withColor(AppColors::getTextTertiaryColor());
+    hint->setFont(italic.font());
+    QFont f = hint->font();
+    f.setItalic(true);
+    hint->setFont(f);
+    emptyCol->addWidget(hint);
+    emptyCol->addStretch(2);
+    m_body->addWidget(empty);
+    col->addWidget(m_body, 1);
+
+    rebuild();
+    loadSelectedPrinters();
+    discoverPrinters(false);
+}
+
+PrinterSettingsScreen::~PrinterSettingsScreen() = default;
+
+QString PrinterSettingsScreen::emptyStateMessage()
+{
+    return QStringLiteral("No USB printers found.\nMake sure printers are connected and try refreshing.");
+}
+
+bool PrinterSettingsScreen::isKotPrinter(const DiscoveredThermalPrinter &printer) const
+{
+    return m_kotPrinterName == printer.name && m_kotPrinterAddress == printer.address;
+}
+
+bool PrinterSettingsScreen::isBillPrinter(const DiscoveredThermalPrinter &printer) const
+{
+    return m_billPrinterName == printer.name && m_billPrinterAddress == printer.address;
+}
+
+void PrinterSettingsScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        discoverPrinters(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PrinterSettingsScreen::rebuild()
+{
+    const bool busy = m_isDiscovering || m_isLoading;
+    m_titleRing->setVisible(busy);
+    m_refreshButton->setVisible(!busy);
+    m_busyText->setText(m_isDiscovering ? QStringLiteral("Discovering printers...") : QStringLiteral("Loading printers..."));
+    while (m_cards->count() > 1) {
+        QLayoutItem *item = m_cards->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    if (!busy) {
+        int at = 0;
+        for (const DiscoveredThermalPrinter &printer : m_printers)
+            m_cards->insertWidget(at++, buildPrinterCard(printer));
+    }
+    m_body->setCurrentIndex(busy ? kBusy : (m_printers.isEmpty() ? kEmpty : kCards));
+    emit refreshed();
+}
+
+QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter &printer)
+{
+    auto *card = new PrinterRow(printer);
+    card->setObjectName(QStringLiteral("printerCard"));
+    const bool kot = isKotPrinter(printer);
+    const bool bill = isBillPrinter(printer);
+    const bool marked = kot || bill;
+    QString border;
+    if (marked)
+        border = QStringLiteral("2px solid %1").arg(cssColor(AppColors::withOpacity(AppColors::primary(), 0.5)));
+    else if (printer.isConnected)
+        border = QStringLiteral("2px solid %1").arg(cssColor(AppColors::withOpacity(AppColors::success(), 0.3)));
+    else
+        border = QStringLiteral("1px solid %1").arg(cssColor(AppColors::getGlassBorderLightColor()));
+    card->setStyleSheet(QStringLiteral("QFrame#printerCard { border: %1; border-radius: 12px; }").arg(border));
+    card->setCursor(Qt::ArrowCursor);
+
+    // The labels under the port line.
+    auto *labels = new QWidget(card);
+    auto *flow = new FlowLayout(labels, 6, 4);
+    flow->addWidget(chip(QStringLiteral("Paired"), AppColors::primary(), QStringLiteral("pairedLabel")));
+    if (kot)
+        flow->addWidget(chip(QStringLiteral("Default KOT"), AppColors::primary(), QStringLiteral("defaultKotLabel")));
+    if (bill)
+        flow->addWidget(chip(QStringLiteral("Default Bill"), AppColors::warning(), QStringLiteral("defaultBillLabel")));
+    card->details()->addWidget(labels);
+
+    if (printer.isConnected) {
+        auto *test = iconButton(AppIcons::print, AppColors::primary(), QStringLiteral("Print Test Page"), QStringLiteral("testPrintButton"));
+        connect(test, &QPushButton::clicked, this, [this, printer] { printTestPage(printer); });
+        card->trailing()->addWidget(test);
+    }
+    auto *options = marked
+        ? iconButton(AppIcons::check, AppColors::primary(), QStringLiteral("Selected Printer"), QStringLiteral("optionsButton"))
+        : iconButton(AppIcons::moreVert, AppColors::getTextSecondaryColor(), QStringLiteral("Printer Options"), QStringLiteral("optionsButton"));
+    connect(options, &QPushButton::clicked, this, [this, printer] { showPrinterOptions(printer); });
+    card->trailing()->addWidget(options);
+    return card;
+}
+
+QCoro::Task<void> PrinterSettingsScreen::loadSelectedPrinters()
+{
+    QPointer<PrinterSettingsScreen> self(this);
+    StorageManager &store = StorageManager::instance();
+    co_await store.initialize();
+    if (!self)
+        co_return;
+    m_kotPrinterName = store.getDefaultKotPrinterName();
+    m_kotPrinterAddress = store.getDefaultKotPrinterAddress();
+    m_billPrinterName = store.getDefaultBillPrinterName();
+    m_billPrinterAddress = store.getDefaultBillPrinterAddress();
+    rebuild();
+}
+
+QCoro::Task<void> PrinterSettingsScreen::discoverPrinters(bool isRefresh)
+{
+    if (m_isDiscovering || m_isLoading)
+        co_return;
+    QPointer<PrinterSettingsScreen> self(this);
+    try {
+        if (isRefresh) {
+            m_isDiscovering = true;
+            m_printers.clear();
+        } else {
+            m_isLoading = true;
+        }
+        m_lastError.reset();
+        rebuild();
+        QList<DiscoveredThermalPrinter> found;
+        try {
+            found = co_await ThermalPrinterDiscoveryService::discoverUsbPrinters();
+            log::plain(QStringLiteral("Found %1 USB printer(s)").arg(found.size()));
+        } catch (const std::exception &e) {
+            log::error(QStringLiteral("Error discovering USB printers: ") + PrintFeedback::failureText(e));
+        }
+        if (!self)
+            co_return;
+        m_printers = found;
+        m_isDiscovering = false;
+        m_isLoading = false;
+        m_lastError.reset();
+        rebuild();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        const QString text = PrintFeedback::failureText(e);
+        m_isDiscovering = false;
+        m_isLoading = false;
+        if (m_printers.isEmpty())
+            m_lastError = QStringLiteral("discovery_failed");
+        log::error(QStringLiteral("Printer discovery failed (%1): %2").arg(m_lastError.value_or(QString()), text));
+        rebuild();
+        PrintFeedback::failure(this, QStringLiteral("Error loading printers: ") +
+                                         (text.contains(QLatin1String("Exception:")) ? PrintFeedback::afterLastException(text) : text),
+                               5000);
+    }
+}
+
+QCoro::Task<void> PrinterSettingsScreen::setDefault(DiscoveredThermalPrinter printer, bool kot)
+{
+    QPointer<PrinterSettingsScreen> self(this);
+    const QString kind = kot ? QStringLiteral("KOT") : QStringLiteral("Bill");
+    try {
+        StorageManager &store = StorageManager::instance();
+        co_await store.initialize();
+        const bool saved = kot ? co_await store.saveDefaultKotPrinter(printer.name, printer.address, QStringLiteral("usb"))
+                               : co_await store.saveDefaultBillPrinter(printer.name, printer.address, QStringLiteral("usb"));
+        if (!saved)
+            throw AppException(QStringLiteral("Failed to save %1 printer").arg(kind));
+        if (!self)
+            co_return;
+        (kot ? m_kotPrinterName : m_billPrinterName) = printer.name;
+        (kot ? m_kotPrinterAddress : m_billPrinterAddress) = printer.address;
+        rebuild();
+        PrintFeedback::success(this, printer.name + QStringLiteral(" set as default %1 printer").arg(kind), 4000);
+    } catch (const std::exception &e) {
+        if (self)
+            PrintFeedback::failure(this, QStringLiteral("Failed to set %1 printer: ").arg(kind) + PrintFeedback::failureText(e), 4000);
+    }
+}
+
+QCoro::Task<void> PrinterSettingsScreen::setKotPrinter(DiscoveredThermalPrinter printer)
+{
+    co_await setDefault(printer, true);
+}
+
+QCoro::Task<void> PrinterSettingsScreen::setBillPrinter(DiscoveredThermalPrinter printer)
+{
+    co_await setDefault(printer, false);
+}
+
+QCoro::Task<void> PrinterSettingsScreen::clearPrinterSelection(DiscoveredThermalPrinter printer)
+{
+    QPointer<PrinterSettingsScreen> self(this);
+    try {
+        StorageManager &store = StorageManager::instance();
+        co_await store.initialize();
+        const bool kot = isKotPrinter(printer);
+        const bool bill = isBillPrinter(printer);
+        std::optional<bool> last;
+        if (kot) {
+            last = co_await store.clearDefaultKotPrinter();
+            if (*last && self) {
+                m_kotPrinterName.reset();
+                m_kotPrinterAddress.reset();
+                rebuild();
+            }
+        }
+        if (bill) {
+            last = co_await store.clearDefaultBillPrinter();
+            if (*last && self) {
+                m_billPrinterName.reset();
+                m_billPrinterAddress.reset();
+                rebuild();
+            }
+        }
+        if (last.value_or(false) && self)
+            PrintFeedback::success(this, printer.name + QStringLiteral(" removed as default printer"), 4000);
+    } catch (const std::exception &e) {
+        if (self)
+            PrintFeedback::failure(this, QStringLiteral("Failed to clear printer selection: ") + PrintFeedback::failureText(e), 4000);
+    }
+}
+
+QCoro::Task<void> PrinterSettingsScreen::printTestPage(DiscoveredThermalPrinter printer)
+{
+    QPointer<PrinterSettingsScreen> self(this);
+    m_isLoading = true;
+    rebuild();
+    try {
+        StorageManager &store = StorageManager::instance();
+        co_await store.initialize();
+        const QByteArray bytes = ThermalPrinterByteGenerator::generateTestPageBytes(store.getOrganizationName());
+        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(printer, bytes);
+        if (!sent || !self)
+            throw AppException(QStringLiteral("Failed to send print command"));
+        PrintFeedback::success(this, QStringLiteral("Test page sent to ") + printer.name + QStringLiteral(" successfully"), 4000);
+    } catch (const std::exception &e) {
+        if (self)
+            PrintFeedback::failure(this, QStringLiteral("Failed to generate test page: ") + PrintFeedback::failureText(e), 4000);
+    }
+    if (self) {
+        m_isLoading = false;
+        rebuild();
+    }
+}
+
+void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &printer)
+{
+    const bool kot = isKotPrinter(printer);
+    const bool bill = isBillPrinter(printer);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("printerOptions"));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto row = [&](char16_t glyph, const QColor &color, const QString &text, std::function<void()> action) {
+        auto *b = new QPushButton(text, content);
+        b->setObjectName(QStringLiteral("option"));
+        b->setProperty("kind", QStringLiteral("text"));
+        b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, color)));
+        b->setStyleSheet(QStringLiteral("text-align: left; padding: 10px;"));
+        connect(b, &QPushButton::clicked, content, action);
+        col->addWidget(b);
+    };
+    const QColor ink = AppColors::getTextPrimaryColor();
+    // Every row first closes the sheet, then does its work.
+    auto closing = [content](std::function<void()> work) {
+        return [content, work] {
+            if (auto *overlay = qobject_cast<ModalOverlay *>(content->parentWidget() ? content->parentWidget()->parentWidget() : nullptr))
+                overlay->close();
+            work();
+        };
+    };
+    QPointer<PrinterSettingsScreen> self(this);
+    row(AppIcons::info, ink, QStringLiteral("Printer Details"), closing([self, printer] { if (self) self->showPrinterDetails(printer); }));
+    row(kot ? AppIcons::checkCircle : AppIcons::restaurantMenu, kot ? AppColors::success() : ink,
+        kot ? QStringLiteral("KOT Printer (Selected)") : QStringLiteral("Set as KOT Printer"),
+        closing([self, printer] { if (self) self->setKotPrinter(printer); }));
+    row(bill ? AppIcons::checkCircle : AppIcons::receipt, bill ? AppColors::success() : ink,
+        bill ? QStringLiteral("Bill Printer (Selected)") : QStringLiteral("Set as Bill Printer"),
+        closing([self, printer] { if (self) self->setBillPrinter(printer); }));
+    row(AppIcons::print, ink, QStringLiteral("Print Test Page"), closing([self, printer] { if (self) self->printTestPage(printer); }));
+    if (kot || bill)
+        row(AppIcons::close, AppColors::error(), QStringLiteral("Remove as Default"),
+            closing([self, printer] { if (self) self->clearPrinterSelection(printer); }));
+    row(AppIcons::close, ink, QStringLiteral("Cancel"), closing([] {}));
+    BottomSheet::show(this, content);
+}
+
+void PrinterSettingsScreen::showPrinterDetails(const DiscoveredThermalPrinter &printer)
+{
+    auto detail = [](const QString &label, const QString &value) {
+        return (label + u':').leftJustified(12, u' ') + value;
+    };
+    QStringList rows{detail(QStringLiteral("Type"), QStringLiteral("USB")), detail(QStringLiteral("Address"), printer.address)};
+    if (printer.port)
+        rows << detail(QStringLiteral("Port"), *printer.port);
+    rows << detail(QStringLiteral("Paired"), QStringLiteral("Yes"))
+         << detail(QStringLiteral("Connected"), printer.isConnected ? QStringLiteral("Yes") : QStringLiteral("No"));
+    AppDialog::Spec spec;
+    spec.title = printer.name;
+    spec.text = rows.join(u'\n');
+    spec.buttons.push_back({QStringLiteral("Close"), QVariant(true), std::nullopt, false});
+    AppDialog::show(this, spec);
 }
 
 }  // namespace quorvel

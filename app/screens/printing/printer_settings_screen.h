@@ -1,15 +1,74 @@
 #pragma once
 
-#include "app/screens/placeholder_screen.h"
+#include "app/models/discovered_thermal_printer.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace quorvel {
 
-// Printer Settings: pushed as a full page without arguments; back returns to the screen
-// that pushed it. A plain page until its area is built.
-class PrinterSettingsScreen : public PlaceholderScreen {
+class BusyIndicator;
+
+// Printer Settings: the printers discovery finds, which one is the default
+// kitchen (KOT) printer and which the default bill printer, and per printer:
+// make it a default, remove it as default, its details and a test page.
+// Pushed as a full page without arguments; back returns to the screen that
+// pushed it. F5 or the refresh button runs a new discovery.
+class PrinterSettingsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PrinterSettingsScreen(QWidget *parent = nullptr);
+    ~PrinterSettingsScreen() override;
+
+    const QList<DiscoveredThermalPrinter> &printers() const { return m_printers; }
+    bool isDiscovering() const { return m_isDiscovering; }
+    bool isLoading() const { return m_isLoading; }
+    bool isKotPrinter(const DiscoveredThermalPrinter &printer) const;
+    bool isBillPrinter(const DiscoveredThermalPrinter &printer) const;
+
+    // The actions of the screen's controls, callable from tests.
+    QCoro::Task<void> discoverPrinters(bool isRefresh);
+    QCoro::Task<void> setKotPrinter(DiscoveredThermalPrinter printer);
+    QCoro::Task<void> setBillPrinter(DiscoveredThermalPrinter printer);
+    QCoro::Task<void> clearPrinterSelection(DiscoveredThermalPrinter printer);
+    QCoro::Task<void> printTestPage(DiscoveredThermalPrinter printer);
+    void showPrinterOptions(const DiscoveredThermalPrinter &printer);
+    void showPrinterDetails(const DiscoveredThermalPrinter &printer);
+
+    static QString emptyStateMessage();
+
+signals:
+    // Emitted after every change of what the screen shows.
+    void refreshed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QCoro::Task<void> loadSelectedPrinters();
+    QCoro::Task<void> setDefault(DiscoveredThermalPrinter printer, bool kot);
+    void rebuild();
+    QWidget *buildPrinterCard(const DiscoveredThermalPrinter &printer);
+
+    QList<DiscoveredThermalPrinter> m_printers;
+    bool m_isDiscovering = false;
+    bool m_isLoading = false;
+    std::optional<QString> m_lastError;
+    std::optional<QString> m_kotPrinterName, m_kotPrinterAddress;
+    std::optional<QString> m_billPrinterName, m_billPrinterAddress;
+
+    QStackedWidget *m_body = nullptr;
+    QLabel *m_busyText = nullptr;
+    QVBoxLayout *m_cards = nullptr;
+    QPushButton *m_refreshButton = nullptr;
+    BusyIndicator *m_titleRing = nullptr;
 };
 
 }  // namespace quorvel

@@ -1,0 +1,144 @@
+#include "app/screens/pos/catalogue_rules.h"
+
+#include "app/models/bill.h"
+#include "app/models/json_read.h"
+#include "app/utils/money.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+std::optional<QString> nameOf(const Json &record)
+{
+    const Json *n = json_read::find(record, "category_name");
+    if (!n)
+        return std::nullopt;
+    if (n->is_string())
+        return toQString(n->get<std::string>());
+    return json_read::textForm(*n);
+}
+
+}  // namespace
+
+QString CatalogueRules::groupName(const Product &product)
+{
+    if (product.categories.empty())
+        return QStringLiteral("Other");
+    return nameOf(product.categories.front()).value_or(QStringLiteral("Other"));
+}
+
+double CatalogueRules::productPrice(const Product &product)
+{
+    return product.variants.empty() ? 0.0 : variantChargedPrice(product.variants.front());
+}
+
+std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<Product> &products,
+                                                                const QString &sortOption)
+{
+    QList<const Product *> pointers;
+    pointers.reserve(products.size());
+    for (const Product &p : products)
+        pointers.push_back(&p);
+    return groupAndSort(pointers, sortOption);
+}
+
+std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<const Product *> &products,
+                                                                const QString &sortOption)
+{
+    std::vector<Group> groups;
+    QHash<QString, size_t> index;
+    for (const Product *pp : products) {
+        const Product &p = *pp;
+        const QString name = groupName(p);
+        auto it = index.find(name);
+        if (it == index.end()) {
+            it = index.insert(name, groups.size());
+            groups.push_back({name, {}});
+        }
+        groups[*it].products.push_back(pp);
+    }
+    for (Group &g : groups) {
+        if (sortOption == QStringLiteral("price_low_to_high")) {
+            std::stable_sort(g.products.begin(), g.products.end(),
+                             [](const Product *a, const Product *b) { return productPrice(*a) < productPrice(*b); });
+        } else if (sortOption == QStringLiteral("price_high_to_low")) {
+            std::stable_sort(g.products.begin(), g.products.end(),
+                             [](const Product *a, const Product *b) { return productPrice(*a) > productPrice(*b); });
+        } else {
+            std::stable_sort(g.products.begin(), g.products.end(),
+                             [](const Product *a, const Product *b) { return a->order < b->order; });
+        }
+    }
+    return groups;
+}
+
+QString CatalogueRules::formatPrice(const Json &value)
+{
+    const auto n = readNumber(value);
+    return formatPrice(n.value_or(0.0));
+}
+
+QString CatalogueRules::formatPrice(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    if (value == std::round(value))
+        return Money::whole(value);
+    return Money::shortest(value);
+}
+
+QString CatalogueRules::toProperCase(const QString &name)
+{
+    if (name.isEmpty())
+        return name;
+    QStringList words;
+    for (const QString &w : name.toLower().split(QLatin1Char(' '))) {
+        if (w.isEmpty())
+            continue;
+        words << w.left(1).toUpper() + w.mid(1);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+double CatalogueRules::tileWidth(double availableWidth, int columns, double spacing)
+{
+    const int n = std::max(1, columns);
+    return std::max(0.0, (availableWidth - 16 - (n - 1) * spacing) / n);
+}
+
+QList<CatalogueRules::FilterEntry> CatalogueRules::filterEntries(const QList<Json> &categories)
+{
+    QList<FilterEntry> out;
+    QSet<QString> seen;
+    for (const Json &c : categories) {
+        const QString name = nameOf(c).value_or(QStringLiteral("Unknown"));
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        out.push_back({name, categoryId(c)});
+    }
+    return out;
+}
+
+QString CatalogueRules::sectionName(const Json &category)
+{
+    return nameOf(category).value_or(QStringLiteral("Other"));
+}
+
+std::optional<int64_t> CatalogueRules::categoryId(const Json &category)
+{
+    const Json *id = json_read::find(category, "id");
+    if (!id)
+        return std::nullopt;
+    if (auto v = json_read::exactInteger(*id))
+        return v;
+    if (id->is_string())
+        return json_read::parseIntegerText(toQString(id->get<std::string>()));
+    return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "app/models/product.h"
+#include "app/screens/pos/catalogue_rules.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPropertyAnimation;
+
+namespace quorvel {
+
+class MenuProvider;
+
+// The catalogue of the menu screen: products grouped under one header per
+// category, sorted, in rows of tiles. Only the rows on screen are drawn (the
+// tiles are painted, not widgets), so a catalogue of thousands of products
+// lays out and scrolls within a frame. Shows, by precedence, loading, an
+// error with "Retry", the empty catalogue, the grouped view or "No items
+// found" with "Clear Filters".
+//
+// Sections follow the provider's category list; they hold the products that
+// match the search text, while choosing a category scrolls to its header.
+class MenuContentArea : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct Callbacks {
+        std::function<void(const Product &)> addToBill;
+        std::function<void(int64_t productId)> removeFromBill;
+        std::function<int(int64_t productId)> quantityOf;
+        // Edit mode (catalogue management): a tap on a card's picture opens
+        // the product dialog; the add tile opens it for a new product.
+        std::function<void(const Product &)> editProduct;
+        std::function<void(const QString &categoryName)> addNewProduct;
+        // The empty catalogue's menu-photo upload.
+        std::function<void()> uploadMenuPhotos;
+    };
+
+    explicit MenuContentArea(MenuProvider &menu, Callbacks callbacks, QWidget *parent = nullptr);
+    ~MenuContentArea() override;
+
+    void setCompact(bool compact);
+    void setEditMode(bool edit);
+    bool isCompact() const { return m_compact; }
+    bool isEditMode() const { return m_editMode; }
+
+    // The bill changed: quantities on the cards are drawn again.
+    void billChanged();
+
+    // What is shown (for tests and the screen).
+    enum class State { Loading, Error, Empty, Grouped, NoMatch };
+    State state() const { return m_state; }
+    // Section names in order, and the products shown under one of them.
+    QStringList sectionNames() const;
+    QList<int64_t> productIdsIn(const QString &sectionName) const;
+    // Where a product's tile and its buttons lie, in viewport coordinates
+    // (an empty rect when not laid out).
+    QRect tileRect(int64_t productId) const;
+    QRect addButtonRect(int64_t productId) const;
+    QRect minusButtonRect(int64_t productId) const;
+    // Top of a section's header in content coordinates (-1 when absent).
+    int sectionTop(const QString &sectionName) const;
+    // Runs the layout now (it normally waits for the next paint).
+    void ensureLaidOut();
+    bool isJustAdded(int64_t productId) const { return m_justAdded.contains(productId); }
+
+    // Columns and tile width of the current layout.
+    int columns() const { return m_columns; }
+    double tileWidth() const { return m_tileWidth; }
+
+signals:
+    // A category was scrolled to (animation started).
+    void scrolledToCategory(const QString &name);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    struct Row {
+        enum Kind { Header, Tiles } kind = Tiles;
+        int y = 0;
+        int height = 0;
+        int section = 0;
+        int first = 0;  // index in the section's products
+        int count = 0;
+        bool addTile = false;  // edit mode: the add-new tile ends this row
+    };
+    struct Section {
+        QString name;
+        QList<const Product *> products;
+    };
+
+    void onProviderChanged();
+    void rebuildGroups();
+    void relayout();
+    void updateStateWidget();
+    void followSelectedCategory();
+    void scrollToCategory(const QString &name);
+    const Product *productAt(const QPoint &viewportPos, QRect *tile = nullptr) const;
+    QRect tileRectIn(const Row &row, int column) const;
+    QRect pictureRect(const QRect &tile) const;
+    QRect plusRect(const QRect &tile) const;
+    QRect minusRectFor(const QRect &tile) const;
+    void paintTile(QPainter &p, const QRect &tile, const Product &product);
+    void paintAddTile(QPainter &p, const QRect &tile, const QString &section);
+    void paintHeader(QPainter &p, const QRect &rect, const QString &name);
+    const QImage *imageFor(const QString &url);
+    void markJustAdded(int64_t productId);
+
+    MenuProvider &m_menu;
+    Callbacks m_cb;
+    bool m_compact = false;
+    bool m_editMode = false;
+    State m_state = State::Loading;
+    QWidget *m_stateWidget = nullptr;
+
+    // The provider's products that match the search text. The sections point
+    // into the provider's list and are renewed on every change of it, so a
+    // card never shows a stale record.
+    QList<const Product *> m_products;
+    std::vector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex;
+
+    std::vector<Row> m_rows;
+    int m_contentHeight = 0;
+    int m_columns = 1;
+    double m_spacing = 8;
+    double m_tileWidth = 100;
+    int m_laidOutWidth = -1;
+    bool m_layoutDirty = true;
+
+    std::optional<int64_t> m_lastScrolledCategory;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
+    QSet<int64_t> m_justAdded;
+    QHash<QString, QImage> m_images;
+    QHash<QString, QPointer<QObject>> m_pendingImages;
+    int64_t m_hoverProduct = -1;
+};
+
+}  // namespace quorvel

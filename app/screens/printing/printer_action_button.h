@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/models/discovered_thermal_printer.h"
+#include "app/models/order.h"
+#include "app/models/order_item.h"
+#include "app/screens/printing/printer_action_type.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPushButton>
+#include <optional>
+
+namespace quorvel {
+
+class BusyIndicator;
+
+// The wide print button at the foot of the bill and kitchen-ticket previews.
+// Bound to one kind of printer and to the order its preview shows, it tells
+// whether the default printer of its kind answers ("Print Bill" / "Print KOT"
+// or "Connect"), prints on it, or, with no default stored, asks for a printer
+// with the selection sheet and prints there. Checks the printer once after it
+// is first shown and again whenever the application comes back to the front.
+class PrinterActionButton : public QPushButton {
+    Q_OBJECT
+public:
+    PrinterActionButton(PrinterActionType type, const Order &order, const QList<OrderItem> &orderItems,
+                        QWidget *parent = nullptr);
+    ~PrinterActionButton() override;
+
+    PrinterActionType type() const { return m_type; }
+    bool isConnected() const { return m_isConnected; }
+    bool isChecking() const { return m_isChecking; }
+    bool isConnecting() const { return m_isConnecting; }
+    std::optional<QString> printerType() const { return m_printerType; }
+    // How many times the look was redrawn after a state change (tests).
+    int redrawCount() const { return m_redraws; }
+
+    // The status check: probes the stored default printer of the button's
+    // kind; a check asked for while one runs is dropped.
+    QCoro::Task<void> checkPrinterStatus();
+    // What a click runs.
+    QCoro::Task<void> handlePrintOrConnect();
+
+signals:
+    // A status check ended (whether or not it changed the look).
+    void statusChecked();
+    // A click's handling ended.
+    void tapHandled();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> connectToPrinter();
+    QCoro::Task<void> handleDefaultPrint(std::optional<DiscoveredThermalPrinter> printer = std::nullopt);
+    void resetToDisconnected();
+    void setConnecting(bool connecting);
+    void applyLook();
+    QString buttonLabel() const;
+
+    PrinterActionType m_type;
+    Order m_order;
+    QList<OrderItem> m_orderItems;
+    bool m_isConnected = false;
+    bool m_isChecking = false;
+    bool m_isConnecting = false;
+    std::optional<QString> m_printerType;
+    bool m_firstShowDone = false;
+    int m_redraws = 0;
+    BusyIndicator *m_spinner = nullptr;
+};
+
+}  // namespace quorvel
