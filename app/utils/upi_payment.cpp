@@ -42,7 +42,8 @@ QString UpiPayment::link(const QString &upiId, const QString &payeeName, double 
 
 double UpiPayment::amount(const Order &order, const std::vector<OrderItem> &cachedItems)
 {
-    if (!cachedItems.empty())
+    // An unsaved bill (id 0) is priced from its stored amounts.
+    if (order.id != 0 && !cachedItems.empty())
         return OrderCalculationService::calculateOrderTotals(order, cachedItems).finalAmount;
     return order.totalAmount + order.taxAmount + order.deliveryCharge - order.discount
         - static_cast<double>(order.usedCredits);

@@ -23,8 +23,8 @@ public:
     // "Order #<number> - <payee>".
     static QString link(const QString &upiId, const QString &payeeName, double amount, qint64 orderNumber);
 
-    // What the customer pays: the order's totals from its cached items when
-    // there are any; otherwise (an unsaved bill, or items not loaded yet) the
+    // What the customer pays: a saved order's totals from its cached items
+    // when there are any; otherwise (an unsaved bill, or items not loaded yet) the
     // stored amounts: total + tax + delivery − discount − used credits.
     static double amount(const Order &order, const std::vector<OrderItem> &cachedItems);
 };
