@@ -95,6 +95,10 @@ QString styleSheetFor(Brightness b, const QColor &primary)
                         "QPushButton[chip=\"true\"]:checked { background: %4; color: %5; border: 1px solid %5;"
                         " font-weight: 600; }\n")
              .arg(at(primary, 0.08), rgba(text), rgba(fieldBorder), at(primary, 0.12), rgba(primary));
+    // Floating add buttons.
+    s += QStringLiteral("QPushButton[fab=\"true\"] { background: %1; border: none; border-radius: 28px; }\n"
+                        "QPushButton[fab=\"true\"]:hover { background: %2; }\n")
+             .arg(rgba(primary), rgba(primary.darker(110)));
     // App bar: readable title in both themes.
     s += QStringLiteral(
              "QWidget#appBar { background: %1; }\n"

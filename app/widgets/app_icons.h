@@ -49,6 +49,12 @@ public:
     static constexpr char16_t expandLess = 0xe5ce;
     static constexpr char16_t arrowUpward = 0xe5d8;
     static constexpr char16_t arrowDownward = 0xe5db;
+    static constexpr char16_t filter = 0xef4f;
+    static constexpr char16_t filterOutline = 0xe152;
+    static constexpr char16_t search = 0xe8b6;
+    static constexpr char16_t add = 0xe145;
+    static constexpr char16_t store = 0xe8d1;
+    static constexpr char16_t download = 0xf090;
 
     static QFont font(int pixelSize);
     static QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal dpr = 1.0);

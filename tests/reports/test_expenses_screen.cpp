@@ -1,0 +1,383 @@
+// The expenses list and the receipt viewer against the local back end over
+// HTTP: the filters as the query they send, the held list reused only for the
+// same filters, late answers of superseded searches, the overview, the cards
+// and their receipt thumbnails, and the receipt download into a private home.
+#include "app/api/api_client.h"
+#include "app/api/expense_service.h"
+#include "app/providers/expense_provider.h"
+#include "app/providers/expense_report_provider.h"
+#include "app/screens/expenses/expenses_screen.h"
+#include "app/screens/expenses/receipt_viewer_screen.h"
+#include "app/screens/reports/order_report_screen.h"
+#include "app/utils/clock.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/animations.h"
+#include "app/widgets/modal_overlay.h"
+#include "app/widgets/network_image.h"
+#include "app/widgets/snack_bar_host.h"
+#include "tests/providers/provider_test_support.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+const char *const kNow = "2031-06-15T12:00:00+05:30";
+
+class ExpensesScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Animations::setEnabled(false);
+        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
+        signInClient();
+        StorageManager::resetInstance(makeScratchDir(QStringLiteral("expenses-store")));
+        await(StorageManager::instance().initialize());
+        await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
+                                                      globalApiClient().token().value_or(QString()), 1));
+        sharedBackend().setClock(QDateTime::fromString(QString::fromLatin1(kNow), Qt::ISODate));
+        ExpenseService service(globalApiClient());
+        rice = await(service.createExpenseItem(QStringLiteral("kg"), QStringLiteral("Basmati Rice"))).id;
+        gas = await(service.createExpenseItem(QStringLiteral("piece"), QStringLiteral("Gas cylinder"))).id;
+        // A receipt picture served by the back end.
+        const QString png = QDir(makeScratchDir(QStringLiteral("receipt-src"))).filePath(QStringLiteral("r.png"));
+        QImage image(40, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        image.save(png);
+        const Json upload = await(globalApiClient().uploadImage(png));
+        receiptUrl = QString::fromStdString(upload.value("url", std::string()));
+        await(service.createExpense(Json{{"item", rice}, {"quantity", "2.50"}, {"amount", "150.00"},
+                                         {"expense_date", "2031-06-15"}, {"description", "Weekly stock"},
+                                         {"vendor", "Sharma Traders"}, {"payment_mode", "upi"},
+                                         {"receipt_image", receiptUrl.toStdString()}}));
+        await(service.createExpense(Json{{"item", gas}, {"quantity", "3.00"}, {"amount", "45.00"},
+                                         {"expense_date", "2031-06-12"}, {"description", ""}, {"vendor", ""},
+                                         {"payment_mode", "cash"}}));
+    }
+    static void TearDownTestSuite() { sharedBackend().resetClock(); }
+
+    void SetUp() override
+    {
+        signInClient();
+        sharedBackend().clearFaults();
+        sharedBackend().clearRequests();
+        expenses = std::make_unique<ExpenseProvider>();
+        report = std::make_unique<ExpenseReportProvider>();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        expenses.reset();
+        report.reset();
+        sharedBackend().clearFaults();
+    }
+
+    void open(int width = 1300)
+    {
+        screen = std::make_unique<ExpensesScreen>(ExpensesScreen::Deps{expenses.get(), report.get(), true});
+        screen->resize(width, 900);
+        screen->show();
+    }
+    bool listed() { return waitUntil([&] { return screen->view() != ExpensesScreen::View::Loading; }); }
+
+    static std::vector<QUrlQuery> listQueries()
+    {
+        std::vector<QUrlQuery> out;
+        for (const auto &r : requestsTo(QStringLiteral("expense/expenses/"), "GET")) {
+            QUrlQuery q;
+            for (const auto &pair : r["query"])
+                q.addQueryItem(QString::fromStdString(pair[0].get<std::string>()),
+                               QString::fromStdString(pair[1].get<std::string>()));
+            out.push_back(q);
+        }
+        return out;
+    }
+
+    ScopedTestClock clock{Timestamp::parseIso8601(QString::fromLatin1(kNow)).value()};
+    std::unique_ptr<ExpenseProvider> expenses;
+    std::unique_ptr<ExpenseReportProvider> report;
+    std::unique_ptr<ExpensesScreen> screen;
+    static inline int64_t rice = 0;
+    static inline int64_t gas = 0;
+    static inline QString receiptUrl;
+};
+
+Expense expense(double quantity, const char *unit, double amount, const char *date)
+{
+    Expense e;
+    e.quantity = quantity;
+    e.itemMeasurementUnit = QString::fromLatin1(unit);
+    e.amount = amount;
+    e.expenseDate = *IsoDateTime::parse(QString::fromLatin1(date));
+    return e;
+}
+
+}  // namespace
+
+TEST(ExpenseCardTexts, BadgeAndDate)
+{
+    struct Row {
+        double quantity;
+        const char *unit;
+        double amount;
+        const char *badge;
+    } rows[] = {{2.5, "kg", 150, "2.5kg, ₹150.00"}, {3, "piece", 45, "3.0piece, ₹45.00"},
+                {0.125, "liter", 12.5, "0.125liter, ₹12.50"}, {10, "box", 1234.5, "10.0box, ₹1234.50"}};
+    for (const Row &r : rows)
+        EXPECT_EQ(ExpensesScreen::badgeText(expense(r.quantity, r.unit, r.amount, "2025-03-05")), QString::fromUtf8(r.badge));
+    EXPECT_EQ(ExpensesScreen::shortDate(expense(1, "kg", 1, "2025-03-05")), QStringLiteral("5/3/2025"));
+    EXPECT_EQ(ExpensesScreen::shortDate(QDate(2025, 12, 31)), QStringLiteral("31/12/2025"));
+}
+
+TEST_F(ExpensesScreenTest, FiltersBecomeTheQueryAndClearAllResetsThem)
+{
+    open();
+    ASSERT_TRUE(listed());
+    ASSERT_TRUE(waitUntil([&] { return expenses->itemsLoaded(); }));
+    EXPECT_GE(screen->shownExpenses().size(), 2);
+    // The item filter lists "Name (unit)".
+    auto *items = screen->findChild<QComboBox *>(QStringLiteral("itemFilter"));
+    EXPECT_GE(items->findText(QStringLiteral("Basmati Rice (kg)")), 1);
+    EXPECT_EQ(items->itemText(0), QStringLiteral("All Items"));
+
+    screen->toggleFilters();
+    EXPECT_TRUE(screen->filterPanelShown());
+    screen->setItemFilter(rice);
+    screen->setPaymentModeFilter(QStringLiteral("upi"));
+    screen->setDateRange(QDate(2031, 6, 5), QDate(2031, 6, 15));
+    sharedBackend().clearRequests();
+    screen->setSearchText(QStringLiteral("  "));
+    ASSERT_TRUE(listed());
+    auto queries = listQueries();
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].queryItemValue(QStringLiteral("item")), QString::number(rice));
+    EXPECT_EQ(queries[0].queryItemValue(QStringLiteral("payment_mode")), QStringLiteral("upi"));
+    EXPECT_EQ(queries[0].queryItemValue(QStringLiteral("start_date")), QStringLiteral("2031-06-05"));
+    EXPECT_EQ(queries[0].queryItemValue(QStringLiteral("end_date")), QStringLiteral("2031-06-15"));
+    EXPECT_EQ(queries[0].queryItemValue(QStringLiteral("search")), QStringLiteral("  "));  // blanks are sent
+    EXPECT_EQ(screen->findChild<QPushButton *>(QStringLiteral("dateRangeTile"))->text(), QStringLiteral("5/6/2031 - 15/6/2031"));
+    ASSERT_EQ(screen->shownExpenses().size(), 1);
+    EXPECT_EQ(screen->shownExpenses().front().item, rice);
+
+    sharedBackend().clearRequests();
+    screen->clearFilters();
+    ASSERT_TRUE(listed());
+    queries = listQueries();
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(queries[0].isEmpty());
+    EXPECT_TRUE(screen->filterPanelShown());
+    EXPECT_EQ(screen->findChild<QPushButton *>(QStringLiteral("dateRangeTile"))->text(), QStringLiteral("Select Date Range"));
+    EXPECT_EQ(items->currentText(), QStringLiteral("All Items"));
+    EXPECT_EQ(screen->findChild<QComboBox *>(QStringLiteral("paymentModeFilter"))->currentText(), QStringLiteral("All Payment Modes"));
+    EXPECT_TRUE(screen->findChild<QLineEdit *>(QStringLiteral("searchField"))->text().isEmpty());
+
+    // Nothing matches: the empty view.
+    screen->setSearchText(QStringLiteral("no such vendor anywhere"));
+    ASSERT_TRUE(listed());
+    EXPECT_TRUE(screen->shownExpenses().isEmpty());
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("expensesEmpty")), nullptr);
+}
+
+TEST_F(ExpensesScreenTest, AHeldListStandsInOnlyForTheSameFilters)
+{
+    // A previous visit left a filtered list in the holder.
+    ExpenseQuery upi;
+    upi.paymentMode = QStringLiteral("upi");
+    await(expenses->loadExpenses(upi));
+    ASSERT_EQ(expenses->expenses().size(), 1);
+    sharedBackend().clearRequests();
+    open();
+    ASSERT_TRUE(listed());
+    ASSERT_EQ(listQueries().size(), 1u);  // the whole book is fetched, not the upi subset shown
+    EXPECT_TRUE(listQueries()[0].isEmpty());
+    EXPECT_GE(screen->shownExpenses().size(), 2);
+
+    // Opening again with the whole book held: no request.
+    screen.reset();
+    sharedBackend().clearRequests();
+    open();
+    ASSERT_TRUE(listed());
+    EXPECT_TRUE(waitUntil([&] { return !requestsTo(QStringLiteral("expense/expenses/report/")).empty(); }));
+    EXPECT_TRUE(listQueries().empty());
+    // The refresh action fetches again.
+    screen->refresh();
+    ASSERT_TRUE(listed());
+    EXPECT_EQ(listQueries().size(), 1u);
+}
+
+TEST_F(ExpensesScreenTest, TheLastSearchWinsOverALateAnswer)
+{
+    open();
+    ASSERT_TRUE(listed());
+    sharedBackend().addFault({{"path", "expense/expenses/"}, {"method", "GET"}, {"delay_ms", 1500}, {"times", 1}});
+    screen->setSearchText(QStringLiteral("Sharma"));
+    screen->setSearchText(QStringLiteral("Sharma Traders zzz"));
+    ASSERT_TRUE(waitUntil([&] { return expenses->droppedExpenseReplies() == 1; }));
+    ASSERT_TRUE(listed());
+    EXPECT_TRUE(screen->shownExpenses().isEmpty());
+    EXPECT_EQ(expenses->heldQuery()->search, QStringLiteral("Sharma Traders zzz"));
+}
+
+TEST_F(ExpensesScreenTest, OverviewCardsAndThumbnails)
+{
+    open(800);
+    ASSERT_TRUE(listed());
+    ASSERT_TRUE(waitUntil([&] { return report->report().has_value(); }));
+    const auto reports = requestsTo(QStringLiteral("expense/expenses/report/"));
+    ASSERT_EQ(reports.size(), 1u);
+    QUrlQuery q;
+    for (const auto &pair : reports[0]["query"])
+        q.addQueryItem(QString::fromStdString(pair[0].get<std::string>()), QString::fromStdString(pair[1].get<std::string>()));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("start_date")), QStringLiteral("2031-06-15"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("end_date")), QStringLiteral("2031-06-15"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("page_size")), QStringLiteral("10"));
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("expenseOverview")) != nullptr; }));
+    const auto counts = screen->findChild<QWidget *>(QStringLiteral("expenseOverview"))->findChildren<QLabel *>(QStringLiteral("periodCount"));
+    ASSERT_EQ(counts.size(), 4);
+    EXPECT_EQ(counts[0]->text(), QStringLiteral("%1 expenses").arg(report->report()->todayExpenseCount));
+    EXPECT_GE(report->report()->todayExpenseCount, 1);
+
+    // The rice expense shows its vendor and a thumbnail of its receipt; the gas one neither.
+    QWidget *riceCard = nullptr, *gasCard = nullptr;
+    for (QWidget *card : screen->findChildren<QWidget *>(QStringLiteral("expenseCard"))) {
+        const QString name = card->findChild<QLabel *>(QStringLiteral("itemName"))->text();
+        if (name == QLatin1String("Basmati Rice"))
+            riceCard = card;
+        if (name == QLatin1String("Gas cylinder"))
+            gasCard = card;
+    }
+    ASSERT_NE(riceCard, nullptr);
+    ASSERT_NE(gasCard, nullptr);
+    EXPECT_EQ(riceCard->findChild<QLabel *>(QStringLiteral("amountBadge"))->text(), QStringLiteral("2.5kg, ₹150.00"));
+    EXPECT_EQ(riceCard->findChild<QLabel *>(QStringLiteral("expenseDate"))->text(), QStringLiteral("15/6/2031"));
+    EXPECT_NE(riceCard->findChild<QLabel *>(QStringLiteral("vendor")), nullptr);
+    auto *thumb = riceCard->findChild<NetworkImage *>(QStringLiteral("receiptThumbnail"));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return thumb->state() == NetworkImage::State::Loaded; }));
+    EXPECT_EQ(gasCard->findChild<QLabel *>(QStringLiteral("vendor")), nullptr);
+    EXPECT_EQ(gasCard->findChild<NetworkImage *>(QStringLiteral("receiptThumbnail")), nullptr);
+    EXPECT_EQ(gasCard->findChild<QLabel *>(QStringLiteral("description")), nullptr);
+}
+
+TEST_F(ExpensesScreenTest, FullReportOpensAndTheOverviewReloadsWhenItCloses)
+{
+    open();
+    ASSERT_TRUE(listed());
+    ASSERT_TRUE(waitUntil([&] { return report->report().has_value() && !report->isLoading(); }));
+    screen->openFullReport();
+    OrderReportScreen *full = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<OrderReportScreen *>(w))
+            full = r;
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->ordersTabAvailable());
+    report->invalidateCache();
+    sharedBackend().clearRequests();
+    delete full;
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(QStringLiteral("expense/expenses/report/")).empty(); }));
+    // The page size of the overview, not of the full report's tab.
+    EXPECT_NE(requestsTo(QStringLiteral("expense/expenses/report/"))[0]["query"].dump().find("\"10\""), std::string::npos);
+}
+
+TEST(ReceiptViewerRules, ImageExtensionsOnly)
+{
+    struct Row {
+        const char *url, *ext;
+    } rows[] = {
+        {"http://h/media/r/receipt.png?x=1", "png"}, {"http://h/media/receipt", "jpg"},
+        {"http://h/a.b/receipt", "jpg"},              {"https://h/r.jpeg#frag", "jpeg"},
+        {"http://h/r.", "jpg"},                       {"http://h/R.PNG", "png"},
+        {"http://h/r.sh", "jpg"},                     {"http://h/x.desktop", "jpg"},
+        {"http://h/y.exe", "jpg"},                    {"http://h/z.webp", "webp"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(ReceiptViewerScreen::extensionFor(QString::fromLatin1(r.url)), QString::fromLatin1(r.ext)) << r.url;
+}
+
+TEST_F(ExpensesScreenTest, ReceiptViewerDownloadsIntoDownloads)
+{
+    const QString home = makeScratchDir(QStringLiteral("receipt-home"));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral(".config")).toUtf8());
+    struct Restore {
+        QByteArray home, config;
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restore{oldHome, oldConfig};
+
+    ReceiptViewerScreen viewer(receiptUrl);
+    viewer.resize(800, 600);
+    viewer.show();
+    ASSERT_TRUE(waitUntil([&] { return viewer.imageShown() || viewer.imageFailed(); }));
+    EXPECT_TRUE(viewer.imageShown());
+    const double fitted = viewer.zoom();
+    viewer.zoomBy(2);
+    EXPECT_DOUBLE_EQ(viewer.zoom(), fitted * 2);
+
+    QString opened;
+    ReceiptViewerScreen::setFileOpener([&](const QString &path) { opened = path; });
+    sharedBackend().clearRequests();
+    std::optional<std::pair<bool, QString>> outcome;
+    QObject::connect(&viewer, &ReceiptViewerScreen::downloadFinished,
+                     [&](bool ok, const QString &message) { outcome = {ok, message}; });
+    viewer.downloadImage();
+    viewer.downloadImage();  // a second press while the first runs does nothing
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->first) << outcome->second.toStdString();
+    const QString downloads = QDir(home).filePath(QStringLiteral("Downloads"));
+    EXPECT_EQ(outcome->second, QStringLiteral("Image saved to ") + downloads);
+    const QStringList files = QDir(downloads).entryList({QStringLiteral("expense_receipt_*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QImage saved(QDir(downloads).filePath(files.front()));
+    EXPECT_EQ(saved.size(), QSize(40, 60));
+    int mediaGets = 0;
+    for (const auto &r : sharedBackend().requests())
+        if (QString::fromStdString(r.value("path", std::string())).contains(QLatin1String("media")))
+            ++mediaGets;
+    EXPECT_LE(mediaGets, 1);
+    EXPECT_TRUE(viewer.snackBars()->triggerAction());
+    EXPECT_EQ(opened, QDir(downloads).filePath(files.front()));
+
+    // A missing picture: nothing written, the exact message.
+    ReceiptViewerScreen missing(receiptUrl + QStringLiteral("-gone.png"));
+    outcome.reset();
+    QObject::connect(&missing, &ReceiptViewerScreen::downloadFinished,
+                     [&](bool ok, const QString &message) { outcome = {ok, message}; });
+    missing.downloadImage();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->first);
+    EXPECT_EQ(outcome->second, QStringLiteral("Failed to download image: Exception: Failed to download image: 404"));
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return missing.imageFailed(); }));
+
+    // A local file address is never read.
+    ReceiptViewerScreen local(QStringLiteral("file:///etc/hostname"));
+    EXPECT_TRUE(local.imageFailed());
+    outcome.reset();
+    QObject::connect(&local, &ReceiptViewerScreen::downloadFinished,
+                     [&](bool ok, const QString &message) { outcome = {ok, message}; });
+    local.downloadImage();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->first);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 1);
+    ReceiptViewerScreen::setFileOpener([](const QString &) {});
+}
