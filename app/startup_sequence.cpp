@@ -2,6 +2,7 @@
 
 #include "app/error_app.h"
 #include "app/root_view.h"
+#include "app/screens/expenses/expense_form_screen.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
@@ -262,6 +263,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.mountRoot = [engine, database] {
         SignInScreens::install();
         MenuScreen::install();
+        ExpenseFormScreen::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };

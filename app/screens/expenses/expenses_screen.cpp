@@ -5,6 +5,7 @@
 #include "app/providers/expense_provider.h"
 #include "app/providers/expense_report_provider.h"
 #include "app/root_view.h"
+#include "app/screens/expenses/receipt_viewer_screen.h"
 #include "app/screens/reports/date_range_picker_dialog.h"
 #include "app/screens/reports/order_report_screen.h"
 #include "app/screens/reports/report_rules.h"
@@ -49,11 +50,6 @@ ExpensesScreen::FormOpener &formOpener()
 ExpensesScreen::ItemsOpener &itemsOpener()
 {
     static ExpensesScreen::ItemsOpener opener;
-    return opener;
-}
-ExpensesScreen::ReceiptOpener &receiptOpener()
-{
-    static ExpensesScreen::ReceiptOpener opener;
     return opener;
 }
 
@@ -127,10 +123,6 @@ void ExpensesScreen::setFormOpener(FormOpener opener)
 void ExpensesScreen::setItemsOpener(ItemsOpener opener)
 {
     itemsOpener() = std::move(opener);
-}
-void ExpensesScreen::setReceiptOpener(ReceiptOpener opener)
-{
-    receiptOpener() = std::move(opener);
 }
 
 ExpensesScreen::ExpensesScreen(QWidget *parent)
@@ -571,6 +563,17 @@ void ExpensesScreen::openFullReport()
     }
 }
 
+void ExpensesScreen::showReceipt(const QString &url)
+{
+    auto *viewer = new ReceiptViewerScreen(url);
+    if (Navigator *n = Navigator::of(this)) {
+        n->push(viewer);
+    } else {
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->show();
+    }
+}
+
 void ExpensesScreen::openForm(std::optional<Expense> expense)
 {
     if (!formOpener())
@@ -704,8 +707,8 @@ QWidget *ExpensesScreen::buildCard(const Expense &expense)
         const QString url = *expense.receiptImage;
         QPointer<ExpensesScreen> self(this);
         thumb->onClick = [self, url] {
-            if (self && receiptOpener())
-                receiptOpener()(self, url);
+            if (self)
+                self->showReceipt(url);
         };
         meta->addWidget(thumb);
     }

@@ -47,11 +47,8 @@ public:
                                           std::function<void(bool saved)> onClosed)>;
     // Opens the expense items screen; without it its action is hidden.
     using ItemsOpener = std::function<void(QWidget *from)>;
-    // Opens a receipt picture full-screen.
-    using ReceiptOpener = std::function<void(QWidget *from, const QString &url)>;
     static void setFormOpener(FormOpener opener);
     static void setItemsOpener(ItemsOpener opener);
-    static void setReceiptOpener(ReceiptOpener opener);
 
     // Reaches the holders through the root view.
     explicit ExpensesScreen(QWidget *parent = nullptr);
@@ -74,6 +71,8 @@ public:
     void refresh();  // the desktop's pull-to-refresh: reloads the list only
     void openFullReport();
     void openForm(std::optional<Expense> expense);
+    // Opens the receipt picture full-screen.
+    void showReceipt(const QString &url);
 
     // "2.5kg, ₹150.00"
     static QString badgeText(const Expense &expense);
