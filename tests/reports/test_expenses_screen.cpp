@@ -381,3 +381,132 @@ TEST_F(ExpensesScreenTest, ReceiptViewerDownloadsIntoDownloads)
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 1);
     ReceiptViewerScreen::setFileOpener([](const QString &) {});
 }
+
+#include "app/screens/expenses/expense_form_screen.h"
+#include "app/widgets/app_dialog.h"
+
+#include <QPlainTextEdit>
+
+TEST(ExpenseFormRules, NumbersAreCheckedAsTheyAreSent)
+{
+    struct Row {
+        const char *text;
+        const char *refusal;  // nullptr: accepted
+        const char *sent;
+    } rows[] = {
+        {"1e2", nullptr, "100.00"},  {" 2.5 ", nullptr, "2.50"},  {"0.005", nullptr, "0.01"},
+        {"", "Quantity is required", nullptr},                    {"   ", "Quantity is required", nullptr},
+        {"0", "Quantity must be greater than 0", nullptr},        {"-1", "Quantity must be greater than 0", nullptr},
+        {"abc", "Quantity must be greater than 0", nullptr},      {"nan", "Quantity must be greater than 0", nullptr},
+        {"inf", "Quantity must be greater than 0", nullptr},      {"Infinity", "Quantity must be greater than 0", nullptr},
+        {"0.004", "Quantity must be greater than 0", nullptr},    // would be sent as "0.00"
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        const auto refusal = ExpenseFormScreen::numberRefusal(QString::fromLatin1(r.text), QStringLiteral("Quantity"));
+        if (r.refusal) {
+            EXPECT_EQ(refusal, QString::fromLatin1(r.refusal));
+        } else {
+            EXPECT_FALSE(refusal.has_value());
+            EXPECT_EQ(ExpenseFormScreen::twoDecimals(QString::fromLatin1(r.text).trimmed().toDouble()), QString::fromLatin1(r.sent));
+        }
+    }
+}
+
+TEST_F(ExpensesScreenTest, ExpenseFormCreatesEditsAndRemovesTheReceipt)
+{
+    await(expenses->loadExpenseItems(true));
+    auto form = std::make_unique<ExpenseFormScreen>(ExpenseFormScreen::Deps{expenses.get(), report.get(), nullptr},
+                                                    std::nullopt);
+    form->resize(800, 900);
+    form->show();
+    ASSERT_TRUE(form->selectedItemId().has_value());  // the first item, chosen by itself
+    form->selectItem(rice);
+    std::optional<bool> finished;
+    QObject::connect(form.get(), &ExpenseFormScreen::finished, [&](bool saved) { finished = saved; });
+
+    // A refused save sends nothing and keeps every entry.
+    form->quantityField()->setText(QStringLiteral("2.5"));
+    form->vendorField()->setText(QStringLiteral("  Ram  "));
+    sharedBackend().clearRequests();
+    EXPECT_FALSE(await(form->saveExpense()));
+    EXPECT_TRUE(requestsTo(QStringLiteral("expense/expenses/"), "POST").empty());
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("amountFieldError"))->text(), QStringLiteral("Amount is required"));
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_EQ(form->quantityField()->text(), QStringLiteral("2.5"));
+
+    // "Save & Exit" with a back end that refuses: the page stays with its entries.
+    form->amountField()->setText(QStringLiteral("150"));
+    form->setPaymentMode(QStringLiteral("upi"));
+    sharedBackend().addFault({{"path", "expense/expenses/"}, {"method", "POST"}, {"status", 400},
+                              {"body", R"({"amount": ["A valid number is required."]})"}, {"times", 1}});
+    form->requestLeave();
+    auto overlays = ModalOverlay::openOverlays(form.get());
+    ASSERT_EQ(overlays.size(), 1);
+    QPushButton *saveAndExit = nullptr;
+    for (QPushButton *b : overlays.front()->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Save & Exit"))
+            saveAndExit = b;
+    ASSERT_NE(saveAndExit, nullptr);
+    saveAndExit->click();
+    EXPECT_TRUE(form->isSaving());
+    ASSERT_TRUE(waitUntil([&] { return !form->isSaving(); }));
+    EXPECT_FALSE(form->lastBody().empty());
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("150"));
+
+    // A receipt uploaded, then the save: the exact body, and the page leaves with true.
+    const QString png = QDir(makeScratchDir(QStringLiteral("form-receipt"))).filePath(QStringLiteral("bill.png"));
+    QImage image(30, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(png);
+    await(form->uploadImage(png));
+    ASSERT_TRUE(form->receiptUrl().has_value());
+    sharedBackend().clearRequests();
+    ASSERT_TRUE(await(form->saveExpense()));
+    ASSERT_EQ(finished, true);
+    const auto posts = requestsTo(QStringLiteral("expense/expenses/"), "POST");
+    ASSERT_EQ(posts.size(), 1u);
+    const TestJson expected = {{"item", rice}, {"quantity", "2.50"}, {"amount", "150.00"}, {"expense_date", "2031-06-15"},
+                               {"description", ""}, {"vendor", "Ram"}, {"payment_mode", "upi"},
+                               {"receipt_image", form->receiptUrl()->toStdString()}};
+    EXPECT_EQ(posts[0]["json"], expected);
+    ASSERT_FALSE(expenses->expenses().isEmpty());
+    const Expense created = expenses->expenses().front();
+    EXPECT_EQ(created.vendor, QStringLiteral("Ram"));
+    ASSERT_TRUE(created.receiptImage.has_value());
+
+    // Edit: untouched leaves at once; removing the receipt sends null and the back end drops it.
+    auto edit = std::make_unique<ExpenseFormScreen>(ExpenseFormScreen::Deps{expenses.get(), report.get(), nullptr}, created);
+    edit->show();
+    EXPECT_EQ(edit->selectedItemId(), rice);
+    EXPECT_FALSE(edit->hasActualChanges());
+    edit->removeImage();
+    EXPECT_TRUE(edit->hasActualChanges());
+    sharedBackend().clearRequests();
+    ASSERT_TRUE(await(edit->saveExpense()));
+    const auto puts = requestsTo(QStringLiteral("expense/expenses/%1/").arg(created.id), "PUT");
+    ASSERT_EQ(puts.size(), 1u);
+    ASSERT_TRUE(puts[0]["json"].contains("receipt_image"));
+    EXPECT_TRUE(puts[0]["json"]["receipt_image"].is_null());
+    const auto again = await(ExpenseService(globalApiClient()).getExpenses({}));
+    for (const Expense &e : again)
+        if (e.id == created.id)
+            EXPECT_FALSE(e.receiptImage && !e.receiptImage->isEmpty());
+
+    // "Discard" leaves without a request.
+    auto third = std::make_unique<ExpenseFormScreen>(ExpenseFormScreen::Deps{expenses.get(), report.get(), nullptr}, created);
+    third->show();
+    third->amountField()->setText(QStringLiteral("99"));
+    std::optional<bool> thirdFinished;
+    QObject::connect(third.get(), &ExpenseFormScreen::finished, [&](bool saved) { thirdFinished = saved; });
+    sharedBackend().clearRequests();
+    third->requestLeave();
+    overlays = ModalOverlay::openOverlays(third.get());
+    ASSERT_EQ(overlays.size(), 1);
+    for (QPushButton *b : overlays.front()->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Discard"))
+            b->click();
+    EXPECT_EQ(thirdFinished, false);
+    EXPECT_TRUE(requestsTo(QStringLiteral("expense/expenses/%1/").arg(created.id)).empty());
+}
