@@ -37,24 +37,6 @@ public:
     static constexpr char16_t refresh = 0xe5d5;
     static constexpr char16_t check = 0xe5ca;
     static constexpr char16_t moreVert = 0xe5d4;
-    static constexpr char16_t wallet = 0xe850;
-    static constexpr char16_t dateRange = 0xe916;
-    static constexpr char16_t sort = 0xe164;
-    static constexpr char16_t pdf = 0xe415;
-    static constexpr char16_t trendingUp = 0xe8e5;
-    static constexpr char16_t inventory = 0xe179;
-    static constexpr char16_t rupee = 0xeaf0;
-    static constexpr char16_t schedule = 0xe8b5;
-    static constexpr char16_t expandMore = 0xe5cf;
-    static constexpr char16_t expandLess = 0xe5ce;
-    static constexpr char16_t arrowUpward = 0xe5d8;
-    static constexpr char16_t arrowDownward = 0xe5db;
-    static constexpr char16_t filter = 0xef4f;
-    static constexpr char16_t filterOutline = 0xe152;
-    static constexpr char16_t search = 0xe8b6;
-    static constexpr char16_t add = 0xe145;
-    static constexpr char16_t store = 0xe8d1;
-    static constexpr char16_t download = 0xf090;
 
     static QFont font(int pixelSize);
     static QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal dpr = 1.0);

@@ -4,6 +4,7 @@
 #include "app/screens/reports/report_rules.h"
 #include "app/screens/reports/report_widgets.h"
 #include "app/screens/reports/revenue_chart.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ void AnswerToPaintedChart(benchmark::State &state)
         const auto summary = ReportRules::summarize(page.orders);
         chart.setData(page.orders, kEnd.addDays(-89), kEnd);
         QPixmap painted = chart.grab();
-        QFrame *figures = ReportWidgets::figureCard(AppIcons::rupee, Qt::green, ReportRules::money(summary.revenue),
+        QFrame *figures = ReportWidgets::figureCard(ReportIcons::rupee, Qt::green, ReportRules::money(summary.revenue),
                                                     QStringLiteral("Total Revenue"), QStringLiteral("figureRevenue"));
         figures->resize(300, 120);
         QPixmap figure = figures->grab();

@@ -15,6 +15,7 @@
 #include "app/utils/clock.h"
 #include "app/utils/money.h"
 #include "app/widgets/app_dialog.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
@@ -152,7 +153,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     auto *quickAdd = new QPushButton;
     quickAdd->setObjectName(QStringLiteral("quickAddButton"));
     quickAdd->setProperty("kind", QStringLiteral("outlined"));
-    quickAdd->setIcon(QIcon(AppIcons::pixmap(AppIcons::add, 22, AppColors::primary())));
+    quickAdd->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 22, AppColors::primary())));
     quickAdd->setToolTip(QStringLiteral("Add New Expense Item"));
     quickAdd->setFixedSize(44, 44);
     connect(quickAdd, &QPushButton::clicked, this, &ExpenseFormScreen::showAddItemDialog);
@@ -180,7 +181,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_dateTile = new QPushButton;
     m_dateTile->setObjectName(QStringLiteral("dateTile"));
     m_dateTile->setProperty("kind", QStringLiteral("outlined"));
-    m_dateTile->setIcon(QIcon(AppIcons::pixmap(AppIcons::dateRange, 18, AppColors::primary())));
+    m_dateTile->setIcon(QIcon(AppIcons::pixmap(ReportIcons::dateRange, 18, AppColors::primary())));
     connect(m_dateTile, &QPushButton::clicked, this, [this] {
         auto *cal = new QCalendarWidget;
         cal->setObjectName(QStringLiteral("expenseDateCalendar"));
@@ -192,7 +193,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
         options.maxContentWidth = 360;
         ModalOverlay *overlay = ModalOverlay::open(this, cal, options);
         QPointer<ExpenseFormScreen> self(this);
-        connect(cal, &QCalendarWidget::activated, overlay, [self, overlay](const QDate &date) {
+        connect(cal, &QCalendarWidget::clicked, overlay, [self, overlay](const QDate &date) {
             if (self)
                 self->setExpenseDate(date);
             overlay->close();
@@ -511,7 +512,10 @@ QCoro::Task<bool> ExpenseFormScreen::saveExpense()
     std::optional<Expense> saved;
     try {
         ExpenseService service(globalApiClient());
-        saved = editing ? co_await service.updateExpense(id, body) : co_await service.createExpense(body);
+        if (editing)
+            saved = co_await service.updateExpense(id, body);
+        else
+            saved = co_await service.createExpense(body);
     } catch (...) {
         failure = failure_text::textOf(std::current_exception());
     }

@@ -16,6 +16,7 @@
 #include "app/utils/clock.h"
 #include "app/utils/money.h"
 #include "app/utils/storage_manager.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
@@ -154,13 +155,13 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     bar->addWidget(title, 1);
     auto *refreshButton = iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &ExpensesScreen::refresh);
-    m_itemsButton = iconButton(AppIcons::inventory, QStringLiteral("Manage Expense Items"), QStringLiteral("itemsButton"));
+    m_itemsButton = iconButton(ReportIcons::inventory, QStringLiteral("Manage Expense Items"), QStringLiteral("itemsButton"));
     m_itemsButton->setVisible(static_cast<bool>(itemsOpener()));
     connect(m_itemsButton, &QPushButton::clicked, this, [this] {
         if (itemsOpener())
             itemsOpener()(this);
     });
-    m_filterToggle = iconButton(AppIcons::filter, QString(), QStringLiteral("filterToggle"));
+    m_filterToggle = iconButton(ReportIcons::filter, QString(), QStringLiteral("filterToggle"));
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QPushButton::clicked, this, &ExpensesScreen::toggleFilters);
     bar->addWidget(refreshButton);
@@ -178,7 +179,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(QStringLiteral("Search by vendor, description, or item name"));
-    m_searchField->addAction(QIcon(AppIcons::pixmap(AppIcons::search, 18, AppColors::getTextSecondaryColor())),
+    m_searchField->addAction(QIcon(AppIcons::pixmap(ReportIcons::search, 18, AppColors::getTextSecondaryColor())),
                              QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textEdited, this, &ExpensesScreen::setSearchText);
     sl->addWidget(m_searchField);
@@ -230,7 +231,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     m_dateTile = new QPushButton;
     m_dateTile->setObjectName(QStringLiteral("dateRangeTile"));
     m_dateTile->setProperty("kind", QStringLiteral("outlined"));
-    m_dateTile->setIcon(QIcon(AppIcons::pixmap(AppIcons::dateRange, 18, AppColors::primary())));
+    m_dateTile->setIcon(QIcon(AppIcons::pixmap(ReportIcons::dateRange, 18, AppColors::primary())));
     connect(m_dateTile, &QPushButton::clicked, this, [this] {
         const QDate today = Clock::current().nowDateTime().date();
         const QDate start = m_startDate.value_or(today), end = m_endDate.value_or(today);
@@ -294,7 +295,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     m_addButton->setObjectName(QStringLiteral("addExpenseButton"));
     m_addButton->setToolTip(QStringLiteral("Add Expense"));
     m_addButton->setProperty("fab", true);
-    m_addButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::add, 28, Qt::white)));
+    m_addButton->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
     m_addButton->setIconSize(QSize(28, 28));
     m_addButton->setFixedSize(56, 56);
     m_addButton->setVisible(static_cast<bool>(formOpener()));
@@ -432,7 +433,7 @@ void ExpensesScreen::renderFilters()
 {
     m_filterPanel->parentWidget()->setVisible(m_filtersShown);
     m_filterToggle->setChecked(m_filtersShown);
-    m_filterToggle->setIcon(QIcon(AppIcons::pixmap(m_filtersShown ? AppIcons::filter : AppIcons::filterOutline, 22,
+    m_filterToggle->setIcon(QIcon(AppIcons::pixmap(m_filtersShown ? ReportIcons::filter : ReportIcons::filterOutline, 22,
                                                    m_filtersShown ? AppColors::primary() : AppColors::getTextPrimaryColor())));
     int itemIndex = 0;
     if (m_itemId)
@@ -528,7 +529,7 @@ void ExpensesScreen::renderOverview()
     auto *title = new QLabel(QStringLiteral("Expense Overview"));
     AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     head->addWidget(title, 1);
-    auto *full = iconButton(AppIcons::trendingUp, QStringLiteral("View Full Report"), QStringLiteral("viewFullReport"));
+    auto *full = iconButton(ReportIcons::trendingUp, QStringLiteral("View Full Report"), QStringLiteral("viewFullReport"));
     connect(full, &QPushButton::clicked, this, &ExpensesScreen::openFullReport);
     head->addWidget(full);
     col->addLayout(head);
@@ -674,20 +675,20 @@ QWidget *ExpensesScreen::buildCard(const Expense &expense)
     auto *meta = new QHBoxLayout;
     meta->setSpacing(6);
     const QColor secondary = AppColors::getTextSecondaryColor();
-    meta->addWidget(ReportWidgets::iconLabel(AppIcons::dateRange, 14, secondary));
+    meta->addWidget(ReportWidgets::iconLabel(ReportIcons::dateRange, 14, secondary));
     auto *date = new QLabel(shortDate(expense));
     date->setObjectName(QStringLiteral("expenseDate"));
     AppTextStyles::caption().withColor(secondary).applyTo(date);
     meta->addWidget(date);
     meta->addSpacing(8);
-    meta->addWidget(ReportWidgets::iconLabel(AppIcons::wallet, 14, secondary));
+    meta->addWidget(ReportWidgets::iconLabel(ReportIcons::wallet, 14, secondary));
     auto *mode = new QLabel(expense.paymentModeDisplay);
     mode->setObjectName(QStringLiteral("paymentMode"));
     AppTextStyles::caption().withColor(secondary).applyTo(mode);
     meta->addWidget(mode);
     if (expense.vendor && !expense.vendor->isEmpty()) {
         meta->addSpacing(8);
-        meta->addWidget(ReportWidgets::iconLabel(AppIcons::store, 14, secondary));
+        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::store, 14, secondary));
         auto *vendor = new QLabel;
         vendor->setObjectName(QStringLiteral("vendor"));
         AppTextStyles::caption().withColor(secondary).applyTo(vendor);

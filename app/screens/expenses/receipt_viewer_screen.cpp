@@ -4,6 +4,7 @@
 #include "app/theme/app_text_styles.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
@@ -121,7 +122,7 @@ ReceiptViewerScreen::ReceiptViewerScreen(const QString &receiptUrl, QWidget *par
     m_downloadButton = new QPushButton;
     m_downloadButton->setObjectName(QStringLiteral("downloadButton"));
     m_downloadButton->setProperty("kind", QStringLiteral("text"));
-    m_downloadButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::download, 24, Qt::white)));
+    m_downloadButton->setIcon(QIcon(AppIcons::pixmap(ReportIcons::download, 24, Qt::white)));
     m_downloadButton->setToolTip(QStringLiteral("Download Image"));
     m_downloadButton->setFixedSize(40, 40);
     connect(m_downloadButton, &QPushButton::clicked, this, &ReceiptViewerScreen::downloadImage);

@@ -6,6 +6,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/utils/money.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 
@@ -46,7 +47,7 @@ ExpenseReportTab::ExpenseReportTab(ExpenseReportProvider *provider, QWidget *par
     error->setObjectName(QStringLiteral("expenseErrorView"));
     m_stack->addWidget(error);
 
-    auto *empty = ReportWidgets::messageView(AppIcons::wallet, AppColors::getTextSecondaryColor(),
+    auto *empty = ReportWidgets::messageView(ReportIcons::wallet, AppColors::getTextSecondaryColor(),
                                              QStringLiteral("No expenses found"),
                                              QStringLiteral("No expenses found for the selected date range"));
     empty->setObjectName(QStringLiteral("expenseEmptyView"));
@@ -186,13 +187,13 @@ QWidget *ExpenseReportTab::buildContent()
         }
         auto *meta = new QHBoxLayout;
         meta->setSpacing(6);
-        meta->addWidget(ReportWidgets::iconLabel(AppIcons::dateRange, 14, AppColors::getTextSecondaryColor()));
+        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::dateRange, 14, AppColors::getTextSecondaryColor()));
         auto *date = new QLabel(dateText(e));
         date->setObjectName(QStringLiteral("expenseDate"));
         AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(date);
         meta->addWidget(date);
         meta->addSpacing(12);
-        meta->addWidget(ReportWidgets::iconLabel(AppIcons::wallet, 14, AppColors::getTextSecondaryColor()));
+        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::wallet, 14, AppColors::getTextSecondaryColor()));
         auto *mode = new QLabel(e.paymentModeDisplay);
         mode->setObjectName(QStringLiteral("expensePaymentMode"));
         AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(mode);

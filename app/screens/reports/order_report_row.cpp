@@ -6,6 +6,7 @@
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
 #include "app/utils/money.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ OrderReportRow::OrderReportRow(const Order &order, QWidget *parent)
 
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(ReportWidgets::iconLabel(AppIcons::schedule, 14, AppColors::getTextSecondaryColor()));
+    line->addWidget(ReportWidgets::iconLabel(ReportIcons::schedule, 14, AppColors::getTextSecondaryColor()));
     line->addWidget(text(ReportRules::createdText(order.createdOn),
                          AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()),
                          QStringLiteral("createdTime")),

@@ -19,6 +19,7 @@
 #include "app/utils/format_date_range.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
+#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
@@ -36,6 +37,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace quorvel {
 
@@ -112,9 +115,9 @@ OrderReportScreen::OrderReportScreen(Deps deps, QWidget *parent)
     auto *title = new QLabel(QStringLiteral("Analytics & Reports"));
     title->setObjectName(QStringLiteral("appBarTitle"));
     bar->addWidget(title, 1);
-    m_downloadButton = iconButton(AppIcons::pdf, QStringLiteral("Download PDF Report"), QStringLiteral("downloadButton"));
+    m_downloadButton = iconButton(ReportIcons::pdf, QStringLiteral("Download PDF Report"), QStringLiteral("downloadButton"));
     connect(m_downloadButton, &QPushButton::clicked, this, &OrderReportScreen::downloadReport);
-    m_sortButton = iconButton(AppIcons::sort, QStringLiteral("Sort Orders"), QStringLiteral("sortButton"));
+    m_sortButton = iconButton(ReportIcons::sort, QStringLiteral("Sort Orders"), QStringLiteral("sortButton"));
     connect(m_sortButton, &QPushButton::clicked, this, &OrderReportScreen::showSortOptions);
     auto *refreshButton = iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &OrderReportScreen::refresh);
@@ -129,7 +132,7 @@ OrderReportScreen::OrderReportScreen(Deps deps, QWidget *parent)
     m_tabBar->setDrawBase(false);
     if (m_deps.ownerView)
         m_tabBar->addTab(QIcon(AppIcons::pixmap(AppIcons::receipt, 18, AppColors::primary())), QStringLiteral("Orders"));
-    m_tabBar->addTab(QIcon(AppIcons::pixmap(AppIcons::wallet, 18, AppColors::primary())), QStringLiteral("Expenses"));
+    m_tabBar->addTab(QIcon(AppIcons::pixmap(ReportIcons::wallet, 18, AppColors::primary())), QStringLiteral("Expenses"));
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         selectTab(m_deps.ownerView && index == 0 ? Tab::Orders : Tab::Expenses);
     });
@@ -422,7 +425,7 @@ void OrderReportScreen::showSortOptions()
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 8px;"));
         if (key == m_sortKey) {
             row->setLayoutDirection(Qt::RightToLeft);
-            row->setIcon(QIcon(AppIcons::pixmap(m_ascending ? AppIcons::arrowUpward : AppIcons::arrowDownward, 18,
+            row->setIcon(QIcon(AppIcons::pixmap(m_ascending ? ReportIcons::arrowUpward : ReportIcons::arrowDownward, 18,
                                                 AppColors::primary())));
         }
         col->addWidget(row);
@@ -581,7 +584,7 @@ void OrderReportScreen::renderRangeBar()
     outer->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(ReportWidgets::iconLabel(AppIcons::dateRange, 22, AppColors::primary()));
+    row->addWidget(ReportWidgets::iconLabel(ReportIcons::dateRange, 22, AppColors::primary()));
     if (wide) {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -616,13 +619,13 @@ QWidget *OrderReportScreen::buildFigures()
     grid->setSpacing(8);
     const bool wide = width() > kWide;
     QFrame *cards[] = {
-        ReportWidgets::figureCard(AppIcons::rupee, AppColors::success(), ReportRules::money(m_summary.revenue),
+        ReportWidgets::figureCard(ReportIcons::rupee, AppColors::success(), ReportRules::money(m_summary.revenue),
                                   QStringLiteral("Total Revenue"), QStringLiteral("figureRevenue")),
         ReportWidgets::figureCard(AppIcons::receipt, AppColors::primary(), QString::number(m_summary.orderCount),
                                   QStringLiteral("Total Orders"), QStringLiteral("figureOrders")),
-        ReportWidgets::figureCard(AppIcons::trendingUp, AppColors::info(), ReportRules::money(m_summary.averageOrderValue),
+        ReportWidgets::figureCard(ReportIcons::trendingUp, AppColors::info(), ReportRules::money(m_summary.averageOrderValue),
                                   QStringLiteral("Avg Order Value"), QStringLiteral("figureAverage")),
-        ReportWidgets::figureCard(AppIcons::inventory, AppColors::warning(), QString::number(m_summary.itemCount),
+        ReportWidgets::figureCard(ReportIcons::inventory, AppColors::warning(), QString::number(m_summary.itemCount),
                                   QStringLiteral("Total Items"), QStringLiteral("figureItems")),
     };
     for (int i = 0; i < 4; ++i) {
