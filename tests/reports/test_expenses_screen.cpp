@@ -490,9 +490,11 @@ TEST_F(ExpensesScreenTest, ExpenseFormCreatesEditsAndRemovesTheReceipt)
     ASSERT_TRUE(puts[0]["json"].contains("receipt_image"));
     EXPECT_TRUE(puts[0]["json"]["receipt_image"].is_null());
     const auto again = await(ExpenseService(globalApiClient()).getExpenses({}));
-    for (const Expense &e : again)
-        if (e.id == created.id)
+    for (const Expense &e : again) {
+        if (e.id == created.id) {
             EXPECT_FALSE(e.receiptImage && !e.receiptImage->isEmpty());
+        }
+    }
 
     // "Discard" leaves without a request.
     auto third = std::make_unique<ExpenseFormScreen>(ExpenseFormScreen::Deps{expenses.get(), report.get(), nullptr}, created);
@@ -509,4 +511,42 @@ TEST_F(ExpensesScreenTest, ExpenseFormCreatesEditsAndRemovesTheReceipt)
             b->click();
     EXPECT_EQ(thirdFinished, false);
     EXPECT_TRUE(requestsTo(QStringLiteral("expense/expenses/%1/").arg(created.id)).empty());
+}
+
+#include "app/theme/app_theme.h"
+
+// Screens for a person to look at, written only when QUORVEL_SCREENSHOT_DIR is set.
+TEST_F(ExpensesScreenTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
+    ExpensesScreen::setFormOpener(&ExpenseFormScreen::open);
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        for (int width : {800, 1300}) {
+            const QString tag = QStringLiteral("%1_%2").arg(b == Brightness::Dark ? "dark" : "light").arg(width);
+            screen.reset();
+            report = std::make_unique<ExpenseReportProvider>();
+            open(width);
+            ASSERT_TRUE(listed());
+            ASSERT_TRUE(waitUntil([&] { return report->report().has_value(); }));
+            screen->toggleFilters();
+            for (NetworkImage *img : screen->findChildren<NetworkImage *>())
+                waitUntil([&] { return img->state() != NetworkImage::State::Loading; });
+            screen->grab().save(QDir(dir).filePath(QStringLiteral("expenses_%1.png").arg(tag)));
+            ExpenseFormScreen form(ExpenseFormScreen::Deps{expenses.get(), report.get(), nullptr}, screen->shownExpenses().front());
+            form.resize(width, 1000);
+            form.show();
+            waitUntil([&] { return false; }, 300);
+            form.grab().save(QDir(dir).filePath(QStringLiteral("expense_form_%1.png").arg(tag)));
+            ReceiptViewerScreen viewer(receiptUrl);
+            viewer.resize(width, 700);
+            viewer.show();
+            waitUntil([&] { return viewer.imageShown(); });
+            viewer.grab().save(QDir(dir).filePath(QStringLiteral("receipt_%1.png").arg(tag)));
+        }
+    }
+    ExpensesScreen::setFormOpener({});
+    AppTheme::apply(AppTheme::build(Brightness::Light));
 }

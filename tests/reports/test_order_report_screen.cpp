@@ -363,8 +363,8 @@ TEST_F(OrderReportScreenTest, PdfActionWithAndWithoutOrders)
     screen->snackBars()->clear();
     QString saved;
     bool failed = false;
-    connect(screen.get(), &OrderReportScreen::pdfSaved, [&](const QString &path) { saved = path; });
-    connect(screen->snackBars(), &SnackBarHost::shown, [&](const QString &m) {
+    QObject::connect(screen.get(), &OrderReportScreen::pdfSaved, [&](const QString &path) { saved = path; });
+    QObject::connect(screen->snackBars(), &SnackBarHost::shown, [&](const QString &m) {
         failed = failed || m.startsWith(QStringLiteral("Error generating report: "));
     });
     screen->downloadReport();
@@ -457,4 +457,34 @@ TEST_F(OrderReportScreenTest, StaffSeeTheExpenseTabOnly)
     }
     await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
                                                   globalApiClient().token().value_or(QString()), 1));
+}
+
+#include "app/theme/app_theme.h"
+
+#include <QDir>
+
+// Screens for a person to look at, written only when QUORVEL_SCREENSHOT_DIR is set.
+TEST_F(OrderReportScreenTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "QUORVEL_SCREENSHOT_DIR not set";
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        for (int width : {800, 1300}) {
+            screen.reset();
+            expenseReport = std::make_unique<ExpenseReportProvider>();
+            open(true, width);
+            ASSERT_TRUE(settled());
+            const QString tag = QStringLiteral("%1_%2").arg(b == Brightness::Dark ? "dark" : "light").arg(width);
+            screen->grab().save(QDir(dir).filePath(QStringLiteral("report_orders_%1.png").arg(tag)));
+            screen->findChildren<OrderReportRow *>().front()->setExpanded(true);
+            screen->chart()->setHoveredBar(0);
+            screen->grab().save(QDir(dir).filePath(QStringLiteral("report_orders_open_%1.png").arg(tag)));
+            screen->selectTab(OrderReportScreen::Tab::Expenses);
+            ASSERT_TRUE(waitUntil([&] { return expenseReport->report().has_value() && !expenseReport->isLoading(); }));
+            screen->grab().save(QDir(dir).filePath(QStringLiteral("report_expenses_%1.png").arg(tag)));
+        }
+    }
+    AppTheme::apply(AppTheme::build(Brightness::Light));
 }
