@@ -41,8 +41,13 @@ const char *const kNow = "2031-06-15T12:00:00+05:30";
 
 class ExpensesScreenTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // Seeds once per binary; called from SetUp so that a failure fails the test.
+    static void seedOnce()
     {
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
         Animations::setEnabled(false);
         ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
         signInClient();
@@ -73,6 +78,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(seedOnce());
         signInClient();
         sharedBackend().clearFaults();
         sharedBackend().clearRequests();

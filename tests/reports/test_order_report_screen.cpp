@@ -46,8 +46,13 @@ struct Seeded {
 
 class OrderReportScreenTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // Seeds once per binary; called from SetUp so that a failure fails the test.
+    static void seedOnce()
     {
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
         Animations::setEnabled(false);
         ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
         signInClient();
@@ -73,7 +78,7 @@ protected:
             bill.items = Json::array({Json{{"product_id", s.variant}, {"quantity", 1}, {"notes", ""}}});
             bill.walkIn = s.walkIn;
             if (!s.walkIn)
-                bill.tableNarrative = QStringLiteral("Table 07");
+                bill.tableNarrative = QStringLiteral("Table 05");
             const Json answer = await(OrderService().generateQuickBill(bill));
             if (s.walkIn) {
                 const double amount = answer.value("final_amount", 0.0);
@@ -91,6 +96,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(seedOnce());
         signInClient();
         sharedBackend().clearFaults();
         sharedBackend().setReportPageSize(20);

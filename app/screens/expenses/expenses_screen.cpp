@@ -513,7 +513,7 @@ void ExpensesScreen::renderOverview()
     auto *slot = static_cast<QVBoxLayout *>(m_overviewSlot->layout());
     while (QLayoutItem *item = slot->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            ReportWidgets::discard(w);
         delete item;
     }
     const bool held = m_deps.report && m_deps.report->report().has_value();
@@ -604,7 +604,7 @@ void ExpensesScreen::renderContent()
     }
     while (QLayoutItem *item = m_cardsColumn->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            ReportWidgets::discard(w);
         delete item;
     }
     m_builtCards = 0;

@@ -77,7 +77,7 @@ void clearLayout(QVBoxLayout *layout, QWidget *keep)
             continue;
         item = layout->takeAt(i);
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            ReportWidgets::discard(w);
         delete item;
     }
 }

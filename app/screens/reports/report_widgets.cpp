@@ -13,6 +13,13 @@
 
 namespace quorvel {
 
+void ReportWidgets::discard(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QFrame *ReportWidgets::framedBox(const QString &objectName)
 {
     auto *f = new QFrame;

@@ -16,6 +16,10 @@ class ReportWidgets {
 public:
     ReportWidgets() = delete;
 
+    // Takes a widget out of its screen at once (hidden, without parent, out of
+    // findChild's reach) and deletes it on the next turn of the event loop, so
+    // a widget whose own click started the rebuild is not deleted under it.
+    static void discard(QWidget *widget);
     // A framed card (the theme's card style).
     static QFrame *framedBox(const QString &objectName);
     // A centred icon, title and text (the text label is named "messageText").
