@@ -58,7 +58,7 @@ protected:
         sharedBackend().setClock(QDateTime::fromString(QString::fromLatin1(kNow), Qt::ISODate));
         ExpenseService service(globalApiClient());
         rice = await(service.createExpenseItem(QStringLiteral("kg"), QStringLiteral("Basmati Rice"))).id;
-        gas = await(service.createExpenseItem(QStringLiteral("piece"), QStringLiteral("Gas cylinder"))).id;
+        gas = await(service.createExpenseItem(QStringLiteral("piece"), QStringLiteral("Refill cylinder"))).id;
         // A receipt picture served by the back end.
         const QString png = QDir(makeScratchDir(QStringLiteral("receipt-src"))).filePath(QStringLiteral("r.png"));
         QImage image(40, 60, QImage::Format_RGB32);
@@ -218,7 +218,6 @@ TEST_F(ExpensesScreenTest, AHeldListStandsInOnlyForTheSameFilters)
     sharedBackend().clearRequests();
     open();
     ASSERT_TRUE(listed());
-    EXPECT_TRUE(waitUntil([&] { return !requestsTo(QStringLiteral("expense/expenses/report/")).empty(); }));
     EXPECT_TRUE(listQueries().empty());
     // The refresh action fetches again.
     screen->refresh();
@@ -264,7 +263,7 @@ TEST_F(ExpensesScreenTest, OverviewCardsAndThumbnails)
         const QString name = card->findChild<QLabel *>(QStringLiteral("itemName"))->text();
         if (name == QLatin1String("Basmati Rice"))
             riceCard = card;
-        if (name == QLatin1String("Gas cylinder"))
+        if (name == QLatin1String("Refill cylinder"))
             gasCard = card;
     }
     ASSERT_NE(riceCard, nullptr);

@@ -551,10 +551,13 @@ void ExpensesScreen::openFullReport()
 {
     auto *report = new OrderReportScreen(OrderReportScreen::Deps{m_deps.report, nullptr, m_deps.ownerView});
     QPointer<ExpensesScreen> self(this);
-    // The overview is loaded again when the report closes.
+    // The overview is loaded again when the report closes: on the next turn,
+    // once the report's own widgets (which draw the same holder) are gone.
     connect(report, &QObject::destroyed, this, [self] {
-        if (self)
-            self->loadOverview();
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->loadOverview();
+        });
     });
     if (Navigator *n = Navigator::of(this)) {
         n->push(report);
