@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -539,11 +540,13 @@ TEST_F(ExpensesScreenTest, Screenshots)
             screen->toggleFilters();
             for (NetworkImage *img : screen->findChildren<NetworkImage *>())
                 waitUntil([&] { return img->state() != NetworkImage::State::Loading; });
+            QCoreApplication::processEvents();
             screen->grab().save(QDir(dir).filePath(QStringLiteral("expenses_%1.png").arg(tag)));
             ExpenseFormScreen form(ExpenseFormScreen::Deps{expenses.get(), report.get(), nullptr}, screen->shownExpenses().front());
             form.resize(width, 1000);
             form.show();
             waitUntil([&] { return false; }, 300);
+            QCoreApplication::processEvents();
             form.grab().save(QDir(dir).filePath(QStringLiteral("expense_form_%1.png").arg(tag)));
             ReceiptViewerScreen viewer(receiptUrl);
             viewer.resize(width, 700);

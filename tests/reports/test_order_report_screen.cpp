@@ -467,6 +467,7 @@ TEST_F(OrderReportScreenTest, StaffSeeTheExpenseTabOnly)
 
 #include "app/theme/app_theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 // Screens for a person to look at, written only when QUORVEL_SCREENSHOT_DIR is set.
@@ -483,12 +484,15 @@ TEST_F(OrderReportScreenTest, Screenshots)
             open(true, width);
             ASSERT_TRUE(settled());
             const QString tag = QStringLiteral("%1_%2").arg(b == Brightness::Dark ? "dark" : "light").arg(width);
+            QCoreApplication::processEvents();
             screen->grab().save(QDir(dir).filePath(QStringLiteral("report_orders_%1.png").arg(tag)));
             screen->findChildren<OrderReportRow *>().front()->setExpanded(true);
             screen->chart()->setHoveredBar(0);
+            QCoreApplication::processEvents();
             screen->grab().save(QDir(dir).filePath(QStringLiteral("report_orders_open_%1.png").arg(tag)));
             screen->selectTab(OrderReportScreen::Tab::Expenses);
             ASSERT_TRUE(waitUntil([&] { return expenseReport->report().has_value() && !expenseReport->isLoading(); }));
+            QCoreApplication::processEvents();
             screen->grab().save(QDir(dir).filePath(QStringLiteral("report_expenses_%1.png").arg(tag)));
         }
     }
