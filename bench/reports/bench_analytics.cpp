@@ -70,6 +70,16 @@ void ChartOnly(benchmark::State &state)
 }
 BENCHMARK(ChartOnly)->Unit(benchmark::kMillisecond);
 
+void ReadAnswerOnly(benchmark::State &state)
+{
+    const Json answer = answerOf(10000, 90);
+    for (auto _ : state) {
+        ReportRules::Page page = ReportRules::readPage(answer);
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(ReadAnswerOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv)

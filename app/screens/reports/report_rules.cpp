@@ -130,10 +130,25 @@ int ReportRules::compareOrders(const Order &a, const Order &b, const QString &ke
 
 void ReportRules::sortOrders(std::vector<Order> &orders, const QString &key, bool ascending)
 {
-    std::stable_sort(orders.begin(), orders.end(), [&](const Order &a, const Order &b) {
-        const int c = compareOrders(a, b, key);
-        return ascending ? c < 0 : c > 0;
-    });
+    // The key is resolved once; the comparisons then touch only the field.
+    auto sortBy = [&](auto field, auto less) {
+        std::stable_sort(orders.begin(), orders.end(), [&](const Order &a, const Order &b) {
+            return ascending ? less(field(a), field(b)) : less(field(b), field(a));
+        });
+    };
+    auto byValue = [](const auto &x, const auto &y) { return x < y; };
+    auto byCodeUnits = [](const QString &x, const QString &y) { return QString::compare(x, y, Qt::CaseSensitive) < 0; };
+    static const QString none;
+    if (key == QLatin1String("total_amount"))
+        sortBy([](const Order &o) { return o.totalAmount; }, byValue);
+    else if (key == QLatin1String("final_amount"))
+        sortBy([](const Order &o) { return o.finalAmount; }, byValue);
+    else if (key == QLatin1String("status"))
+        sortBy([](const Order &o) -> const QString & { return o.status; }, byCodeUnits);
+    else if (key == QLatin1String("user_name"))
+        sortBy([](const Order &o) -> const QString & { return o.userName ? *o.userName : none; }, byCodeUnits);
+    else
+        sortBy([](const Order &o) { return o.createdOn.micros(); }, byValue);
 }
 
 ReportRules::Summary ReportRules::summarize(const std::vector<Order> &orders)
