@@ -3,13 +3,20 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/expenses/expense_form_screen.h"
+#include "app/screens/dashboard/dashboard_screens.h"
+#include "app/screens/account/account_screens.h"
+#include "app/screens/orders/orders_screens.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
+#include "app/screens/tables/tables_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
 #include "app/services/haptics_service.h"
+#include "app/services/freedesktop_notifier.h"
 #include "app/services/notification_engine.h"
+#include "app/services/notification_service.h"
+#include "app/services/onboarding_notification_engine.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
 #include "app/services/windows_update_service.h"
@@ -53,11 +60,6 @@ QString describe(std::exception_ptr e)
     else
         log::error(QStringLiteral("Uncaught error"));
     std::abort();
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
 }
 
 }  // namespace
@@ -252,8 +254,12 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         co_await WindowsUpdateService::instance(database, engine->productVersion()).performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
-    s.initNotifications = nothing;
-    s.initNotificationEngine = [] { return NotificationEngine::instance().initialize(); };
+    s.initNotifications = [] { return NotificationService::instance().initialize(); };
+    s.initNotificationEngine = [] {
+        static OnboardingNotificationEngine onboarding(FreedesktopNotifier::instance(), StorageManager::instance());
+        NotificationEngine::setInstance(&onboarding);
+        return NotificationEngine::instance().initialize();
+    };
     s.startPushMessages = [] { return FcmService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
@@ -262,8 +268,12 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
     s.mountRoot = [engine, database] {
         SignInScreens::install();
+        DashboardScreens::install();
+        TablesScreens::install();
+        AccountScreens::install();
         MenuScreen::install();
         ExpenseFormScreen::install();
+        OrdersScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };

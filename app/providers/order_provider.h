@@ -3,6 +3,7 @@
 #include "app/models/order.h"
 #include "app/models/order_item.h"
 #include "app/models/order_totals.h"
+#include "app/providers/load_generation.h"
 #include "app/utils/json.h"
 #include "app/utils/timestamp.h"
 #include "engine/document_database.h"
@@ -90,6 +91,7 @@ signals:
     void changed();
 
 private:
+    LoadGeneration m_generation;  // invalidated by clearAllData (sign-out)
     void notifyListeners() { emit changed(); }
     void startOrdersQuery();  // throws
     void startItemsQuery(int64_t orderId);
@@ -144,6 +146,11 @@ private:
     std::optional<int64_t> m_tableFilter;
     bool m_disposed = false;
 };
+
+// Whether an order of `orderType` passes the order-type filter `filter`:
+// "pickup" (the "Dine In" filter) takes "pickup" and "table" orders; any
+// other filter matches its own type exactly.
+bool orderTypeMatches(const QString &filter, const std::optional<QString> &orderType);
 
 // Whether a slug can name one document (no "/", not "." or "..", not empty),
 // so that it cannot point a query at another path.
