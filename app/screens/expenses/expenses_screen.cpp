@@ -64,17 +64,6 @@ const std::vector<std::pair<QString, QString>> &paymentModes()
     return modes;
 }
 
-QPushButton *iconButton(char16_t glyph, const QString &tip, const QString &name)
-{
-    auto *b = new QPushButton;
-    b->setObjectName(name);
-    b->setProperty("kind", QStringLiteral("text"));
-    b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, AppColors::getTextPrimaryColor())));
-    b->setToolTip(tip);
-    b->setFixedSize(40, 40);
-    return b;
-}
-
 ExpensesScreen::Deps depsFromRoot()
 {
     ExpensesScreen::Deps deps;
@@ -144,7 +133,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     appBar->setObjectName(QStringLiteral("appBar"));
     auto *bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 8, 8, 8);
-    auto *back = iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
+    auto *back = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator *n = Navigator::of(this))
             n->pop();
@@ -153,15 +142,15 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     auto *title = new QLabel(QStringLiteral("Expenses"));
     title->setObjectName(QStringLiteral("appBarTitle"));
     bar->addWidget(title, 1);
-    auto *refreshButton = iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
+    auto *refreshButton = ReportWidgets::iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &ExpensesScreen::refresh);
-    m_itemsButton = iconButton(ReportIcons::inventory, QStringLiteral("Manage Expense Items"), QStringLiteral("itemsButton"));
+    m_itemsButton = ReportWidgets::iconButton(ReportIcons::inventory, QStringLiteral("Manage Expense Items"), QStringLiteral("itemsButton"));
     m_itemsButton->setVisible(static_cast<bool>(itemsOpener()));
     connect(m_itemsButton, &QPushButton::clicked, this, [this] {
         if (itemsOpener())
             itemsOpener()(this);
     });
-    m_filterToggle = iconButton(ReportIcons::filter, QString(), QStringLiteral("filterToggle"));
+    m_filterToggle = ReportWidgets::iconButton(ReportIcons::filter, QString(), QStringLiteral("filterToggle"));
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QPushButton::clicked, this, &ExpensesScreen::toggleFilters);
     bar->addWidget(refreshButton);
@@ -360,10 +349,7 @@ ExpensesScreen::View ExpensesScreen::view() const
 
 QString ExpensesScreen::badgeText(const Expense &expense)
 {
-    QString quantity = Money::shortest(expense.quantity);
-    if (!quantity.contains(QLatin1Char('.')) && !quantity.contains(QLatin1Char('e')) && !quantity.contains(QLatin1Char('n')))
-        quantity += QStringLiteral(".0");
-    return quantity + expense.itemMeasurementUnit + QStringLiteral(", ") + ReportRules::money(expense.amount);
+    return ReportRules::quantityNumber(expense.quantity) + expense.itemMeasurementUnit + QStringLiteral(", ") + ReportRules::money(expense.amount);
 }
 
 QString ExpensesScreen::shortDate(const QDate &date)
@@ -529,7 +515,7 @@ void ExpensesScreen::renderOverview()
     auto *title = new QLabel(QStringLiteral("Expense Overview"));
     AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
     head->addWidget(title, 1);
-    auto *full = iconButton(ReportIcons::trendingUp, QStringLiteral("View Full Report"), QStringLiteral("viewFullReport"));
+    auto *full = ReportWidgets::iconButton(ReportIcons::trendingUp, QStringLiteral("View Full Report"), QStringLiteral("viewFullReport"));
     connect(full, &QPushButton::clicked, this, &ExpensesScreen::openFullReport);
     head->addWidget(full);
     col->addLayout(head);

@@ -66,10 +66,7 @@ ExpenseReportTab::ExpenseReportTab(ExpenseReportProvider *provider, QWidget *par
 
 QString ExpenseReportTab::quantityText(double quantity, const QString &unit)
 {
-    QString number = Money::shortest(quantity);
-    if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')) && !number.contains(QLatin1Char('n')))
-        number += QStringLiteral(".0");
-    return number + QLatin1Char(' ') + unit;
+    return ReportRules::quantityNumber(quantity) + QLatin1Char(' ') + unit;
 }
 
 QString ExpenseReportTab::dateText(const Expense &expense)

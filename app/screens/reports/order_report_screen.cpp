@@ -47,17 +47,6 @@ namespace {
 constexpr int kMaxReportPages = 1000;
 constexpr int kWide = 900;
 
-QPushButton *iconButton(char16_t glyph, const QString &tip, const QString &name)
-{
-    auto *b = new QPushButton;
-    b->setObjectName(name);
-    b->setProperty("kind", QStringLiteral("text"));
-    b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, AppColors::getTextPrimaryColor())));
-    b->setToolTip(tip);
-    b->setFixedSize(40, 40);
-    return b;
-}
-
 OrderReportScreen::Deps depsFromRoot()
 {
     OrderReportScreen::Deps deps;
@@ -106,7 +95,7 @@ OrderReportScreen::OrderReportScreen(Deps deps, QWidget *parent)
     appBar->setObjectName(QStringLiteral("appBar"));
     auto *bar = new QHBoxLayout(appBar);
     bar->setContentsMargins(8, 8, 8, 0);
-    auto *back = iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
+    auto *back = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator *n = Navigator::of(this))
             n->pop();
@@ -115,11 +104,11 @@ OrderReportScreen::OrderReportScreen(Deps deps, QWidget *parent)
     auto *title = new QLabel(QStringLiteral("Analytics & Reports"));
     title->setObjectName(QStringLiteral("appBarTitle"));
     bar->addWidget(title, 1);
-    m_downloadButton = iconButton(ReportIcons::pdf, QStringLiteral("Download PDF Report"), QStringLiteral("downloadButton"));
+    m_downloadButton = ReportWidgets::iconButton(ReportIcons::pdf, QStringLiteral("Download PDF Report"), QStringLiteral("downloadButton"));
     connect(m_downloadButton, &QPushButton::clicked, this, &OrderReportScreen::downloadReport);
-    m_sortButton = iconButton(ReportIcons::sort, QStringLiteral("Sort Orders"), QStringLiteral("sortButton"));
+    m_sortButton = ReportWidgets::iconButton(ReportIcons::sort, QStringLiteral("Sort Orders"), QStringLiteral("sortButton"));
     connect(m_sortButton, &QPushButton::clicked, this, &OrderReportScreen::showSortOptions);
-    auto *refreshButton = iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
+    auto *refreshButton = ReportWidgets::iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &OrderReportScreen::refresh);
     bar->addWidget(m_downloadButton);
     bar->addWidget(m_sortButton);
@@ -647,13 +636,13 @@ QWidget *OrderReportScreen::buildPageBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 8, 0, 8);
     row->addStretch(1);
-    auto *previous = iconButton(AppIcons::chevronLeft, QStringLiteral("Previous page"), QStringLiteral("previousPage"));
+    auto *previous = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Previous page"), QStringLiteral("previousPage"));
     previous->setEnabled(m_hasPrevious);
     connect(previous, &QPushButton::clicked, this, [this] { goToPage(m_currentPage - 1); });
     auto *label = new QLabel(QStringLiteral("Page %1 of %2").arg(m_currentPage).arg(m_totalPages));
     label->setObjectName(QStringLiteral("pageLabel"));
     AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(label);
-    auto *next = iconButton(AppIcons::chevronRight, QStringLiteral("Next page"), QStringLiteral("nextPage"));
+    auto *next = ReportWidgets::iconButton(AppIcons::chevronRight, QStringLiteral("Next page"), QStringLiteral("nextPage"));
     next->setEnabled(m_hasNext);
     connect(next, &QPushButton::clicked, this, [this] { goToPage(m_currentPage + 1); });
     row->addWidget(previous);

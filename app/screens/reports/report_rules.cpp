@@ -180,6 +180,14 @@ QString ReportRules::money(double value)
     return Money::rupeesFixed(value, 2);
 }
 
+QString ReportRules::quantityNumber(double quantity)
+{
+    QString number = Money::shortest(quantity);
+    if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')) && !number.contains(QLatin1Char('n')))
+        number += QStringLiteral(".0");
+    return number;
+}
+
 QString ReportRules::createdText(const Timestamp &time)
 {
     return QLocale::c().toString(time.toDateTime(), QStringLiteral("MMM dd, yyyy \u2022 HH:mm"));

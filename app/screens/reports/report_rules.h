@@ -72,6 +72,9 @@ public:
     static QColor statusColor(const QString &status);
     // "₹1234.50"
     static QString money(double value);
+    // The shortest decimal text that reads back as the quantity, with ".0"
+    // for whole numbers ("2.5", "3.0").
+    static QString quantityNumber(double quantity);
     // "Mar 05, 2025 • 14:30"
     static QString createdText(const Timestamp &time);
 };

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -18,6 +19,17 @@ void ReportWidgets::discard(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+QPushButton *ReportWidgets::iconButton(char16_t glyph, const QString &tip, const QString &objectName)
+{
+    auto *b = new QPushButton;
+    b->setObjectName(objectName);
+    b->setProperty("kind", QStringLiteral("text"));
+    b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, AppColors::getTextPrimaryColor())));
+    b->setToolTip(tip);
+    b->setFixedSize(40, 40);
+    return b;
 }
 
 QFrame *ReportWidgets::framedBox(const QString &objectName)

@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace quorvel {
@@ -20,6 +21,8 @@ public:
     // findChild's reach) and deletes it on the next turn of the event loop, so
     // a widget whose own click started the rebuild is not deleted under it.
     static void discard(QWidget *widget);
+    // A 40 x 40 text-kind button showing one glyph, with a tooltip.
+    static QPushButton *iconButton(char16_t glyph, const QString &tip, const QString &objectName);
     // A framed card (the theme's card style).
     static QFrame *framedBox(const QString &objectName);
     // A centred icon, title and text (the text label is named "messageText").
