@@ -11,7 +11,8 @@ struct ReportIcons {
     static constexpr char16_t pdf = 0xe415;
     static constexpr char16_t trendingUp = 0xe8e5;
     static constexpr char16_t inventory = 0xe179;
-    static constexpr char16_t rupee = 0xeaf0;
+    // No rupee glyph in the installed icon font: 0 asks for the "₹" sign as text.
+    static constexpr char16_t rupee = 0;
     static constexpr char16_t schedule = 0xe8b5;
     static constexpr char16_t arrowUpward = 0xe5d8;
     static constexpr char16_t arrowDownward = 0xe5db;

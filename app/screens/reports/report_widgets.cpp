@@ -102,7 +102,12 @@ QFrame *ReportWidgets::figureCard(char16_t icon, const QColor &color, const QStr
     auto *square = new QLabel;
     square->setFixedSize(36, 36);
     square->setAlignment(Qt::AlignCenter);
-    square->setPixmap(AppIcons::pixmap(icon, 20, color));
+    if (icon) {
+        square->setPixmap(AppIcons::pixmap(icon, 20, color));
+    } else {
+        square->setText(QStringLiteral("₹"));
+        AppTextStyles::heading3().withWeight(700).withColor(color).applyTo(square);
+    }
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(AppColors::withOpacity(color, 0.12))));
     col->addWidget(square);
     auto *v = new QLabel;

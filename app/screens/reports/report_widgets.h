@@ -31,7 +31,8 @@ public:
     static QLabel *iconLabel(char16_t icon, int size, const QColor &color);
     // A period card of the expense summary: caption, total, "<n> expenses".
     static QFrame *periodCard(const QString &caption, double total, int64_t count, const QColor &color);
-    // A summary figure: icon in a tinted square, value (one line, elided), caption.
+    // A summary figure: icon (0: the rupee sign) in a tinted square, value
+    // (one line, elided), caption.
     static QFrame *figureCard(char16_t icon, const QColor &color, const QString &value, const QString &caption,
                               const QString &objectName);
 };
