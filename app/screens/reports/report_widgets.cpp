@@ -102,13 +102,14 @@ QFrame *ReportWidgets::figureCard(char16_t icon, const QColor &color, const QStr
     auto *square = new QLabel;
     square->setFixedSize(36, 36);
     square->setAlignment(Qt::AlignCenter);
+    QString css = QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(AppColors::withOpacity(color, 0.12)));
     if (icon) {
         square->setPixmap(AppIcons::pixmap(icon, 20, color));
     } else {
         square->setText(QStringLiteral("₹"));
-        AppTextStyles::heading3().withWeight(700).withColor(color).applyTo(square);
+        css += QStringLiteral(" color: %1; %2").arg(cssColor(color), AppTextStyles::heading3().withWeight(700).css());
     }
-    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(AppColors::withOpacity(color, 0.12))));
+    square->setStyleSheet(css);
     col->addWidget(square);
     auto *v = new QLabel;
     v->setObjectName(QStringLiteral("figureValue"));
