@@ -52,6 +52,7 @@ QCoro::Task<void> ExpenseProvider::loadExpenseItems(bool forceRefresh, QString s
     emit changed();
     QPointer<ExpenseProvider> self(this);
     const auto ticket = m_generation.ticket();
+    const uint64_t sequence = ++m_itemLoads;
     std::optional<QList<ExpenseItem>> loaded;
     std::optional<QString> failure;
     try {
@@ -61,6 +62,8 @@ QCoro::Task<void> ExpenseProvider::loadExpenseItems(bool forceRefresh, QString s
     }
     if (!self || !m_generation.isCurrent(ticket))
         co_return;
+    if (sequence != m_itemLoads)
+        co_return;  // a later search was asked for: its answer wins
     if (loaded) {
         m_items = *loaded;
         m_itemsLoaded = true;

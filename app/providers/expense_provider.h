@@ -78,6 +78,7 @@ private:
     bool m_expensesLoaded = false;
     std::optional<ExpenseQuery> m_heldQuery;
     uint64_t m_expenseLoads = 0;
+    uint64_t m_itemLoads = 0;
     int m_droppedExpenseReplies = 0;
     QList<ExpenseItem> m_items;
     bool m_itemsLoaded = false;

@@ -558,3 +558,99 @@ TEST_F(ExpensesScreenTest, Screenshots)
     ExpensesScreen::setFormOpener({});
     AppTheme::apply(AppTheme::build(Brightness::Light));
 }
+
+#include "app/screens/expenses/expense_item_form_screen.h"
+#include "app/screens/expenses/expense_items_screen.h"
+
+TEST(ExpenseItemFormRules, NameAndCategory)
+{
+    struct Row {
+        const char *name;
+        const char *refusal;
+    } names[] = {{"Rice", nullptr}, {" R ", "Item name must be at least 2 characters"}, {"   ", "Item name is required"},
+                 {"", "Item name is required"}, {"  Oil ", nullptr}};
+    for (const Row &r : names) {
+        const auto refusal = ExpenseItemFormScreen::nameRefusal(QString::fromLatin1(r.name));
+        EXPECT_EQ(refusal, r.refusal ? std::optional<QString>(QString::fromLatin1(r.refusal)) : std::nullopt) << r.name;
+    }
+    struct Cat {
+        const char *text;
+        bool ok;
+        std::optional<int64_t> value;
+    } cats[] = {{"", true, std::nullopt}, {" 12 ", true, 12}, {"+12", true, 12}, {"-3", true, -3},
+                {"12a", false, std::nullopt}, {"1.5", false, std::nullopt}, {"99999999999999999999", false, std::nullopt}};
+    for (const Cat &c : cats) {
+        std::optional<int64_t> value = 77;
+        const auto refusal = ExpenseItemFormScreen::categoryRefusal(QString::fromLatin1(c.text), &value);
+        EXPECT_EQ(!refusal.has_value(), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(value, c.value) << c.text;
+        else
+            EXPECT_EQ(*refusal, QStringLiteral("Category ID must be a number"));
+    }
+}
+
+TEST_F(ExpensesScreenTest, ExpenseItemsSearchCreateAndEdit)
+{
+    ExpenseItemsScreen items(expenses.get());
+    items.resize(800, 700);
+    items.show();
+    ASSERT_TRUE(waitUntil([&] { return items.view() == ExpenseItemsScreen::View::List; }));
+
+    // Search: on the back end and here, any case.
+    sharedBackend().clearRequests();
+    items.setSearchText(QStringLiteral("BASMATI"));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(QStringLiteral("expense/items/"), "GET").empty() && !expenses->isLoadingItems(); }));
+    EXPECT_NE(requestsTo(QStringLiteral("expense/items/"), "GET")[0]["query"].dump().find("BASMATI"), std::string::npos);
+    EXPECT_EQ(items.shownNames(), QStringList{QStringLiteral("Basmati Rice")});
+    items.setSearchText(QString());
+    ASSERT_TRUE(waitUntil([&] { return !expenses->isLoadingItems(); }));
+
+    // Create: refused names send nothing; a good one posts name, "other" and the category.
+    ExpenseItemFormScreen create(expenses.get(), std::nullopt);
+    create.show();
+    std::optional<bool> finished;
+    QObject::connect(&create, &ExpenseItemFormScreen::finished, [&](bool saved) { finished = saved; });
+    sharedBackend().clearRequests();
+    create.nameField()->setText(QStringLiteral(" R "));
+    EXPECT_FALSE(await(create.save()));
+    create.nameField()->setText(QStringLiteral("Sunflower Oil"));
+    create.categoryField()->setText(QStringLiteral("12a"));
+    EXPECT_FALSE(await(create.save()));
+    EXPECT_TRUE(requestsTo(QStringLiteral("expense/items/"), "POST").empty());
+    create.categoryField()->clear();
+    ASSERT_TRUE(await(create.save()));
+    EXPECT_EQ(finished, true);
+    const auto posts = requestsTo(QStringLiteral("expense/items/"), "POST");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0]["json"], (TestJson{{"name", "Sunflower Oil"}, {"measurement_unit", "other"}}));
+    const ExpenseItem added = expenses->expenseItems().back();
+    EXPECT_EQ(added.name, QStringLiteral("Sunflower Oil"));
+
+    // Edit: unit chosen, name trimmed, PUT to the item.
+    ExpenseItemFormScreen edit(expenses.get(), added);
+    edit.show();
+    EXPECT_EQ(edit.nameField()->text(), QStringLiteral("Sunflower Oil"));
+    edit.nameField()->setText(QStringLiteral(" Sunflower Oil 5L "));
+    edit.chooseUnit(QStringLiteral("liter"));
+    sharedBackend().clearRequests();
+    ASSERT_TRUE(await(edit.save()));
+    const auto puts = requestsTo(QStringLiteral("expense/items/%1/").arg(added.id), "PUT");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0]["json"], (TestJson{{"name", "Sunflower Oil 5L"}, {"measurement_unit", "liter"}}));
+    bool replaced = false;
+    for (const ExpenseItem &i : expenses->expenseItems())
+        replaced = replaced || (i.id == added.id && i.name == QLatin1String("Sunflower Oil 5L") && i.measurementUnit == QLatin1String("liter"));
+    EXPECT_TRUE(replaced);
+
+    // A failed save keeps the form with its entries.
+    ExpenseItemFormScreen failing(expenses.get(), std::nullopt);
+    failing.show();
+    failing.nameField()->setText(QStringLiteral("Mustard Seeds"));
+    sharedBackend().addFault({{"path", "expense/items/"}, {"method", "POST"}, {"status", 500}, {"body", "{}"}, {"times", 1}});
+    EXPECT_FALSE(await(failing.save()));
+    EXPECT_FALSE(failing.isSaving());
+    EXPECT_EQ(failing.nameField()->text(), QStringLiteral("Mustard Seeds"));
+    ASSERT_TRUE(failing.snackBars()->current().has_value());
+    EXPECT_TRUE(failing.snackBars()->current()->message.startsWith(QStringLiteral("Error: ")));
+}

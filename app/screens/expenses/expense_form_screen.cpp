@@ -8,6 +8,7 @@
 #include "app/providers/expense_provider.h"
 #include "app/providers/expense_report_provider.h"
 #include "app/root_view.h"
+#include "app/screens/expenses/expense_items_screen.h"
 #include "app/screens/expenses/expenses_screen.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
@@ -352,6 +353,7 @@ void ExpenseFormScreen::open(QWidget *from, std::optional<Expense> expense, std:
 void ExpenseFormScreen::install()
 {
     ExpensesScreen::setFormOpener(&ExpenseFormScreen::open);
+    ExpensesScreen::setItemsOpener(&ExpenseItemsScreen::open);
 }
 
 SnackBarHost *ExpenseFormScreen::snackBars()

@@ -48,7 +48,8 @@ public:
 
     // Pushes the form over `from`'s navigator; `onClosed(true)` after a save.
     static void open(QWidget *from, std::optional<Expense> expense, std::function<void(bool saved)> onClosed);
-    // Makes open() the expenses list's form opener.
+    // Makes open() the expenses list's form opener, and the expense items
+    // screen its items opener.
     static void install();
 
     // "Quantity is required", "Quantity must be greater than 0" (finite and
