@@ -164,9 +164,13 @@ TEST_F(ExpensesScreenTest, FiltersBecomeTheQueryAndClearAllResetsThem)
 
     screen->toggleFilters();
     EXPECT_TRUE(screen->filterPanelShown());
+    // One load at a time, so that the request log holds only the last one.
     screen->setItemFilter(rice);
+    ASSERT_TRUE(listed());
     screen->setPaymentModeFilter(QStringLiteral("upi"));
+    ASSERT_TRUE(listed());
     screen->setDateRange(QDate(2031, 6, 5), QDate(2031, 6, 15));
+    ASSERT_TRUE(listed());
     sharedBackend().clearRequests();
     screen->setSearchText(QStringLiteral("  "));
     ASSERT_TRUE(listed());
