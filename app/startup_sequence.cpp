@@ -1,3 +1,4 @@
+#include "app/screens/catalogue/catalogue_screens.h"
 #include "app/startup_sequence.h"
 
 #include "app/error_app.h"
@@ -262,6 +263,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.mountRoot = [engine, database] {
         SignInScreens::install();
         MenuScreen::install();
+        CatalogueScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };
