@@ -1,8 +1,8 @@
-#include "app/screens/catalogue/catalogue_screens.h"
 #include "app/startup_sequence.h"
 
 #include "app/error_app.h"
 #include "app/root_view.h"
+#include "app/screens/catalogue/catalogue_screens.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
 #include "app/services/app_icon_manager.h"
