@@ -16,7 +16,7 @@
 #include "app/providers/api_client_backend_calls.h"
 #include "app/services/error_presenter.h"
 #include "app/services/global_error_handler.h"
-#include "app/services/silent_notification_sink.h"
+#include "app/services/notification_service.h"
 #include "app/services/stored_session_preferences.h"
 #include "app/utils/storage_manager.h"
 #include "app/services/session_notices.h"
@@ -210,8 +210,7 @@ void RootView::registerFactories()
     m_scope->setFactory<OrderProvider>([database] {
         static ApiClientBackendCalls backend(globalApiClient());
         static StoredSessionPreferences preferences;
-        static SilentNotificationSink notifications;
-        return new OrderProvider(database, &backend, &preferences, &notifications);
+        return new OrderProvider(database, &backend, &preferences, &NotificationService::instance());
     });
     m_scope->setFactory<TableProvider>([database] {
         static ApiClientBackendCalls backend(globalApiClient());

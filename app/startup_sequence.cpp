@@ -9,7 +9,10 @@
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
 #include "app/services/haptics_service.h"
+#include "app/services/freedesktop_notifier.h"
 #include "app/services/notification_engine.h"
+#include "app/services/notification_service.h"
+#include "app/services/onboarding_notification_engine.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/remote_config_service.h"
 #include "app/services/windows_update_service.h"
@@ -53,11 +56,6 @@ QString describe(std::exception_ptr e)
     else
         log::error(QStringLiteral("Uncaught error"));
     std::abort();
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
 }
 
 }  // namespace
@@ -252,8 +250,12 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         co_await WindowsUpdateService::instance(database, engine->productVersion()).performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
-    s.initNotifications = nothing;
-    s.initNotificationEngine = [] { return NotificationEngine::instance().initialize(); };
+    s.initNotifications = [] { return NotificationService::instance().initialize(); };
+    s.initNotificationEngine = [] {
+        static OnboardingNotificationEngine onboarding(FreedesktopNotifier::instance(), StorageManager::instance());
+        NotificationEngine::setInstance(&onboarding);
+        return NotificationEngine::instance().initialize();
+    };
     s.startPushMessages = [] { return FcmService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };

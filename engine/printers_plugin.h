@@ -2,9 +2,11 @@
 
 #include "engine/plugin.h"
 #include "engine/plugin_names.h"
+#include "engine/printer_error.h"
 
 #include <QByteArray>
 #include <QFuture>
+#include <QFutureInterface>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -30,6 +32,29 @@ public:
     // True when the job was handed to the print system with the bytes
     // unchanged; false when the printer refused it.
     virtual QFuture<bool> printRawData(const QString &printerName, const QByteArray &data, bool useRawDatatype) = 0;
+
+    // Like printRawData, answering the id the print system gave the job:
+    // above 0 when the job was taken, 0 when the printer refused it, and
+    // kUnknownJob when the job was taken but this plug-in cannot name it.
+    static constexpr int kUnknownJob = -1;
+    virtual QFuture<int> submitRawJob(const QString &printerName, const QByteArray &data, bool useRawDatatype)
+    {
+        return printRawData(printerName, data, useRawDatatype).then([](bool taken) { return taken ? kUnknownJob : 0; });
+    }
+
+    // The state of one job submitRawJob named: "pending", "held",
+    // "processing", "stopped" (still in the queue), "completed", "canceled",
+    // "aborted" (gone from it). A failure (for instance a plug-in that cannot
+    // follow jobs) is an exception held by the future.
+    virtual QFuture<QString> getJobState(const QString &printerName, int jobId)
+    {
+        Q_UNUSED(printerName);
+        QFutureInterface<QString> f;
+        f.reportStarted();
+        f.reportException(PrinterError(QStringLiteral("job %1 cannot be followed on this system").arg(jobId)));
+        f.reportFinished();
+        return f.future();
+    }
 };
 
 }  // namespace quorvel

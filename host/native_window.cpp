@@ -75,8 +75,12 @@ void NativeWindow::setContent(QWidget *content)
 
 void NativeWindow::closeEvent(QCloseEvent *event)
 {
+    // The close may come from inside the application's own code (a dialog's
+    // button, a sign-out) whose widgets tearing the window down would delete
+    // under it: hide now, tear down once that code has returned.
     event->accept();
-    windowGone();
+    hide();
+    QMetaObject::invokeMethod(this, &NativeWindow::windowGone, Qt::QueuedConnection);
 }
 
 void NativeWindow::windowGone()

@@ -1,5 +1,6 @@
 #include "app/models/expense.h"
 
+#include "app/models/json_read.h"
 #include "app/models/model_error.h"
 
 #include <cmath>
@@ -64,8 +65,8 @@ int64_t Expense::readInteger(const Json &object, const char *key)
     const Json *value = valueOf(object, key);
     if (!value)
         return 0;
-    if (value->is_number_integer())
-        return value->get<int64_t>();
+    if (const auto exact = json_read::exactInteger(*value))
+        return *exact;
     if (value->is_number_unsigned())
         return 0;  // beyond the signed range: no integer can stand for it
     if (value->is_number_float()) {

@@ -1,5 +1,6 @@
 #include "app/models/expense_item.h"
 
+#include "app/models/json_read.h"
 #include "app/models/model_error.h"
 
 namespace quorvel {
@@ -17,9 +18,10 @@ const Json &required(const Json &object, const char *key)
 int64_t requiredInteger(const Json &object, const char *key)
 {
     const Json &value = required(object, key);
-    if (!value.is_number_integer())
+    const auto exact = json_read::exactInteger(value);
+    if (!exact)
         throw ModelError(QString::fromStdString(std::string("expense item \"") + key + "\" is not an integer"));
-    return value.get<int64_t>();
+    return *exact;
 }
 
 QString requiredText(const Json &object, const char *key)
@@ -51,9 +53,10 @@ ExpenseItem ExpenseItem::fromJson(const Json &json)
     item.name = requiredText(json, "name");
     item.measurementUnit = requiredText(json, "measurement_unit");
     if (const auto it = json.find("category"); it != json.end() && !it->is_null()) {
-        if (!it->is_number_integer())
+        const auto exact = json_read::exactInteger(*it);
+        if (!exact)
             throw ModelError("expense item \"category\" is not an integer");
-        item.category = it->get<int64_t>();
+        item.category = *exact;
     }
     if (const auto it = json.find("category_name"); it != json.end() && !it->is_null()) {
         if (!it->is_string())

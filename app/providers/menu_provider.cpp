@@ -1,5 +1,6 @@
 #include "app/providers/menu_provider.h"
 
+#include "app/models/menu_category.h"
 #include "app/models/model_error.h"
 #include "app/api/failure_text.h"
 #include "app/services/global_error_handler.h"
@@ -14,37 +15,9 @@ namespace quorvel {
 
 namespace {
 
-int64_t orderOf(const Json &category)
-{
-    if (!category.is_object())
-        return 0;
-    const auto it = category.find("order");
-    if (it == category.end() || !it->is_number())
-        return 0;
-    if (it->is_number_integer())
-        return it->get<int64_t>();
-    return static_cast<int64_t>(it->get<double>());
-}
-
-QString nameOf(const Json &category)
-{
-    if (!category.is_object())
-        return QString();
-    const auto it = category.find("category_name");
-    if (it == category.end() || !it->is_string())
-        return QString();
-    return toQString(it->get<std::string>());
-}
-
-std::optional<int64_t> idOf(const Json &category)
-{
-    if (!category.is_object())
-        return std::nullopt;
-    const auto it = category.find("id");
-    if (it == category.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<int64_t>();
-}
+using menu_category::idOf;
+using menu_category::nameOf;
+using menu_category::orderOf;
 
 // The user-facing text of a failed load: transport failures and time-outs
 // keep their own text, every other failure reads as unexpected.

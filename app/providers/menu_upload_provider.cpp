@@ -1,5 +1,6 @@
 #include "app/providers/menu_upload_provider.h"
 
+#include "app/models/json_read.h"
 #include "app/models/model_error.h"
 #include "app/api/failure_text.h"
 #include "app/providers/menu_provider.h"
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace quorvel {
 
@@ -29,9 +31,10 @@ int countOf(const Json &results, const char *key)
     const auto it = results.find(key);
     if (it == results.end() || it->is_null())
         return 0;
-    if (!it->is_number_integer())
+    const auto exact = json_read::exactInteger(*it);
+    if (!it->is_number_integer() || !exact || *exact < std::numeric_limits<int>::min() || *exact > std::numeric_limits<int>::max())
         throw ModelError(QStringLiteral("\"%1\" of the menu import answer is not an integer").arg(QLatin1String(key)));
-    return static_cast<int>(it->get<int64_t>());
+    return static_cast<int>(*exact);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/services/order_calculation_service.h"
 #include "app/services/session_preferences.h"
 #include "app/utils/clock.h"
+#include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 
 #include <QCoro/QCoroTimer>
@@ -33,7 +34,9 @@ constexpr int64_t kTickMinGapMicros = 2 * kMicrosPerSecond;
 Timestamp now() { return Clock::current().now(); }
 int64_t microsSince(Timestamp t) { return now().micros() - t.micros(); }
 
-QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// The failure's own text form ("Exception: ...", "TimeoutException after ..."),
+// as the error texts carry it.
+QString failureText(const std::exception &e) { return exceptionText(e); }
 
 bool isTerminalStatus(const QString &status)
 {
@@ -93,6 +96,7 @@ QCoro::Task<void> OrderProvider::initialize(int64_t organizationId)
     notifyListeners();
 
     QPointer<OrderProvider> self(this);
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
     // A failed notification set-up must not keep the live orders from starting.
     if (m_notifications) {
         try {
@@ -100,8 +104,8 @@ QCoro::Task<void> OrderProvider::initialize(int64_t organizationId)
         } catch (const std::exception &e) {
             log::warning(QStringLiteral("OrderProvider: notifications could not be set up: %1").arg(failureText(e)));
         }
-        if (!self)
-            co_return;
+        if (!self || !m_generation.isCurrent(ticket))
+            co_return;  // signed out meanwhile
     }
     try {
         startOrdersQuery();
@@ -116,11 +120,11 @@ QCoro::Task<void> OrderProvider::initialize(int64_t organizationId)
 void OrderProvider::startOrdersQuery()
 {
     if (!m_organizationId || !m_organizationSlug)
-        throw std::runtime_error("Organization ID or slug not set");
+        throw AppException(QStringLiteral("Organization ID or slug not set"));
     m_ordersSubscription.reset();  // cancels synchronously
     try {
         if (!m_database)
-            throw std::runtime_error("No document database");
+            throw AppException(QStringLiteral("No document database"));
         const Timestamp start = now().addSeconds(kWindowShiftSeconds - kWeekSeconds);
         CollectionQuery query;
         query.parentPath = QStringLiteral("orders/%1").arg(*m_organizationSlug);
@@ -145,7 +149,7 @@ void OrderProvider::startItemsQuery(int64_t orderId)
         return;
     try {
         if (!m_database)
-            throw std::runtime_error("No document database");
+            throw AppException(QStringLiteral("No document database"));
         CollectionQuery query;
         // The items live under the document named by the order's id.
         query.parentPath = QStringLiteral("orders/%1/orders/%2").arg(*m_organizationSlug).arg(orderId);
@@ -364,6 +368,7 @@ void OrderProvider::onTick()
 
 void OrderProvider::clearAllData()
 {
+    m_generation.invalidate();
     m_orders.clear();
     m_orderItems.clear();
     m_previousOrders.clear();
@@ -496,7 +501,7 @@ void OrderProvider::announceNewItems(const std::vector<OrderItem> &items, int64_
 {
     const auto it = std::find_if(m_orders.begin(), m_orders.end(), [orderId](const Order &o) { return o.id == orderId; });
     if (it == m_orders.end())
-        throw std::runtime_error(QStringLiteral("Order %1 not found").arg(orderId).toStdString());
+        throw AppException(QStringLiteral("Order %1 not found").arg(orderId));
     if (isStartupWindowOpen())
         return;
     triggerItemNotification(items, *it);
@@ -533,17 +538,20 @@ void OrderProvider::cleanupOldNotificationTimestamps()
 QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString status)
 {
     QPointer<OrderProvider> self(this);
+    // An answer that arrives after sign-out belongs to a session that is gone.
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
+    auto stale = [&] { return !self || !m_generation.isCurrent(ticket); };
     m_loadingOrders[orderId] = true;
     notifyListeners();
     std::exception_ptr failure;
     QString failureMessage;
     try {
         if (!m_backend)
-            throw std::runtime_error("No back-end client");
+            throw AppException(QStringLiteral("No back-end client"));
         Json body = Json::object();
         body["status"] = status.toStdString();
         co_await m_backend->post(QStringLiteral("orders/%1/update_status/").arg(orderId), std::move(body));
-        if (!self)
+        if (stale())
             co_return;
         // Built from the version listed now: a snapshot may have replaced it
         // while the request was out.
@@ -573,8 +581,11 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
         failure = std::current_exception();
         failureMessage = failureText(e);
     }
-    if (!self)
+    if (stale()) {
+        if (failure)
+            std::rethrow_exception(failure);  // the caller still learns of it
         co_return;
+    }
     if (failure) {
         log::error(QStringLiteral("Error updating order %1 status: %2").arg(orderId).arg(failureMessage));
         m_error = QStringLiteral("Failed to update order status: %1").arg(failureMessage);
@@ -589,17 +600,19 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
 QCoro::Task<bool> OrderProvider::updateOrderItemStatus(int64_t itemId, int64_t orderId, QString status, bool autoTransition)
 {
     QPointer<OrderProvider> self(this);
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
+    auto stale = [&] { return !self || !m_generation.isCurrent(ticket); };
     QString failureMessage;
     bool ok = false;
     try {
         if (!m_backend)
-            throw std::runtime_error("No back-end client");
+            throw AppException(QStringLiteral("No back-end client"));
         Json body = Json::object();
         body["status"] = status.toStdString();
         body["auto_transition"] = autoTransition;
         co_await m_backend->post(QStringLiteral("orders/%1/items/%2/update_status/").arg(orderId).arg(itemId), std::move(body));
         ok = true;
-        if (!self)
+        if (stale())
             co_return true;
         const auto items = m_orderItems.find(orderId);
         if (items != m_orderItems.end()) {
@@ -615,7 +628,7 @@ QCoro::Task<bool> OrderProvider::updateOrderItemStatus(int64_t itemId, int64_t o
     } catch (const std::exception &e) {
         failureMessage = failureText(e);
     }
-    if (ok || !self)
+    if (ok || stale())
         co_return ok;
     log::error(QStringLiteral("Error updating order item status: %1").arg(failureMessage));
     if (failureMessage.contains(QLatin1String("Invalid status transition"))) {
@@ -636,9 +649,10 @@ QCoro::Task<void> OrderProvider::refresh()
     notifyListeners();
     cleanupOldNotificationTimestamps();
     m_ordersSubscription.reset();
+    const LoadGeneration::Ticket ticket = m_generation.ticket();
     co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.refreshPauseMs));
-    if (!self)
-        co_return;
+    if (!self || !m_generation.isCurrent(ticket))
+        co_return;  // signed out meanwhile: nothing to restart
     try {
         startOrdersQuery();
     } catch (const std::exception &e) {

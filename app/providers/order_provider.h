@@ -3,6 +3,7 @@
 #include "app/models/order.h"
 #include "app/models/order_item.h"
 #include "app/models/order_totals.h"
+#include "app/providers/load_generation.h"
 #include "app/utils/json.h"
 #include "app/utils/timestamp.h"
 #include "engine/document_database.h"
@@ -90,6 +91,7 @@ signals:
     void changed();
 
 private:
+    LoadGeneration m_generation;  // invalidated by clearAllData (sign-out)
     void notifyListeners() { emit changed(); }
     void startOrdersQuery();  // throws
     void startItemsQuery(int64_t orderId);

@@ -1,5 +1,6 @@
 #include "app/providers/organization_provider.h"
 
+#include "app/models/json_read.h"
 #include "app/api/failure_text.h"
 #include "app/theme/app_colors.h"
 #include "app/utils/log.h"
@@ -123,8 +124,8 @@ QCoro::Task<void> OrganizationProvider::copyToPreferences(Json record)
         co_await store.initialize();
 
         int64_t id = 0;
-        if (const auto it = record.find("id"); it != record.end() && it->is_number_integer()) {
-            id = it->get<int64_t>();
+        if (const auto it = record.find("id"); it != record.end() && json_read::exactInteger(*it)) {
+            id = *json_read::exactInteger(*it);
         } else if (const auto text = optionalText(record, "organization_id", false)) {
             bool ok = false;
             const qlonglong parsed = text->trimmed().toLongLong(&ok);
@@ -193,7 +194,7 @@ Json OrganizationProvider::getConfigField(const QString &key) const
         return text == QLatin1String("true") || text == QLatin1String("1");
     }
     if (value->is_number_integer())
-        return value->get<int64_t>() == 1;
+        return json_read::exactInteger(*value) == 1;
     return false;
 }
 

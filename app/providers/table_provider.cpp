@@ -3,6 +3,7 @@
 #include "app/providers/backend_calls.h"
 #include "app/providers/order_provider.h"
 #include "app/services/session_preferences.h"
+#include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 
 #include <QPointer>
@@ -12,7 +13,9 @@
 namespace quorvel {
 
 namespace {
-QString failureText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// The failure's own text form ("Exception: ...", "TimeoutException after ..."),
+// as the error texts carry it.
+QString failureText(const std::exception &e) { return exceptionText(e); }
 }  // namespace
 
 TableProvider::TableProvider(IDocumentDatabase *database, BackendCalls *backend, SessionPreferences *preferences, QObject *parent)
@@ -36,12 +39,12 @@ QCoro::Task<void> TableProvider::initialize()
         m_organizationSlug = m_preferences ? m_preferences->organizationSlug() : std::nullopt;
         if (!m_organizationSlug || m_organizationSlug->isEmpty()) {
             m_organizationSlug.reset();
-            throw std::runtime_error("No organization found");
+            throw AppException(QStringLiteral("No organization found"));
         }
         if (!isValidDocumentId(*m_organizationSlug)) {
             const QString bad = *m_organizationSlug;
             m_organizationSlug.reset();
-            throw std::runtime_error(QStringLiteral("Invalid organization slug: %1").arg(bad).toStdString());
+            throw AppException(QStringLiteral("Invalid organization slug: %1").arg(bad));
         }
         startTablesQuery();
         startReservationsQuery();
@@ -59,7 +62,7 @@ void TableProvider::startTablesQuery()
         return;
     try {
         if (!m_database)
-            throw std::runtime_error("No document database");
+            throw AppException(QStringLiteral("No document database"));
         CollectionQuery query{QStringLiteral("tables/%1").arg(*m_organizationSlug), QStringLiteral("tables"), {},
                               {{QStringLiteral("table_number"), false}}};
         m_tablesSubscription = m_database->listen(
@@ -95,7 +98,7 @@ void TableProvider::startReservationsQuery()
         return;
     try {
         if (!m_database)
-            throw std::runtime_error("No document database");
+            throw AppException(QStringLiteral("No document database"));
         CollectionQuery query{QStringLiteral("reservations/%1").arg(*m_organizationSlug), QStringLiteral("reservations"), {},
                               {{QStringLiteral("reservation_from"), false}}};
         m_reservationsSubscription = m_database->listen(
@@ -156,9 +159,9 @@ QCoro::Task<void> TableProvider::updateTable(int64_t tableId, QString tableNumbe
     QString failureMessage;
     try {
         if (!m_organizationSlug)
-            throw std::runtime_error("No organization found");
+            throw AppException(QStringLiteral("No organization found"));
         if (!m_backend)
-            throw std::runtime_error("No back-end client");
+            throw AppException(QStringLiteral("No back-end client"));
         Json body = Json::object();
         body["table_number"] = tableNumber.toStdString();
         body["capacity"] = capacity;

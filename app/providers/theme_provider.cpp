@@ -82,8 +82,10 @@ QCoro::Task<void> ThemeProvider::setThemeMode(Mode mode)
     StorageManager &store = StorageManager::instance();
     co_await store.initialize();
     const bool written = co_await store.saveInt(kThemeModeKey, static_cast<int64_t>(mode));
+    // The chosen theme applies for this run even when it cannot be kept for
+    // the next one (the store has logged why).
     if (!written)
-        throw AppException(QStringLiteral("Could not save the theme mode"));
+        log::warning(QStringLiteral("The theme mode could not be saved; it applies until the application closes"));
     if (self)
         emit changed();
 }

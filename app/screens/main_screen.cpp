@@ -392,9 +392,12 @@ void MainScreen::relayout()
         const int side = sideBarWidth();
         m_sideBar->setVisible(side > 0);
         m_sideBar->setGeometry(0, 0, side, h);
-        m_content->setGeometry(side, 0, w - side, h);
-        m_bottomBar->hide();
         const int s = floatingButtonSize();
+        // While the side bar is hidden its floating button keeps a strip of
+        // its own, so it never covers the tab's heading.
+        const int gutter = m_sideBarVisible ? 0 : 8 + s + 8;
+        m_content->setGeometry(side + gutter, 0, w - side - gutter, h);
+        m_bottomBar->hide();
         m_floatingButton->setVisible(!m_sideBarVisible);
         m_floatingOffset = qBound(0, m_floatingOffset, qMax(0, h - s));
         m_floatingButton->setGeometry(8, m_floatingOffset, s, s);
@@ -480,7 +483,6 @@ QWidget *MainScreen::makeNavItem(const NavigationItem &item, bool sideBar)
 
 void MainScreen::buildNavigation()
 {
-    const Brightness b = AppTheme::brightness();
     // Side-bar header: logo and the hide button (empty while hidden).
     if (QLayout *old = m_sideHeader->layout()) {
         clearLayout(old);
@@ -492,14 +494,13 @@ void MainScreen::buildNavigation()
         const bool desktop = ScreenUtils::isDesktop(width());
         const int logoHeight = desktop ? 40 : 36;
         const QString url = m_options.logoUrl ? m_options.logoUrl() : QString();
-        const QColor text = AppColors::getTextPrimaryColor(b);
         auto *logo = new NetworkImage(m_sideHeader);
         logo->setObjectName(QStringLiteral("sideBarLogo"));
         logo->setFixedHeight(logoHeight);
         logo->setMinimumWidth(0);
         logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        auto builtIn = [text, logoHeight](QPainter &p, const QRect &r) {
-            const QPixmap pm = AppLogo::wordmark(logoHeight, text, 2.0);
+        auto builtIn = [logoHeight](QPainter &p, const QRect &r) {
+            const QPixmap pm = AppLogo::tile(logoHeight, 2.0);
             // Fit the width left beside the hide button, keeping the proportions.
             const QSizeF logical = QSizeF(pm.size()) / pm.devicePixelRatio();
             const QSizeF fitted = logical.width() > r.width() ? logical.scaled(r.size(), Qt::KeepAspectRatio) : logical;

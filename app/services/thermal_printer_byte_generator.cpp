@@ -160,8 +160,10 @@ QByteArray ThermalPrinterByteGenerator::generateBillBytes(const BillReceipt &bil
             total(QStringLiteral("Cashback:"), QStringLiteral("-Rs") + QString::number(U));
         if (E > 0)
             total(QStringLiteral("Cashback Earned:"), QStringLiteral("+Rs") + QString::number(E));
+        // Both are positive here, so their sum is exact in 64 unsigned bits
+        // however large the credits are.
         if (E > 0 && U > 0)
-            total(QStringLiteral("Total Saving:"), QStringLiteral("Rs") + QString::number(E + U), true);
+            total(QStringLiteral("Total Saving:"), QStringLiteral("Rs") + QString::number(quint64(E) + quint64(U)), true);
         g.text(kDashes);
         total(QStringLiteral("TOTAL:"), Money::printRs(S + T + D - X - double(U)), true);
         g.text(kEquals, Style::center());

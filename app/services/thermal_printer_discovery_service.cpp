@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -233,16 +234,41 @@ QCoro::Task<bool> ThermalPrinterDiscoveryService::printBytes(DiscoveredThermalPr
 {
     try {
         const int before = co_await getPrinterJobCount(printer.name);
-        bool sent = false;
+        int job = 0;
         try {
-            sent = co_await plugin().printRawData(printer.name, bytes, true);
+            job = co_await plugin().submitRawJob(printer.name, bytes, true);
         } catch (...) {
             log::error(QStringLiteral("Raw print to %1 failed: %2").arg(printer.name, describe(std::current_exception())));
-            sent = false;
+            job = 0;
         }
-        if (!sent)
+        if (job == 0)
             throw PrintError(kPrintCommandFailed);
         co_await QCoro::sleepFor(std::chrono::milliseconds(calculateProcessingDelay(bytes.size())));
+
+        // Judged by our own job where the print system names it: other
+        // programs' jobs (another till's bill, a probe) may come and go on
+        // the same queue meanwhile and say nothing about this one.
+        if (job > 0) {
+            std::optional<QString> state;
+            try {
+                state = co_await plugin().getJobState(printer.name, job);
+            } catch (...) {
+                log::warning(QStringLiteral("Cannot follow job %1 on %2, counting the queue instead: %3")
+                                 .arg(job)
+                                 .arg(printer.name, describe(std::current_exception())));
+            }
+            if (state) {
+                if (*state == QLatin1String("completed"))
+                    co_return true;
+                if (*state == QLatin1String("canceled") || *state == QLatin1String("aborted")) {
+                    log::error(QStringLiteral("Job %1 on %2 ended %3 without printing").arg(job).arg(printer.name, *state));
+                    throw PrintError(kPrintCommandFailed);
+                }
+                // Still in the queue: at least our own job is waiting there.
+                const int queued = co_await getPrinterJobCount(printer.name);
+                throw PrintError(kQueuedOffline + QString::number(std::max(queued, 1)));
+            }
+        }
         const int after = co_await getPrinterJobCount(printer.name);
         if (after > before)
             throw PrintError(kQueuedOffline + QString::number(after));

@@ -36,8 +36,9 @@ public:
     static QCoro::Task<bool> isPrinterAvailable(QString printerName);
     static bool checkPrinterOnlineStatus(const QVariantMap &properties);
 
-    // Sends the bytes and checks the printer's queue after a wait; true, or
-    // throws PrintError with the text the user reads.
+    // Sends the bytes and, after a wait, checks that our job left the queue
+    // (by its id where the printers plug-in names jobs, else by the queue's
+    // count); true, or throws PrintError with the text the user reads.
     static QCoro::Task<bool> printBytes(DiscoveredThermalPrinter printer, QByteArray bytes);
     // 400 ms plus 50 ms per KiB, kept within 500..5000 ms.
     static int calculateProcessingDelay(qint64 byteCount);

@@ -12,9 +12,25 @@
 
 namespace quorvel {
 
+namespace {
+// The dialog's card asks for the width its message needs on one line (the
+// overlay still keeps it within the window): a wrapped label alone would ask
+// for a quarter of that and leave a last word on a line of its own.
+class DialogCard final : public QFrame {
+public:
+    int preferredWidth = 0;
+    QSize sizeHint() const override
+    {
+        QSize s = QFrame::sizeHint();
+        s.setWidth(qMax(s.width(), preferredWidth));
+        return s;
+    }
+};
+}  // namespace
+
 QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVariant &)> onButton)
 {
-    auto *card = new QFrame;
+    auto *card = new DialogCard;
     card->setObjectName(QStringLiteral("dialogCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: %1; border-radius: 16px; }")
@@ -36,6 +52,8 @@ QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVarian
         text->setFont(AppFonts::bodyMedium().font());
         text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextSecondaryColor())));
         col->addWidget(text);
+        const QMargins m = col->contentsMargins();
+        card->preferredWidth = text->fontMetrics().horizontalAdvance(spec.text) + m.left() + m.right() + 8;
     }
     auto *row = new QHBoxLayout;
     row->addStretch(1);

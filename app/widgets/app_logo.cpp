@@ -34,6 +34,20 @@ QPixmap AppLogo::pixmap(int size, qreal dpr)
     return pm;
 }
 
+QPixmap AppLogo::tile(int size, qreal dpr)
+{
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(Qt::black));
+    p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.2, size * 0.2);
+    drawMark(p, QRectF(size * 0.18, size * 0.18, size * 0.64, size * 0.64), Qt::white);
+    return pm;
+}
+
 QPixmap AppLogo::wordmark(int height, const QColor &textColor, qreal dpr)
 {
     QFont f(QStringLiteral("Inter"));

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 
 namespace quorvel {
@@ -79,8 +80,12 @@ void ModalOverlay::close(const QVariant &result)
         return;
     m_closed = true;
     hide();
+    // The listener may close the window or sign out, deleting this overlay
+    // with everything under the window: touch nothing of it afterwards.
+    QPointer<ModalOverlay> self(this);
     emit closed(result);
-    deleteLater();
+    if (self)
+        deleteLater();
 }
 
 void ModalOverlay::paintEvent(QPaintEvent *)

@@ -133,6 +133,7 @@ int main(int argc, char **argv)
         const int port = freeLoopbackPort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(port));
+        env.insert(QStringLiteral("QUORVEL_EMULATOR_OWNER_PID"), QString::number(QCoreApplication::applicationPid()));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("start"), ownDir});

@@ -2,6 +2,8 @@
 // times and measures, for each run, the time from launch until its window
 // titled "Quorvel" is mapped (the window shows at the application's first
 // frame) and the run's peak resident memory. Prints every run and the median.
+// A bare Qt window (bench_bare_window) is timed the same way in the same run,
+// and the ratio of the two medians is printed (the goal: at most 1.5).
 //
 //   bench_startup [runs] [path/to/quorvel]
 #include <algorithm>
@@ -186,41 +188,57 @@ int main(int argc, char **argv)
         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quorvel-bench-bus",
     };
 
-    std::printf("host: %s\ndisplay: %s (Xvfb), runs: %d after one warm-up run\n", host.c_str(), xvfb.display.c_str(), runs);
-    std::vector<double> mapMs, rssMiB;
-    for (int i = 0; i <= runs; ++i) {
-        const auto t0 = Clock::now();
-        const pid_t pid = spawn({host}, env, devnull);
-        if (pid <= 0) {
-            std::fprintf(stderr, "Cannot start %s\n", host.c_str());
-            return 2;
+    struct Timing {
+        std::vector<double> mapMs, rssMiB;
+    };
+    // Launches `exe` `runs` times after one warm-up run; empty on a failure.
+    auto measure = [&](const std::string &exe, const char *label) -> std::optional<Timing> {
+        Timing t;
+        for (int i = 0; i <= runs; ++i) {
+            const auto t0 = Clock::now();
+            const pid_t pid = spawn({exe}, env, devnull);
+            if (pid <= 0) {
+                std::fprintf(stderr, "Cannot start %s\n", exe.c_str());
+                return std::nullopt;
+            }
+            const auto window = waitForMappedWindow(c, 30000);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            if (window)
+                requestClose(c, *window);
+            else
+                kill(pid, SIGKILL);
+            int status = 0;
+            rusage usage{};
+            wait4(pid, &status, 0, &usage);
+            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!window || !clean) {
+                std::fprintf(stderr, "%s run %d: %s\n", label, i, window ? "did not exit with 0 after closing" : "no window within 30 s");
+                return std::nullopt;
+            }
+            const double rss = usage.ru_maxrss / 1024.0;
+            std::printf("%s %s %2d: window mapped after %7.1f ms, peak RSS %6.1f MiB\n", label, i == 0 ? "warm-up" : "run    ", i,
+                        ms, rss);
+            if (i > 0) {
+                t.mapMs.push_back(ms);
+                t.rssMiB.push_back(rss);
+            }
         }
-        const auto window = waitForMappedWindow(c, 30000);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (window)
-            requestClose(c, *window);
-        else
-            kill(pid, SIGKILL);
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!window || !clean) {
-            std::fprintf(stderr, "run %d: %s\n", i, window ? "did not exit with 0 after closing" : "no window within 30 s");
-            return 1;
-        }
-        const double rss = usage.ru_maxrss / 1024.0;
-        std::printf("%s %2d: window mapped after %7.1f ms, peak RSS %6.1f MiB\n", i == 0 ? "warm-up" : "run    ", i, ms,
-                    rss);
-        if (i > 0) {
-            mapMs.push_back(ms);
-            rssMiB.push_back(rss);
-        }
-    }
+        return t;
+    };
+
+    std::printf("host: %s\nbaseline: %s\ndisplay: %s (Xvfb), runs: %d each after one warm-up run\n", host.c_str(),
+                QUORVEL_BENCH_BARE_EXE, xvfb.display.c_str(), runs);
+    const auto app = measure(host, "quorvel");
+    const auto bare = app ? measure(QUORVEL_BENCH_BARE_EXE, "bare   ") : std::nullopt;
+    if (!app || !bare)
+        return 1;
+    const std::vector<double> &mapMs = app->mapMs, &rssMiB = app->rssMiB;
     std::printf("median time to mapped window: %.1f ms (min %.1f, max %.1f)\n", median(mapMs),
                 *std::min_element(mapMs.begin(), mapMs.end()), *std::max_element(mapMs.begin(), mapMs.end()));
     std::printf("peak RSS: median %.1f MiB, max %.1f MiB\n", median(rssMiB),
                 *std::max_element(rssMiB.begin(), rssMiB.end()));
+    std::printf("bare Qt window: median %.1f ms, peak RSS median %.1f MiB\n", median(bare->mapMs), median(bare->rssMiB));
+    std::printf("ratio to the bare window: %.2f (goal: at most 1.5)\n", median(mapMs) / median(bare->mapMs));
     xcb_disconnect(c);
     return 0;
 }

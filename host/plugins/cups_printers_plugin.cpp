@@ -156,23 +156,56 @@ QFuture<QVariantMap> CupsPrintersPlugin::getPrinterProperties(const QString &pri
 
 QFuture<bool> CupsPrintersPlugin::printRawData(const QString &printerName, const QByteArray &data, bool useRawDatatype)
 {
-    return QtConcurrent::run(&m_pool, [server = m_server, printerName, data, useRawDatatype]() -> bool {
+    return submitRawJob(printerName, data, useRawDatatype).then([](int job) { return job > 0; });
+}
+
+QFuture<int> CupsPrintersPlugin::submitRawJob(const QString &printerName, const QByteArray &data, bool useRawDatatype)
+{
+    return QtConcurrent::run(&m_pool, [server = m_server, printerName, data, useRawDatatype]() -> int {
         prepareThread(server);
         const QByteArray name = printerName.toUtf8();
         const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "Quorvel receipt", 0, nullptr);
         if (job <= 0)
-            return false;
+            return 0;
         const char *format = useRawDatatype ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO;
         if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, "receipt", format, 1) != HTTP_STATUS_CONTINUE) {
             cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-            return false;
+            return 0;
         }
         if (!data.isEmpty() && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
             cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
             cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-            return false;
+            return 0;
         }
-        return cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
+        return cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_CONFLICTING ? job : 0;
+    });
+}
+
+QFuture<QString> CupsPrintersPlugin::getJobState(const QString &printerName, int jobId)
+{
+    return QtConcurrent::run(&m_pool, [server = m_server, printerName, jobId]() -> QString {
+        prepareThread(server);
+        static const char *const wanted[] = {"job-state"};
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printerName).toUtf8().constData());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
+        IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+        if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
+            throw PrinterError(QStringLiteral("Cannot read job %1 of printer \"%2\": %3").arg(jobId).arg(printerName, lastError()));
+        ipp_attribute_t *state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+        if (!state)
+            throw PrinterError(QStringLiteral("Job %1 of printer \"%2\" has no state").arg(jobId).arg(printerName));
+        switch (ippGetInteger(state, 0)) {
+        case IPP_JSTATE_PENDING: return QStringLiteral("pending");
+        case IPP_JSTATE_HELD: return QStringLiteral("held");
+        case IPP_JSTATE_PROCESSING: return QStringLiteral("processing");
+        case IPP_JSTATE_STOPPED: return QStringLiteral("stopped");
+        case IPP_JSTATE_CANCELED: return QStringLiteral("canceled");
+        case IPP_JSTATE_ABORTED: return QStringLiteral("aborted");
+        case IPP_JSTATE_COMPLETED: return QStringLiteral("completed");
+        default: throw PrinterError(QStringLiteral("Job %1 of printer \"%2\" is in an unknown state").arg(jobId).arg(printerName));
+        }
     });
 }
 

@@ -18,6 +18,8 @@ public:
     QFuture<QStringList> getAvailablePrinters() override;
     QFuture<QVariantMap> getPrinterProperties(const QString &printerName) override;
     QFuture<bool> printRawData(const QString &printerName, const QByteArray &data, bool useRawDatatype) override;
+    QFuture<int> submitRawJob(const QString &printerName, const QByteArray &data, bool useRawDatatype) override;
+    QFuture<QString> getJobState(const QString &printerName, int jobId) override;
 
     // A device URI without user name or password ("smb://u:p@h/q" -> "smb://h/q").
     static QString withoutCredentials(const QString &uri);

@@ -2,7 +2,12 @@
 // database documents. Built with AddressSanitizer and UBSan: any crash,
 // overflow or undefined conversion fails the run; a reader may only return a
 // record or throw.
+#include "app/api/list_rules.h"
 #include "app/models/config.h"
+#include "app/models/expense.h"
+#include "app/models/expense_item.h"
+#include "app/models/expense_report.h"
+#include "app/models/menu_category.h"
 #include "app/models/firestore_value.h"
 #include "app/models/order.h"
 #include "app/models/order_item.h"
@@ -41,6 +46,25 @@ const std::vector<std::pair<const char *, Reader>> &readers()
         {"Organization::fromJson", [](const Json &j) { (void)Organization::fromJson(j).toJson(); }},
         {"Config::fromJson", [](const Json &j) { (void)Config::fromJson(j).toJson(); }},
         {"Product::fromJson", [](const Json &j) { (void)Product::fromJson(j).toJson(); }},
+        {"Expense::fromJson", [](const Json &j) { (void)Expense::fromJson(j).toJson(); }},
+        {"Expense readers", [](const Json &j) {
+             for (const char *key : {"id", "amount", "quantity", "category"}) {
+                 (void)Expense::readInteger(j, key);
+                 (void)Expense::readNumber(j, key);
+             }
+         }},
+        {"ExpenseItem::fromJson", [](const Json &j) { (void)ExpenseItem::fromJson(j).toJson(); }},
+        {"ExpenseReport::fromJson", [](const Json &j) { (void)ExpenseReport::fromJson(j); }},
+        {"list rules", [](const Json &j) {
+             (void)list_rules::resultsOrList(j, QStringLiteral("staff"));
+             (void)list_rules::expenseEntries(j, QStringLiteral("expenses"));
+             list_rules::requireObject(j, QStringLiteral("answer"));
+         }},
+        {"menu categories", [](const Json &j) {
+             (void)menu_category::orderOf(j);
+             (void)menu_category::nameOf(j);
+             (void)menu_category::idOf(j);
+         }},
         {"ApiError", [](const Json &j) {
              (void)ApiError(400, QString(), ApiErrorType::validation, j).userFriendlyMessage();
              const QString body = QString::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -113,6 +137,10 @@ const char *kSeeds[] = {
         "organization": {"id": 3, "organization_name": "Acme", "slug": "acme",
                          "config": {"owner_table_narrative": "Counter", "tax_included": false,
                                     "wallet_cashback_max_limit": 100}}})",
+    R"({"results": [{"id": 5, "organization": 2, "name": "Milk", "measurement_unit": "l", "category": 3,
+                     "category_name": "Dairy", "order": 2, "amount": "12.5", "quantity": 2,
+                     "created_on": "2024-05-01T10:20:30Z", "updated_on": "2024-05-01T10:25:00Z"}],
+        "data": [{"id": 1, "category_name": "Veg", "order": 9223372036854775807}]})",
     R"({"phone_number": ["bad"], "details": {"phone_number": ["Customer already exists"]},
         "errors": {"x": ["y"]}, "message": "m", "detail": "d", "error": "e"})",
 };
@@ -193,7 +221,9 @@ Json randomValue(std::mt19937_64 &rng, int depth)
                                      "quantity", "unit_price", "gst", "line_total", "created_on", "created_at",
                                      "updated_on", "items", "items_count", "user", "user_name", "table_ids",
                                      "upcoming_reservations", "config", "organization", "details", "errors",
-                                     "message", "variants", "description", "capacity", "_seconds", "_nanoseconds"};
+                                     "message", "variants", "description", "capacity", "_seconds", "_nanoseconds",
+                                     "order", "category", "category_name", "amount", "results", "data", "name",
+                                     "measurement_unit"};
         Json o = Json::object();
         const size_t n = rng() % 8;
         for (size_t i = 0; i < n; ++i)
@@ -248,4 +278,36 @@ TEST(ReaderFuzz, RandomBytesThroughTheDecoder)
     }
     EXPECT_THROW(decodeJson(QByteArray(100000, '[')), JsonDecodeError);
     EXPECT_THROW(decodeJson("[1e999]"), JsonDecodeError);
+}
+
+// Numbers beyond the 64-bit signed range never come out as other numbers (in
+// particular never negative): clamped where an order is asked for, refused
+// where an id or a count is.
+TEST(ReaderFuzz, NumbersBeyondTheSignedRange)
+{
+    const Json huge = std::numeric_limits<uint64_t>::max();
+    const Json twoTo63 = uint64_t(1) << 63;
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    const int64_t min = std::numeric_limits<int64_t>::min();
+    struct Case {
+        Json order;
+        int64_t expected;
+    };
+    for (const Case &c : {Case{huge, max}, Case{twoTo63, max}, Case{1e300, max}, Case{-1e300, min}, Case{12.9, 12},
+                          Case{std::nan(""), 0}, Case{Json(max), max}, Case{"3", 0}}) {
+        EXPECT_EQ(menu_category::orderOf(Json{{"order", c.order}}), c.expected) << c.order.dump();
+    }
+    for (const Json &id : {huge, twoTo63}) {
+        EXPECT_FALSE(menu_category::idOf(Json{{"id", id}}).has_value()) << id.dump();
+        EXPECT_EQ(Expense::readInteger(Json{{"id", id}}, "id"), 0) << id.dump();
+        Json item = Json::parse(R"({"id": 1, "organization": 2, "name": "Milk", "measurement_unit": "l"})");
+        item["category"] = id;
+        EXPECT_THROW(ExpenseItem::fromJson(item), std::exception) << id.dump();
+        item.erase("category");
+        item["id"] = id;
+        EXPECT_THROW(ExpenseItem::fromJson(item), std::exception) << id.dump();
+    }
+    EXPECT_EQ(Expense::readInteger(Json{{"id", max}}, "id"), max);
+    // A sort by such orders puts them last, as their size says.
+    EXPECT_LT(menu_category::orderOf(Json{{"order", 5}}), menu_category::orderOf(Json{{"order", huge}}));
 }

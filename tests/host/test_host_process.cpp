@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QThread>
 #include <QStringList>
+#include "tests/support/test_env.h"
+
 #include <gtest/gtest.h>
 
 using namespace quorvel::test;
@@ -142,6 +144,19 @@ TEST(HostProcess, ExitsZeroWhenTheWindowIsClosed)
     const Finished run = runToEnd(install, probeOptions(install, QStringLiteral("close")));
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.report[QStringLiteral("afterFirstFrame")].toObject()[QStringLiteral("visible")].toBool());
+}
+
+// Closing the window from inside the application's own code (the Exit
+// button of a dialog) must not delete that code's widgets under it, and the
+// program still ends cleanly.
+TEST(HostProcess, ClosingFromInsideTheApplicationLeavesItsWidgetsUntilItReturns)
+{
+    HostInstall install(kProbeApp);
+    ASSERT_TRUE(install.isValid());
+    const Finished run = runToEnd(install, probeOptions(install, QStringLiteral("closeinside")));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    ASSERT_TRUE(run.report.contains(QStringLiteral("rootAliveAfterClose"))) << run.output.toStdString();
+    EXPECT_TRUE(run.report[QStringLiteral("rootAliveAfterClose")].toBool());
 }
 
 TEST(HostProcess, StaysHiddenWhenNoFrameIsDrawn)
@@ -283,8 +298,7 @@ class HostOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!XvfbServer::isInstalled())
-            GTEST_SKIP() << "Xvfb is not installed";
+        QUORVEL_REQUIRE_REAL_PART(XvfbServer::isInstalled(), "Xvfb");
         m_xvfb = std::make_unique<XvfbServer>();
         ASSERT_TRUE(m_xvfb->isRunning());
         m_x = std::make_unique<XDisplay>(m_xvfb->display());

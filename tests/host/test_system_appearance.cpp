@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QSignalSpy>
 #include <QTest>
+#include "tests/support/test_env.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -40,8 +42,7 @@ class SystemAppearanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!PrivateBus::isInstalled())
-            GTEST_SKIP() << "dbus-daemon is not installed";
+        QUORVEL_REQUIRE_REAL_PART(PrivateBus::isInstalled(), "dbus-daemon");
         m_bus = std::make_unique<PrivateBus>();
         ASSERT_TRUE(m_bus->isRunning());
         m_client = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("appearance-client"));

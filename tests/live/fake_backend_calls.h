@@ -10,7 +10,7 @@
 namespace quorvel::test {
 
 // Records each request and answers it from a script: by default success
-// ({}), or the failure text set in `failWith`; `delayMs` lets the answer come
+// ({}), or a failure (`failWith`, `failWithTimeout`); `delayMs` lets the answer come
 // later, so snapshots can arrive while a request is out.
 class FakeBackendCalls final : public BackendCalls {
 public:
@@ -23,7 +23,8 @@ public:
     QCoro::Task<Json> patch(QString path, Json body) override { return answer(QStringLiteral("PATCH"), path, body); }
 
     std::vector<Request> requests;
-    QString failWith;
+    QString failWith;       // fails as the back end's refusal with this message
+    bool failWithTimeout = false;  // fails as a request that got no answer
     int delayMs = 0;
 
 private:

@@ -165,6 +165,27 @@ TEST_F(FirestoreClientTest, ReconnectsAfterTheStreamBreaks)
     EXPECT_TRUE(r.errors.empty());
 }
 
+// Closing the database must never wait forever on its stream, whatever the
+// stream is doing: connecting, live, or just broken and being wound up.
+TEST_F(FirestoreClientTest, ClosingNeverHangsWhateverTheStreamIsDoing)
+{
+    for (int round = 0; round < 12; ++round) {  // at most 8 waits of 20 s: within the 300 s limit
+        SCOPED_TRACE(round);
+        auto own = std::make_unique<firestore::FirestoreDocumentDatabase>(
+            DocumentDatabaseSettings{rest->projectId(), QStringLiteral("(default)"), host, false, {}});
+        Recorder r;
+        auto sub = own->listen(tablesQuery(), &context, [&](const auto &d) { r.snapshots.push_back(d); }, [&](const QString &e) { r.errors.push_back(e); });
+        if (round % 3 != 0) {
+            ASSERT_TRUE(waitUntil([&] { return !r.snapshots.empty(); }));
+        }
+        if (round % 3 == 2)
+            own->dropListenConnection();  // closed while the reader winds the call up
+        sub.reset();
+        own.reset();  // returns: the test would hang here otherwise
+        EXPECT_TRUE(r.errors.empty());
+    }
+}
+
 TEST_F(FirestoreClientTest, GetDocumentReadsOneOrReportsItMissing)
 {
     ASSERT_TRUE(rest->putDocument("app_version/windows", {{"version", fsString("1.2.3")}, {"build", fsInt(42)}}));

@@ -399,7 +399,7 @@ TEST_F(OrderProviderTest, RefusedStatusChangeIsRecordedAndReachesTheCaller)
     EXPECT_EQ(failure, QStringLiteral("Invalid status transition from placed to paid"));
     EXPECT_FALSE(loadingWhenThrown);
     EXPECT_EQ(provider->orders()[0].status, QStringLiteral("placed"));
-    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update order status: Invalid status transition from placed to paid"));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update order status: Exception: Invalid status transition from placed to paid"));
 }
 
 TEST_F(OrderProviderTest, ItemStatusChangeWinsForTenSecondsThenTheDatabaseDoes)
@@ -422,13 +422,24 @@ TEST_F(OrderProviderTest, RefusedItemChangeReturnsFalseAndRefreshesOnInvalidTran
     liveWith({{1}});
     backend.failWith = QStringLiteral("Invalid status transition");
     EXPECT_FALSE(QCoro::waitFor(provider->updateOrderItemStatus(10, 1, QStringLiteral("served"))));
-    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update item status: Invalid status transition"));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update item status: Exception: Invalid status transition"));
     ASSERT_TRUE(waitUntil([&] { return db.listensOf(kOrders) == 2; }, 5000));
 
     backend.failWith = QStringLiteral("Server error");
     EXPECT_FALSE(QCoro::waitFor(provider->updateOrderItemStatus(10, 1, QStringLiteral("served"))));
     waitUntil([] { return false; }, 150);
     EXPECT_EQ(db.listensOf(kOrders), 2);
+}
+
+// Error texts carry the failure's own text form, whatever its type.
+TEST_F(OrderProviderTest, ErrorTextsCarryTheFailuresOwnText)
+{
+    liveWith({{1}});
+    backend.failWithTimeout = true;
+    EXPECT_FALSE(QCoro::waitFor(provider->updateOrderItemStatus(10, 1, QStringLiteral("served"))));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update item status: TimeoutException after 0:00:30.000000: Request timed out"));
+    EXPECT_TRUE(QCoro::waitFor(failureOf(provider->updateOrderStatus(1, QStringLiteral("paid")))).has_value());
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update order status: TimeoutException after 0:00:30.000000: Request timed out"));
 }
 
 TEST_F(OrderProviderTest, RefreshRestartsOnlyTheOrdersQuery)
@@ -443,6 +454,50 @@ TEST_F(OrderProviderTest, RefreshRestartsOnlyTheOrdersQuery)
     EXPECT_EQ(sink.calls, (QStringList{"order:2"}));
     provider->clearAllData();
     EXPECT_EQ(provider->statusFilter(), QStringLiteral("placed"));
+}
+
+// Sign-out while a request or a refresh is out: its outcome must not reach
+// the cleared holder (no error text, no restarted query), though the caller
+// of a status change still learns of its failure.
+TEST_F(OrderProviderTest, OutcomesArrivingAfterSignOutLeaveTheClearedHolderAlone)
+{
+    struct Case {
+        const char *name;
+        bool fail;
+    };
+    for (const Case c : {Case{"order status, refused", true}, Case{"order status, done", false},
+                         Case{"item status, refused", true}, Case{"refresh", false}}) {
+        SCOPED_TRACE(c.name);
+        liveWith({{1}});
+        backend.failWith = c.fail ? QStringLiteral("Server error") : QString();
+        backend.delayMs = 50;
+        const int listensBefore = db.listensOf(kOrders);
+        bool done = false;
+        std::optional<QString> failure;
+        auto run = [&]() -> QCoro::Task<void> {
+            const QString name = QString::fromLatin1(c.name);
+            if (name.startsWith(QLatin1String("order")))
+                failure = co_await failureOf(provider->updateOrderStatus(1, QStringLiteral("paid")));
+            else if (name.startsWith(QLatin1String("item")))
+                co_await provider->updateOrderItemStatus(10, 1, QStringLiteral("served"));
+            else
+                co_await provider->refresh();
+            done = true;
+        };
+        auto task = run();
+        provider->clearAllData();  // sign-out while it is out
+        QCoro::waitFor(std::move(task));
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(provider->error().has_value()) << provider->error().value_or(QString()).toStdString();
+        EXPECT_TRUE(provider->orders().empty());
+        EXPECT_EQ(db.listensOf(kOrders), listensBefore) << "nothing restarted after sign-out";
+        EXPECT_EQ(db.activeCount(kOrders), 0);
+        if (QString::fromLatin1(c.name).startsWith(QLatin1String("order"))) {
+            EXPECT_EQ(failure.has_value(), c.fail);
+        }
+        backend.delayMs = 0;
+        backend.failWith.clear();
+    }
 }
 
 // ---- figures ------------------------------------------------------------------

@@ -123,7 +123,7 @@ TEST_F(TableProviderTest, WithoutAnOrganizationNothingStarts)
 {
     prefs.slug.reset();
     init();
-    EXPECT_EQ(provider->error(), QStringLiteral("Failed to initialize tables: No organization found"));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to initialize tables: Exception: No organization found"));
     EXPECT_FALSE(provider->isInitialized());
     EXPECT_EQ(db.listeners.size(), 0u);
 }
@@ -156,5 +156,10 @@ TEST_F(TableProviderTest, UpdateTableFailuresReachTheCaller)
     init();
     backend.failWith = QStringLiteral("Please check your input and try again.");
     EXPECT_EQ(QCoro::waitFor(failureOf(provider->updateTable(7, QStringLiteral("12"), 6))), backend.failWith);
-    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update table: Please check your input and try again."));
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update table: Exception: Please check your input and try again."));
+
+    backend.failWith.clear();
+    backend.failWithTimeout = true;
+    EXPECT_TRUE(QCoro::waitFor(failureOf(provider->updateTable(7, QStringLiteral("12"), 6))).has_value());
+    EXPECT_EQ(provider->error(), QStringLiteral("Failed to update table: TimeoutException after 0:00:30.000000: Request timed out"));
 }

@@ -178,6 +178,10 @@ TEST_F(Documents, BillFiguresAreEachRoundedOnTheirOwn)
         {"no tax, no row", {item("A", 10, 1, 0)}, 0, 0, 0, 0, {"-Tax:", "Product Total:=Rs10"}},
         {"cashback used and earned", {item("A", 100, 1, 0)}, 0, 0, 20, 10,
          {"Cashback:=-Rs20", "Cashback Earned:=+Rs10", "Total Saving:=Rs30", "TOTAL:=Rs80"}},
+        // The saving is 2^63, one past the signed range (the column keeps its
+        // first ten characters: the sum's own digits, never a wrapped one).
+        {"credits beyond any real bill", {item("A", 100, 1, 0)}, 0, 0, 1, std::numeric_limits<qint64>::max(),
+         {"Cashback:=-Rs1", "Cashback Earned:=+Rs9223372", "Total Saving:=Rs92233720", "TOTAL:=Rs99"}},
         {"cashback earned alone", {item("A", 100, 1, 0)}, 0, 0, 0, 10, {"Cashback Earned:=+Rs10", "-Total Saving:", "TOTAL:=Rs100"}},
         {"discount above the bill", {item("A", 10, 1, 0)}, 0, 12.5, 0, 0, {"Discount:=-Rs13", "TOTAL:=Rs-3"}},
         {"every line cancelled", {}, 0, 0, 0, 0, {"Subtotal:=Rs0", "-Tax:", "Product Total:=Rs0", "TOTAL:=Rs0"}},

@@ -110,6 +110,10 @@ public:
     bool propertiesFail = false;
     bool accept = true;
     QList<QByteArray> sent;
+    // When set, jobs get ids and each getJobState call answers the next
+    // state (the last one repeats); empty: jobs without ids.
+    QStringList jobStates;
+    bool jobStateFails = false;
 
     QFuture<QStringList> getAvailablePrinters() override { return QtFuture::makeReadyFuture(names); }
     QFuture<QVariantMap> getPrinterProperties(const QString &) override
@@ -129,6 +133,20 @@ public:
         sent.append(data);
         return QtFuture::makeReadyFuture(accept);
     }
+    QFuture<int> submitRawJob(const QString &name, const QByteArray &data, bool raw) override
+    {
+        if (jobStates.isEmpty())
+            return PrintersPlugin::submitRawJob(name, data, raw);
+        sent.append(data);
+        return QtFuture::makeReadyFuture(accept ? int(sent.size()) : 0);
+    }
+    QFuture<QString> getJobState(const QString &name, int jobId) override
+    {
+        if (jobStateFails || jobStates.isEmpty())
+            return PrintersPlugin::getJobState(name, jobId);
+        const QString state = jobStates.size() > 1 ? jobStates.takeFirst() : jobStates.value(0);
+        return QtFuture::makeReadyFuture(state);
+    }
 };
 
 class ScriptedPrinterTest : public ::testing::Test {
@@ -146,6 +164,48 @@ TEST_F(ScriptedPrinterTest, AJobLeftInTheQueueIsReported)
         ADD_FAILURE() << "expected the queued-job failure";
     } catch (const PrintError &e) {
         EXPECT_EQ(e.message(), Service::kQueuedOffline + QStringLiteral("1"));
+    }
+}
+
+// The outcome of a print follows our own job; the queue's count (which other
+// programs' jobs change) only where the job cannot be followed.
+TEST_F(ScriptedPrinterTest, OutcomeFollowsOurOwnJob)
+{
+    struct Case {
+        const char *state;    // our job after the wait; "" = cannot be read
+        int jobsBefore, jobsAfter;
+        const char *outcome;  // "ok", "queued" or "failed"
+    };
+    const Case cases[] = {
+        {"completed", 0, 1, "ok"},      // a foreign job arrived meanwhile
+        {"completed", 3, 0, "ok"},
+        {"pending", 2, 2, "queued"},    // a foreign job left meanwhile
+        {"held", 0, 1, "queued"},
+        {"processing", 0, 1, "queued"},
+        {"stopped", 0, 1, "queued"},
+        {"aborted", 0, 0, "failed"},    // left the queue without printing
+        {"canceled", 0, 0, "failed"},
+        {"", 0, 0, "ok"},               // unreadable: the count decides
+        {"", 0, 1, "queued"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + std::to_string(c.jobsBefore) + "->" + std::to_string(c.jobsAfter));
+        printers->properties = {{{"jobs", c.jobsBefore}}, {{"jobs", c.jobsAfter}}};
+        printers->jobStates = {QString::fromLatin1(*c.state ? c.state : "pending")};
+        printers->jobStateFails = !*c.state;
+        QString outcome = QStringLiteral("ok");
+        try {
+            EXPECT_TRUE(runTask(Service::printBytes(named(QStringLiteral("P")), QByteArray("bill"))));
+        } catch (const PrintError &e) {
+            if (e.message().startsWith(Service::kQueuedOffline)) {
+                outcome = QStringLiteral("queued");
+                EXPECT_EQ(e.message(), Service::kQueuedOffline + QString::number(std::max(c.jobsAfter, 1)));
+            } else {
+                outcome = QStringLiteral("failed");
+                EXPECT_EQ(e.message(), Service::kPrintCommandFailed);
+            }
+        }
+        EXPECT_EQ(outcome, QString::fromLatin1(c.outcome));
     }
 }
 
@@ -252,8 +312,7 @@ class CupsPrinting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (serverSocket().isEmpty())
-            GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+        QUORVEL_REQUIRE_REAL_PART(!serverSocket().isEmpty(), "the private print server (ctest fixture cupsd)");
         plugin = std::make_shared<host::CupsPrintersPlugin>(serverSocket());
         Service::setPrintersPlugin(plugin);
     }
@@ -321,6 +380,30 @@ TEST_F(CupsPrinting, BillArrivesByteForByteAfterTheProbe)
     }
     EXPECT_EQ(quorvel::test::EscPosDecoder::readable(quorvel::test::EscPosDecoder::decode(jobs[billAt])).value(1), QStringLiteral("RECEIPT #57 [DINE IN]"));
     admin("lpadmin", {QStringLiteral("-x"), queue});
+}
+
+// Another program's job arriving on the same queue while we wait (another
+// till's bill, a probe) says nothing about ours: the bill printed.
+TEST_F(CupsPrinting, AForeignJobArrivingMeanwhileIsNotOurs)
+{
+    const QString queue = makeQueue("Shared");
+    const QString foreign = quorvel::test::makeScratchDir(QStringLiteral("foreign-job")) + QStringLiteral("/job.bin");
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("foreign");
+    }
+    // Held, so it stays in the queue until the test removes it; sent while
+    // our job's wait runs (it lasts at least 500 ms).
+    QTimer::singleShot(100, [&] { admin("lp", {QStringLiteral("-d"), queue, QStringLiteral("-H"), QStringLiteral("indefinite"), foreign}); });
+    EXPECT_TRUE(runTask(Service::printBytes(named(queue), QByteArray("BILL"))));
+    const QVariantMap props = plugin->getPrinterProperties(queue).result();
+    EXPECT_EQ(props.value("jobs").toInt(), 1) << "the held foreign job is still queued";
+    const QList<QByteArray> jobs = waitForJobs(queue, 1);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0], QByteArray("BILL"));
+    admin("lpadmin", {QStringLiteral("-x"), queue});
+    QDir(QFileInfo(foreign).path()).removeRecursively();
 }
 
 TEST_F(CupsPrinting, DisabledQueueKeepsTheJobAndSaysSo)

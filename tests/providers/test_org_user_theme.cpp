@@ -8,6 +8,8 @@
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -220,3 +222,26 @@ TEST_F(Holders, ThemeModeFromTheStoreAndToggle)
     EXPECT_EQ(light.themeMode(), ThemeMode::Light);
     EXPECT_EQ(StorageManager::instance().getInt(QStringLiteral("theme_mode")), 1);
 }
+
+namespace {
+
+// The preference file cannot be written (a folder stands in its place): the
+// chosen theme still applies for the run and listeners hear of it.
+TEST_F(Holders, ThemeAppliesWhenThePreferenceFileCannotBeWritten)
+{
+    ThemeProvider theme([] { return false; });
+    ASSERT_TRUE(waitUntil([&] { return theme.isLoaded(); }));
+    const QString file = QDir(folder).filePath(QStringLiteral("preferences.json"));
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    Changes changes(&theme);
+    EXPECT_NO_THROW(await(theme.setThemeMode(ThemeMode::Dark)));
+    EXPECT_EQ(theme.themeMode(), ThemeMode::Dark);
+    EXPECT_TRUE(theme.isDarkMode());
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_NO_THROW(await(theme.toggleTheme()));
+    EXPECT_EQ(theme.themeMode(), ThemeMode::Light);
+    EXPECT_EQ(changes.count, 2);
+}
+
+}  // namespace

@@ -138,6 +138,7 @@ TEST(MainScreenTest, BackGoesToDashboardThenAsksToExit)
     auto *text = overlays[0]->findChild<QLabel *>(QStringLiteral("dialogText"));
     EXPECT_EQ(title->text(), QStringLiteral("Exit App"));
     EXPECT_EQ(text->text(), QStringLiteral("Are you sure you want to exit the app?"));
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text())) << "the question fits on one line";
     auto buttons = overlays[0]->findChildren<QPushButton *>();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Cancel"));
@@ -240,6 +241,8 @@ TEST(MainScreenTest, HiddenSideBarAndFloatingButtonDragIsClamped)
     QToolButton *floating = s.screen->floatingButton();
     EXPECT_TRUE(floating->isVisible());
     EXPECT_EQ(floating->geometry(), QRect(8, 16, 40, 40));
+    // The tab (and its heading) starts right of the button, never under it.
+    EXPECT_GT(s.screen->currentTabScreen()->mapTo(s.screen, QPoint(0, 0)).x(), floating->geometry().right());
 
     s.screen->dragFloatingButton(-500);
     EXPECT_EQ(s.screen->floatingButtonOffset(), 0);

@@ -214,8 +214,8 @@ TEST_F(SignInFlow, ANewPhoneOnboardsARestaurantAndLandsOnTheMainScreen)
     EXPECT_EQ(world.waitForSnack(), QStringLiteral("Please enter your first name"));
     EXPECT_EQ(world.snackColor(), QColor::fromRgba(0xFFE74C3C));
     EXPECT_EQ(onboarding->step(), 0);
-    world.clearSnacks();
     QTest::keyClicks(field("firstNameField"), QStringLiteral("ravi kumar"));
+    EXPECT_FALSE(world.nav.snackBars()->isShowing()) << "the message goes once the name is typed";
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_EQ(onboarding->step(), 1);
     EXPECT_EQ(stepName->text(), QStringLiteral("Restaurant Details"));
@@ -232,8 +232,8 @@ TEST_F(SignInFlow, ANewPhoneOnboardsARestaurantAndLandsOnTheMainScreen)
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_EQ(world.waitForSnack(), QStringLiteral("Please enter your restaurant name"));
     EXPECT_EQ(onboarding->step(), 1);
-    world.clearSnacks();
     field("restaurantNameField")->setText(QStringLiteral(" Ravi's Dhaba "));
+    EXPECT_FALSE(world.nav.snackBars()->isShowing());
     onboarding->findChild<QPlainTextEdit *>(QStringLiteral("addressField"))->setPlainText(QStringLiteral("1 Ring Road"));
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_EQ(onboarding->step(), 2);
@@ -357,6 +357,23 @@ TEST_F(SignInFlow, PhoneFieldTakesTenAsciiDigitsAndValidatesOnSend)
     QTest::keyClicks(field, QStringLiteral("1"));
     EXPECT_EQ(field->text(), QStringLiteral("9198765432"));
     EXPECT_TRUE(backend.requests().empty());  // nothing invalid reached the back end
+}
+
+// The hint of the number field shows whole at phone-like widths too.
+TEST_F(SignInFlow, PhoneHintShowsWholeAtNarrowWidths)
+{
+    OtpPhoneScreen *screen = world.openPhoneScreen();
+    auto *field = screen->findChild<QLineEdit *>(QStringLiteral("phoneField"));
+    ASSERT_NE(field, nullptr);
+    for (const int width : {360, 400, 800, 1300}) {
+        SCOPED_TRACE(width);
+        world.nav.resize(width, 760);
+        auto fits = [&] {
+            return field->width() > 0 && field->fontMetrics().horizontalAdvance(field->placeholderText()) <= field->contentsRect().width() - 4;
+        };
+        EXPECT_TRUE(waitFor(fits, 5000)) << field->fontMetrics().horizontalAdvance(field->placeholderText()) << " > "
+                                         << field->contentsRect().width() - 4;
+    }
 }
 
 TEST_F(SignInFlow, EnterDuringASlowSendStartsNothingMore)

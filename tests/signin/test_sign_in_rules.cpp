@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <chrono>
 
 using namespace quorvel;
@@ -189,6 +191,13 @@ TEST(OrganizationEntry, ReadsEntriesLeniently)
     EXPECT_FALSE(entries[5].canBeChosen());
     EXPECT_EQ(entries[5].name, QString());
     EXPECT_TRUE(OrganizationEntry::listFromJson(Json::object()).isEmpty());
+
+    // An id beyond the 64-bit signed range names no organization (it never
+    // wraps round to another, negative, one).
+    for (const Json &id : {Json(std::numeric_limits<uint64_t>::max()), Json(uint64_t(1) << 63), Json(1e19)}) {
+        EXPECT_FALSE(OrganizationEntry::fromJson(Json{{"organization_id", id}}).canBeChosen()) << id.dump();
+        EXPECT_EQ(OrganizationEntry::fromJson(Json{{"organization_id", id}}).organizationId, std::nullopt) << id.dump();
+    }
 }
 
 TEST(OrganizationEntry, ScrollsOnlyWhenTheHighlightLeavesTheView)

@@ -2,6 +2,9 @@
 # Starts or stops the Cloud Firestore emulator for one test run.
 #   firestore-emulator.sh start RUN_DIR   -> writes RUN_DIR/firestore-emulator.env (FIRESTORE_EMULATOR_HOST=127.0.0.1:PORT)
 #   firestore-emulator.sh stop RUN_DIR    -> stops the process group it started
+# With QUORVEL_EMULATOR_OWNER_PID set (a test that starts its own emulator),
+# the emulator is also stopped when that process dies without stopping it
+# (a crash, or ctest ending it on its time limit).
 set -euo pipefail
 cmd=${1:?start|stop}
 run_dir=${2:?run dir}
@@ -34,6 +37,11 @@ start)
   setsid "$emulator" start --host=127.0.0.1 --port="$port" >"$logfile" 2>&1 < /dev/null &
   pgid=$!
   echo "$pgid" > "$pidfile"
+  if [ -n "${QUORVEL_EMULATOR_OWNER_PID:-}" ]; then
+    owner=$QUORVEL_EMULATOR_OWNER_PID
+    setsid sh -c "while kill -0 $owner 2>/dev/null && kill -0 -- -$pgid 2>/dev/null; do sleep 1; done
+      kill -TERM -- -$pgid 2>/dev/null; sleep 5; kill -KILL -- -$pgid 2>/dev/null" </dev/null >/dev/null 2>&1 &
+  fi
   for _ in $(seq 1 120); do
     if curl -sf "http://127.0.0.1:$port/" >/dev/null 2>&1; then
       echo "FIRESTORE_EMULATOR_HOST=127.0.0.1:$port" > "$envfile"

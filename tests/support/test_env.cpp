@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -23,11 +25,43 @@ QString firestoreEmulatorHost()
     return line.startsWith(prefix) ? line.mid(prefix.size()) : QString();
 }
 
+namespace {
+
+// The scratch folders this process made, removed when it ends.
+struct ScratchFolders {
+    QMutex mutex;
+    QStringList paths;
+    ~ScratchFolders()
+    {
+        if (!qEnvironmentVariableIsEmpty("QUORVEL_KEEP_TEST_DATA"))
+            return;
+        for (const QString &p : std::as_const(paths))
+            QDir(p).removeRecursively();
+    }
+};
+
+ScratchFolders &scratchFolders()
+{
+    static ScratchFolders folders;
+    return folders;
+}
+
+}  // namespace
+
 QString makeScratchDir(const QString &prefix)
 {
+    ScratchFolders &folders = scratchFolders();  // constructed first, so destroyed last
     QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
     dir.setAutoRemove(false);
+    QMutexLocker lock(&folders.mutex);
+    folders.paths.append(dir.path());
     return dir.path();
+}
+
+bool underCi()
+{
+    const QByteArray ci = qgetenv("CI").trimmed().toLower();
+    return ci == "true" || ci == "1" || ci == "yes";
 }
 
 int freeLoopbackPort()

@@ -1,5 +1,7 @@
 #include "app/screens/sign_in/organization_entry.h"
 
+#include "app/models/json_read.h"
+
 #include <cmath>
 #include <limits>
 
@@ -25,7 +27,7 @@ std::optional<int64_t> idAt(const Json &entry)
     if (it == entry.end() || it->is_null())
         return std::nullopt;
     if (it->is_number_integer())
-        return it->get<int64_t>();
+        return json_read::exactInteger(*it);  // none beyond the 64-bit range
     if (it->is_number_float()) {
         const double d = it->get<double>();
         // Only a finite whole number within range names an organization.

@@ -17,6 +17,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QFontMetrics>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -125,9 +128,8 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
     m_phone->setPlaceholderText(QStringLiteral("Enter 10-digit mobile number"));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_phone->setMinimumHeight(44);
-    m_phone->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
-                                          " font-family: Inter; font-size: 16px; letter-spacing: 1px; }")
-                               .arg(cssColor(textPrimary)));
+    m_phone->installEventFilter(this);
+    fitPhoneField();
     fieldRow->addWidget(m_phone, 1);
     cardLayout->addWidget(m_fieldFrame);
 
@@ -154,6 +156,39 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
 QString OtpPhoneScreen::phoneNumber() const
 {
     return m_phone->text();
+}
+
+bool OtpPhoneScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_phone && event->type() == QEvent::Resize)
+        fitPhoneField();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OtpPhoneScreen::fitPhoneField()
+{
+    // Measured with the full-size font, so the choice never flips back and
+    // forth with the field's own size.
+    QFont full(QStringLiteral("Inter"));
+    full.setPixelSize(16);
+    full.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    const int needed = QFontMetrics(full).horizontalAdvance(m_phone->placeholderText()) + 12;
+    const bool compact = m_phone->width() < needed;
+    if (compact == m_compactField && !m_phone->styleSheet().isEmpty())
+        return;
+    m_compactField = compact;
+    // Narrow: tighter padding around the field as well as a smaller text.
+    if (QLayout *row = m_fieldFrame->layout()) {
+        row->setContentsMargins(compact ? 10 : 16, 4, compact ? 8 : 12, 4);
+        row->setSpacing(compact ? 8 : 12);
+    }
+    if (QLayout *card = m_fieldFrame->parentWidget() ? m_fieldFrame->parentWidget()->layout() : nullptr)
+        card->setContentsMargins(compact ? 12 : 20, 24, compact ? 12 : 20, 24);
+    m_phone->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+                                          " font-family: Inter; font-size: %2px; letter-spacing: %3px; }")
+                               .arg(cssColor(AppColors::getTextPrimaryColor()))
+                               .arg(compact ? 14 : 16)
+                               .arg(compact ? 0 : 1));
 }
 
 void OtpPhoneScreen::showEvent(QShowEvent *event)

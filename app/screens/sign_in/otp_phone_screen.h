@@ -31,15 +31,20 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<void> runSendOtp(QString phone);
     void onTextEdited(const QString &text);
     void showFieldError(const QString &message);
     void setSending(bool sending);
+    // The number field's text style, smaller where the field is too narrow
+    // to show its whole hint at the full size.
+    void fitPhoneField();
 
     SignInContext m_context;
     QLineEdit *m_phone = nullptr;
+    bool m_compactField = false;
     QFrame *m_fieldFrame = nullptr;
     QLabel *m_error = nullptr;
     SignInButton *m_send = nullptr;

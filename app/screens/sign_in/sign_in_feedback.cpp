@@ -34,4 +34,11 @@ void SignInFeedback::success(QWidget *screen, const QString &message)
     show(screen, message, AppColors::success());
 }
 
+void SignInFeedback::withdraw(QWidget *screen, const QString &message)
+{
+    SnackBarHost *host = SnackBarHost::of(screen);
+    if (host && host->current() && host->current()->message == message)
+        host->hideCurrent();
+}
+
 }  // namespace quorvel

@@ -14,6 +14,9 @@ public:
 
     static void error(QWidget *screen, const QString &message);
     static void success(QWidget *screen, const QString &message);
+    // Takes back the bar on screen when it says `message` (what it asked
+    // for has been done meanwhile); any other bar stays.
+    static void withdraw(QWidget *screen, const QString &message);
 };
 
 }  // namespace quorvel

@@ -176,6 +176,14 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     m_firstName = lineEdit(QStringLiteral("firstNameField"), QStringLiteral("Enter your first name"));
     m_lastName = lineEdit(QStringLiteral("lastNameField"), QStringLiteral("Enter your last name"));
     m_restaurantName = lineEdit(QStringLiteral("restaurantNameField"), QStringLiteral("Enter your restaurant name"));
+    // A missing-name message goes as soon as the name is there.
+    for (const auto &[field, message] : {std::pair{m_firstName, QStringLiteral("Please enter your first name")},
+                                         std::pair{m_restaurantName, QStringLiteral("Please enter your restaurant name")}}) {
+        connect(field, &QLineEdit::textChanged, this, [this, message](const QString &text) {
+            if (!text.trimmed().isEmpty())
+                SignInFeedback::withdraw(this, message);
+        });
+    }
     m_address = new QPlainTextEdit;
     m_address->setObjectName(QStringLiteral("addressField"));
     m_address->setPlaceholderText(QStringLiteral("Enter complete address"));

@@ -12,6 +12,10 @@ namespace quorvel::firestore {
 namespace v1 = google::firestore::v1;
 
 namespace {
+// gRPC servers by default (the emulator among them) close a connection
+// pinged more often than every five minutes.
+constexpr int kKeepaliveMs = 5 * 60 * 1000;
+
 class ListenSubscription final : public DocumentSubscription {
 public:
     ListenSubscription(std::weak_ptr<ListenStream> stream, int targetId, std::shared_ptr<std::atomic<bool>> alive)
@@ -83,13 +87,16 @@ std::shared_ptr<grpc::Channel> FirestoreDocumentDatabase::channel()
 {
     if (!m_channel) {
         grpc::ChannelArguments args;
-        // Notice a dead connection within a minute even while idle.
-        args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30000);
-        args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 10000);
+        // Notice a dead connection while a query is open. Servers refuse
+        // pings more often than every five minutes ("too_many_pings", the
+        // gRPC servers' default): ping no more often than that.
+        args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepaliveMs);
+        args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
         args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
-        // Reconnect quickly after the server comes back.
-        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 500);
-        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 5000);
+        // Try the server again at least every second while it is away, so
+        // live data resumes within about a second of it answering again.
+        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
+        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
         args.SetInt(GRPC_ARG_MAX_RECEIVE_MESSAGE_LENGTH, 64 * 1024 * 1024);
         auto creds = m_settings.useTls ? grpc::SslCredentials(grpc::SslCredentialsOptions())
                                        : grpc::InsecureChannelCredentials();
@@ -196,6 +203,11 @@ void FirestoreDocumentDatabase::enableNetwork()
 int FirestoreDocumentDatabase::activeListenTargets() const
 {
     return m_stream ? m_stream->targetCount() : 0;
+}
+
+int FirestoreDocumentDatabase::currentListenTargets() const
+{
+    return m_stream ? m_stream->currentTargetCount() : 0;
 }
 
 int FirestoreDocumentDatabase::listenConnections() const

@@ -30,9 +30,11 @@ public:
     void getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError) override;
     void enableNetwork() override;
 
-    // For tests: live targets on the stream, connections opened, and a way to
+    // For tests: live targets on the stream, those the server has called
+    // current on the present connection, connections opened, and a way to
     // break the stream as a network failure would.
     int activeListenTargets() const;
+    int currentListenTargets() const;
     int listenConnections() const;
     void dropListenConnection();
 

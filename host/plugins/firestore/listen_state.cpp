@@ -41,6 +41,14 @@ bool ListenState::isAcknowledged(int targetId) const
     return it != m_targets.end() && it->second.acknowledged;
 }
 
+int ListenState::currentCount() const
+{
+    int n = 0;
+    for (const auto &[id, t] : m_targets)
+        n += t.current ? 1 : 0;
+    return n;
+}
+
 size_t ListenState::documentCount(int targetId) const
 {
     const auto it = m_targets.find(targetId);

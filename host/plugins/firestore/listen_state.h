@@ -48,6 +48,8 @@ public:
     void resetTarget(int targetId);
     // Whether the server has acknowledged the target on this stream.
     bool isAcknowledged(int targetId) const;
+    // Targets the server has called current on this stream.
+    int currentCount() const;
 
     // Documents of a target as the stream holds them now, sorted.
     std::vector<StoredDocument> sortedDocuments(int targetId) const;

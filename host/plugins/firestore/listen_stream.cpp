@@ -174,6 +174,12 @@ int ListenStream::targetCount() const
     return static_cast<int>(m_queries.size());
 }
 
+int ListenStream::currentTargetCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_state.currentCount();
+}
+
 void ListenStream::deliverError(const Subscriber &s, const QString &message)
 {
     s.alive->store(false);
@@ -208,6 +214,7 @@ void ListenStream::writeLoop()
 {
     while (true) {
         PendingWrite item;
+        bool moreQueued = false;
         {
             std::unique_lock lk(m_mutex);
             m_cv.wait(lk, [this] { return m_stopping || !m_writes.empty(); });
@@ -215,6 +222,7 @@ void ListenStream::writeLoop()
                 return;
             item = std::move(m_writes.front());
             m_writes.pop_front();
+            moreQueued = !m_writes.empty();
         }
         std::lock_guard wl(m_writeMutex);
         std::shared_ptr<Stream> stream;
@@ -224,7 +232,13 @@ void ListenStream::writeLoop()
                 continue;  // written for a connection that is gone
             stream = m_stream;
         }
-        if (!stream->Write(item.request)) {
+        // Requests queued together (every target of a new connection, the
+        // item queries of a first load) leave together: only the last of a
+        // run flushes, instead of one network write per target.
+        grpc::WriteOptions options;
+        if (moreQueued)
+            options.set_buffer_hint();
+        if (!stream->Write(item.request, options)) {
             // The reader sees the end of the call and reconnects.
         }
     }
@@ -295,10 +309,11 @@ void ListenStream::readLoop()
         std::vector<int> unacknowledged;
         {
             std::lock_guard wl(m_writeMutex);
+            bool stopping = false;
             {
                 std::lock_guard lk(m_mutex);
+                stopping = m_stopping;
                 m_stream.reset();
-                m_context.reset();
                 ++m_generation;
                 m_writes.clear();
                 for (const auto &[id, q] : m_queries) {
@@ -307,7 +322,15 @@ void ListenStream::readLoop()
                 }
                 m_state.connectionLost();
             }
+            // The call's context stays published until Finish() returns, so
+            // a stop arriving at any moment can cancel the call; a stop that
+            // came first cancels it here. Finish() then never waits on a call
+            // nobody can end. (A call the server ended keeps its status.)
+            if (stopping)
+                context->TryCancel();
             status = stream->Finish();
+            std::lock_guard lk(m_mutex);
+            m_context.reset();
         }
         stream.reset();
         context.reset();
@@ -338,18 +361,31 @@ void ListenStream::readLoop()
         if (status.error_code() != grpc::StatusCode::OK)
             qWarning().noquote() << "⚠️ Cloud Firestore listen stream ended:" << statusText(status) << "- reconnecting in" << wait.count() << "ms";
         // Wait out the back-off, but connect as soon as the channel, having
-        // been down, is up again (the server came back).
+        // been down, is up again (the server came back). The channel's own
+        // reconnection is driven by asking for a connection and following its
+        // state changes; a short wait on each keeps stop() and wake() prompt.
         const auto deadline = std::chrono::steady_clock::now() + wait;
         bool sawDown = false;
+        auto lastPush = std::chrono::steady_clock::now();
         while (!m_stopping && !m_wake && std::chrono::steady_clock::now() < deadline) {
-            m_cv.wait_for(lk, std::chrono::milliseconds(200), [this] { return m_stopping || m_wake; });
             lk.unlock();
             const grpc_connectivity_state state = m_channel->GetState(true);
-            lk.lock();
-            if (state != GRPC_CHANNEL_READY)
+            if (state == GRPC_CHANNEL_TRANSIENT_FAILURE && std::chrono::steady_clock::now() - lastPush >= std::chrono::milliseconds(250)) {
+                // Try the server again now rather than at the end of the
+                // channel's own back-off, a few times a second.
+                grpc::experimental::ChannelResetConnectionBackoff(m_channel.get());
+                lastPush = std::chrono::steady_clock::now();
+            }
+            if (state != GRPC_CHANNEL_READY) {
                 sawDown = true;
-            else if (sawDown)
-                break;
+                m_channel->WaitForStateChange(state, std::chrono::system_clock::now() + std::chrono::milliseconds(100));
+            }
+            lk.lock();
+            if (state == GRPC_CHANNEL_READY) {
+                if (sawDown)
+                    break;
+                m_cv.wait_for(lk, std::chrono::milliseconds(100), [this] { return m_stopping || m_wake; });
+            }
         }
         m_wake = false;
     }

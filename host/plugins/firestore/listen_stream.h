@@ -48,6 +48,8 @@ public:
     void dropConnection();
 
     int targetCount() const;
+    // Targets the server has called current on the present connection.
+    int currentTargetCount() const;
     // Connections opened so far (tests watch reconnects with it).
     int connectionCount() const { return m_connections.load(); }
 
