@@ -3,7 +3,10 @@
 #include "app/app_scope.h"
 #include "app/providers/menu_provider.h"
 #include "app/root_view.h"
+#include "app/providers/menu_upload_provider.h"
 #include "app/screens/catalogue/category_management_dialog.h"
+#include "app/screens/catalogue/menu_upload_widget.h"
+#include "app/screens/pos/menu_content_area.h"
 #include "app/screens/catalogue/product_edit_dialog.h"
 #include "app/screens/pos/menu_screen.h"
 
@@ -15,6 +18,15 @@ void CatalogueScreens::install()
     MenuScreen::setCategoryManagerOpener([](QWidget *anchor) {
         if (RootView *root = RootView::current())
             CategoryManagementDialog::open(anchor, root->scope().get<MenuProvider>());
+    });
+    // An empty catalogue offers the menu-photo upload in place.
+    MenuContentArea::setEmptyPanelFactory([](QWidget *parent) -> QWidget * {
+        RootView *root = RootView::current();
+        if (!root)
+            return new QWidget(parent);
+        AppScope &scope = root->scope();
+        MenuProvider *menu = &scope.get<MenuProvider>();
+        return new MenuUploadWidget(scope.get<MenuUploadProvider>(), menu, [menu] { menu->loadProducts(true); }, parent);
     });
 }
 

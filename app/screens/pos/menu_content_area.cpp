@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,7 +60,18 @@ int tileHeight(bool compact, bool edit)
     return 200;
 }
 
+std::function<QWidget *(QWidget *)> &emptyPanelFactory()
+{
+    static std::function<QWidget *(QWidget *)> factory;
+    return factory;
+}
+
 }  // namespace
+
+void MenuContentArea::setEmptyPanelFactory(std::function<QWidget *(QWidget *parent)> factory)
+{
+    emptyPanelFactory() = std::move(factory);
+}
 
 MenuContentArea::MenuContentArea(MenuProvider &menu, Callbacks callbacks, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -259,6 +271,22 @@ void MenuContentArea::updateStateWidget()
         addButton(QStringLiteral("Retry"), QStringLiteral("retryButton"), [this] { m_menu.loadProducts(true); });
         break;
     case State::Empty:
+        if (emptyPanelFactory()) {
+            auto *scroll = new QScrollArea(w);
+            scroll->setObjectName(QStringLiteral("emptyCataloguePanel"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto *holder = new QWidget(scroll);
+            auto *hl = new QVBoxLayout(holder);
+            QWidget *panel = emptyPanelFactory()(holder);
+            panel->setMaximumWidth(640);
+            hl->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+            hl->addStretch(1);
+            scroll->setWidget(holder);
+            box->setAlignment(Qt::Alignment());
+            box->addWidget(scroll, 1);
+            break;
+        }
         box->addWidget(AppIcons::label(kUpload, 56, AppColors::primary(), w), 0, Qt::AlignHCenter);
         addText(QStringLiteral("Your menu is empty"), QStringLiteral("emptyText"), 18, 600);
         if (m_cb.uploadMenuPhotos)

@@ -52,6 +52,10 @@ public:
     };
 
     explicit MenuContentArea(MenuProvider &menu, Callbacks callbacks, QWidget *parent = nullptr);
+
+    // The panel an empty catalogue shows (the menu-photo upload); unset, a
+    // button opens the upload page instead.
+    static void setEmptyPanelFactory(std::function<QWidget *(QWidget *parent)> factory);
     ~MenuContentArea() override;
 
     void setCompact(bool compact);
