@@ -133,14 +133,17 @@ TEST_F(CategoryDialogTest, AddRenameAndDeleteWithTheMenuStateFollowing)
 {
     auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("newCategoryField"));
     field->setText(QStringLiteral("   "));
+    nav->snackBars()->clear();
     await(dialog->createCategory());
     EXPECT_EQ(lastSnack(), QStringLiteral("Please enter a category name"));
     field->setText(QStringLiteral("starters"));
+    nav->snackBars()->clear();
     await(dialog->createCategory());
     EXPECT_EQ(lastSnack(), QStringLiteral("A category with this name already exists. Please choose a different name."));
     EXPECT_TRUE(requestsTo(QStringLiteral("categories/"), "POST").empty());
 
     field->setText(QStringLiteral(" Desserts "));
+    nav->snackBars()->clear();
     await(dialog->createCategory());
     const TestJson posts = requestsTo(QStringLiteral("categories/"), "POST");
     ASSERT_EQ(posts.size(), 1u);
@@ -151,8 +154,10 @@ TEST_F(CategoryDialogTest, AddRenameAndDeleteWithTheMenuStateFollowing)
     EXPECT_TRUE(dialog->findChild<QWidget *>(QStringLiteral("cat_%1").arg(id)));
 
     // Rename: another category's name is refused, a case change of its own is sent.
+    nav->snackBars()->clear();
     await(dialog->updateCategory(id, QStringLiteral("BREADS")));
     EXPECT_EQ(lastSnack(), QStringLiteral("A category with this name already exists. Please choose a different name."));
+    nav->snackBars()->clear();
     await(dialog->updateCategory(id, QStringLiteral("DESSERTS")));
     const TestJson patches = requestsTo(QStringLiteral("categories/%1/").arg(id), "PATCH");
     ASSERT_EQ(patches.size(), 1u);
@@ -163,6 +168,7 @@ TEST_F(CategoryDialogTest, AddRenameAndDeleteWithTheMenuStateFollowing)
     answer(QStringLiteral("Cancel"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(requestsTo(QStringLiteral("categories/%1/").arg(id), "DELETE").empty());
+    nav->snackBars()->clear();
     dialog->deleteCategory(id);
     answer(QStringLiteral("Delete"));
     ASSERT_TRUE(waitUntil([&] { return !menuHas("DESSERTS"); }));
@@ -172,6 +178,7 @@ TEST_F(CategoryDialogTest, AddRenameAndDeleteWithTheMenuStateFollowing)
 TEST_F(CategoryDialogTest, ADeleteEndingAfterTheDialogClosedStillUpdatesTheMenuState)
 {
     dialog->findChild<QLineEdit *>(QStringLiteral("newCategoryField"))->setText(QStringLiteral("Specials"));
+    nav->snackBars()->clear();
     await(dialog->createCategory());
     const int64_t id = idNamed("Specials");
     ASSERT_GT(id, 0);
@@ -191,13 +198,14 @@ TEST_F(CategoryDialogTest, SaveOrderSendsTheShownOrderAndReloads)
     dialog->moveRow(0, 3);  // the first row dropped after the third
     const QList<Json> shown = dialog->workingList();
     EXPECT_EQ(shown[2]["id"], before[0]["id"]);
+    nav->snackBars()->clear();
     await(dialog->saveReorder());
     const TestJson sent = requestsTo(QStringLiteral("menu/bulk-reorder/"), "POST");
     ASSERT_EQ(sent.size(), 1u);
     Json expected = Json::array();
     for (qsizetype i = 0; i < shown.size(); ++i)
         expected.push_back(Json{{"id", shown[i]["id"]}, {"order", (i + 1) * 10}});
-    EXPECT_EQ(Json::parse(sent[0]["json"].dump()), Json{{"categories", expected}});
+    EXPECT_EQ(Json::parse(sent[0]["json"].dump()), (Json{{"categories", expected}}));
     EXPECT_EQ(lastSnack(), QStringLiteral("Categories order saved"));
     for (qsizetype i = 0; i < shown.size(); ++i)
         EXPECT_EQ(dialog->workingList()[i]["id"], shown[i]["id"]);

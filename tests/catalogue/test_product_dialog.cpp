@@ -244,6 +244,7 @@ TEST_F(ProductDialogTest, AFailedSaveKeepsTheDialogOpenWithItsEntries)
     d->findChild<ThemedFormField *>(QStringLiteral("productNameField"))->setText(QStringLiteral("Renamed Dish"));
     portionField(d, 0, "price")->setText(QStringLiteral("321"));
     sharedBackend().addFault(TestJson{{"path", "menu/bulk-update/"}, {"status", 500}, {"times", 1}});
+    nav->snackBars()->clear();
     ASSERT_TRUE(save(d));
     ASSERT_TRUE(guard);
     EXPECT_EQ(saves, 0);
@@ -280,6 +281,7 @@ TEST_F(ProductDialogTest, CategoriesCreatedInline)
     ProductEditDialog *d = openDialog(existing);
     const QString existingName = toQString(menu->categories().front()["category_name"].get<std::string>());
     // A duplicate in another case: refused, nothing sent.
+    nav->snackBars()->clear();
     await(d->addNewCategory(existingName.toUpper()));
     EXPECT_EQ(lastSnack(), QStringLiteral("Category \"%1\" already exists").arg(existingName.toUpper()));
     EXPECT_EQ(requestsTo(QStringLiteral("categories/"), "POST").size(), 0u);
@@ -374,6 +376,7 @@ TEST_F(ProductDialogTest, UploadButtonPickRemoveAndTeardown)
     b->pickImage(ImageUploadButton::Source::Gallery);
     EXPECT_TRUE(calls.isEmpty());
     // The camera cannot be used here.
+    nav->snackBars()->clear();
     b->pickImage(ImageUploadButton::Source::Camera);
     EXPECT_EQ(lastSnack(), QStringLiteral("Failed to pick image: no camera here"));
     EXPECT_TRUE(calls.isEmpty());

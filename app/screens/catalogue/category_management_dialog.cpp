@@ -34,6 +34,25 @@ constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kDelete = 0xe872;
 constexpr char16_t kSave = 0xe161;
 
+// Empties a layout. The widgets may be the sender of the signal being
+// handled, so they leave the tree now and are deleted afterwards.
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner;  // the item is the layout itself
+            continue;
+        }
+        delete item;
+    }
+}
+
 const QString kDuplicate = QStringLiteral("A category with this name already exists. Please choose a different name.");
 
 int64_t idOf(const Json &c)
@@ -225,11 +244,7 @@ void CategoryManagementDialog::rebuild()
     m_renameCheck = nullptr;
     m_saveOrder = nullptr;
     m_rows.clear();
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    clearLayout(m_content);
     auto centred = [this](QWidget *w) { m_content->addWidget(w, 0, Qt::AlignHCenter); };
     if (m_menu.isLoading()) {
         centred(new BusyIndicator(nullptr, 28, 3));

@@ -173,22 +173,23 @@ QCoro::Task<void> MenuUploadWidget::uploadImages()
     }
     if (!self)
         co_return;
-    co_await m_uploads.uploadImages(
-        m_selection, m_menu.data(),
-        [self](const QString &error) {
-            if (self && self->isVisible())
-                self->showMessage(error, false);
-        },
-        [self](const QString &message) {
-            if (!self || !self->isVisible())
-                return;
-            self->showMessage(message, true);
-            self->m_selection.clear();
-            self->rebuild();
-            if (self->m_onUploadComplete)
-                self->m_onUploadComplete();
-        },
-        m_taxIncluded, m_gst);
+    MenuUploadProvider::Callback onError = [self](const QString &error) {
+        if (self && self->isVisible())
+            self->showMessage(error, false);
+    };
+    MenuUploadProvider::Callback onSuccess = [self](const QString &message) {
+        if (!self || !self->isVisible())
+            return;
+        self->showMessage(message, true);
+        self->m_selection.clear();
+        self->rebuild();
+        if (self->m_onUploadComplete)
+            self->m_onUploadComplete();
+    };
+    const QStringList selection = m_selection;
+    const double gst = m_gst;
+    MenuProvider *menu = m_menu.data();
+    co_await m_uploads.uploadImages(selection, menu, onError, onSuccess, taxIncluded, gst);
 }
 
 void MenuUploadWidget::showMessage(const QString &t, bool success)
@@ -208,8 +209,14 @@ void MenuUploadWidget::showMessage(const QString &t, bool success)
 void MenuUploadWidget::rebuild()
 {
     m_gstLine = nullptr;
+    // The widgets may be the sender of the signal being handled: they leave
+    // the tree now and are deleted afterwards.
     while (QLayoutItem *item = m_body->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     m_shownFace = face();

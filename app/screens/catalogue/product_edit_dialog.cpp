@@ -179,10 +179,18 @@ QCoro::Task<void> runSave(QPointer<ProductEditDialog> dialog, std::shared_ptr<Pr
             const Json variants = ProductChangeSet::variantChanges(state);
             const Json images = ProductChangeSet::imageChanges(state);
             if (ProductChangeSet::hasUpdate(state, changes, variants, images)) {
-                co_await service.bulkUpdateProduct(images.empty() ? std::nullopt : std::optional<Json>(images),
-                                                   changes.empty() ? std::nullopt : std::optional<Json>(changes),
-                                                   state.product.id,
-                                                   variants.empty() ? std::nullopt : std::optional<Json>(variants));
+                // Named values: coroutine arguments built from conditional
+                // expressions are destroyed twice by this compiler.
+                std::optional<Json> imageOps;
+                std::optional<Json> productOps;
+                std::optional<Json> variantOps;
+                if (!images.empty())
+                    imageOps = images;
+                if (!changes.empty())
+                    productOps = changes;
+                if (!variants.empty())
+                    variantOps = variants;
+                co_await service.bulkUpdateProduct(imageOps, productOps, state.product.id, variantOps);
             } else {
                 log::plain(QStringLiteral("ℹ️ No changes found for product %1").arg(state.product.id));
             }
@@ -454,7 +462,11 @@ QWidget *ProductEditDialog::buildVariantSection()
 void ProductEditDialog::rebuildVariantCards()
 {
     while (QLayoutItem *item = m_variantCards->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     const auto &portions = m_state->currentPortions;
