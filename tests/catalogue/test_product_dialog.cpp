@@ -4,6 +4,10 @@
 // failed save that keeps every entry, categories created inline, and the
 // upload button's callbacks and messages.
 #include "app/providers/menu_provider.h"
+#include "app/providers/menu_upload_provider.h"
+#include "app/screens/catalogue/category_management_dialog.h"
+#include "app/screens/catalogue/menu_upload_widget.h"
+#include "app/theme/app_theme.h"
 #include "app/screens/catalogue/product_edit_dialog.h"
 #include "app/widgets/image_upload_button.h"
 #include "app/widgets/modal_overlay.h"
@@ -401,4 +405,55 @@ TEST_F(ProductDialogTest, UploadButtonPickRemoveAndTeardown)
     delete b;
     ASSERT_TRUE(waitUntil([&] { return calls.contains("end"); }));
     EXPECT_EQ(calls, QStringList({"start", "end"}));
+}
+
+TEST_F(ProductDialogTest, Screenshots)
+{
+    QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = makeScratchDir(QStringLiteral("catalogue-screens"));
+    QDir().mkpath(dir);
+    std::printf("screenshots: %s\n", qPrintable(dir));
+    Product blank;
+    blank.id = -1;
+    blank.foodType = QStringLiteral("veg");
+    blank.isAvailable = true;
+    const Product existing = menu->products().front();
+    auto shoot = [&](const QString &name) {
+        QCoreApplication::processEvents();
+        const QString path = QStringLiteral("%1/%2.png").arg(dir, name);
+        EXPECT_TRUE(nav->grab().save(path)) << path.toStdString();
+    };
+    auto closeAll = [&] {
+        for (ModalOverlay *o : ModalOverlay::openOverlays(nav.get()))
+            o->close();
+        QCoreApplication::processEvents();
+    };
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        AppTheme::apply(AppTheme::build(b));
+        const QString theme = b == Brightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        for (int width : {800, 1300}) {
+            nav->resize(width, 800);
+            openDialog(blank);
+            shoot(QStringLiteral("product_new_%1_%2").arg(theme).arg(width));
+            closeAll();
+            ProductEditDialog *d = openDialog(existing);
+            shoot(QStringLiteral("product_edit_%1_%2").arg(theme).arg(width));
+            d->showCategorySheet();
+            shoot(QStringLiteral("category_sheet_%1_%2").arg(theme).arg(width));
+            closeAll();
+        }
+        CategoryManagementDialog::open(host, *menu);
+        waitUntil([] { return false; }, 300);
+        shoot(QStringLiteral("category_dialog_%1").arg(theme));
+        closeAll();
+        MenuUploadProvider uploads;
+        auto *panel = new MenuUploadWidget(uploads, menu.get(), {}, host);
+        panel->resize(600, 700);
+        panel->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(panel->grab().save(QStringLiteral("%1/upload_panel_%2.png").arg(dir, theme)));
+        delete panel;
+    }
+    AppTheme::apply(AppTheme::build(Brightness::Light));
 }

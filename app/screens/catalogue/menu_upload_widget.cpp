@@ -69,6 +69,7 @@ MenuUploadWidget::MenuUploadWidget(MenuUploadProvider &uploads, MenuProvider *me
     m_body = new QVBoxLayout;
     m_body->setSpacing(14);
     col->addLayout(m_body);
+    col->addStretch(1);
     connect(&m_uploads, &MenuUploadProvider::changed, this, [this] {
         // The holder notifies on every progress step: the faces are built
         // again only when the face changes, the progress is updated in place.
@@ -243,6 +244,8 @@ QWidget *MenuUploadWidget::buildHeader()
     col->setAlignment(Qt::AlignHCenter);
     col->addWidget(AppIcons::label(kSparkle, 44, AppColors::primary(), box), 0, Qt::AlignHCenter);
     auto *badge = text(QStringLiteral("Quorvel AI"), 11, true, box, Qt::white);
+    badge->setWordWrap(false);
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 8px;")
                              .arg(AppColors::primary().name()));
     col->addWidget(badge, 0, Qt::AlignHCenter);
@@ -273,8 +276,10 @@ QWidget *MenuUploadWidget::buildSelectionArea()
              text(QStringLiteral("Up to 10 images • JPEG, PNG"), 12, false, area, AppColors::getTextSecondaryColor()),
              text(QStringLiteral("Auto creates: Product names, prices & categories"), 12, false, area, AppColors::success())}) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (auto *l = qobject_cast<QLabel *>(w))
+        if (auto *l = qobject_cast<QLabel *>(w)) {
             l->setAlignment(Qt::AlignCenter);
+            l->setWordWrap(false);
+        }
         col->addWidget(w, 0, Qt::AlignHCenter);
     }
     connect(area, &QPushButton::clicked, this, &MenuUploadWidget::selectImages);
