@@ -253,3 +253,24 @@ TEST_F(EditModeTest, DeleteFromTheCardAfterConfirmation)
         }
     }
 }
+
+TEST_F(EditModeTest, Screenshots)
+{
+    QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = makeScratchDir(QStringLiteral("edit-mode-screens"));
+    std::printf("screenshots: %s\n", qPrintable(dir));
+    const QList<int64_t> starters = area()->productIdsIn(QStringLiteral("Starters"));
+    for (int width : {800, 1300}) {
+        nav->resize(width, 800);
+        QCoreApplication::processEvents();
+        area()->ensureLaidOut();
+        EXPECT_TRUE(nav->grab().save(QStringLiteral("%1/edit_mode_%2.png").arg(dir).arg(width)));
+    }
+    send(QEvent::MouseButtonPress, bodyOf(starters[2]), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return area()->isDragging(); }));
+    send(QEvent::MouseMove, bodyOf(starters[0]) + QPoint(20, 10), Qt::LeftButton);
+    EXPECT_TRUE(nav->grab().save(QStringLiteral("%1/edit_mode_dragging.png").arg(dir)));
+    send(QEvent::MouseButtonRelease, emptySpace(), Qt::NoButton);
+    EXPECT_FALSE(area()->isDragging());
+}
