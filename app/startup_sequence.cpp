@@ -3,8 +3,12 @@
 #include "app/error_app.h"
 #include "app/root_view.h"
 #include "app/screens/catalogue/catalogue_screens.h"
+#include "app/screens/dashboard/dashboard_screens.h"
+#include "app/screens/account/account_screens.h"
+#include "app/screens/orders/orders_screens.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/sign_in/sign_in_screens.h"
+#include "app/screens/tables/tables_screens.h"
 #include "app/services/app_icon_manager.h"
 #include "app/services/code_patch_updater.h"
 #include "app/services/fcm_service.h"
@@ -264,8 +268,12 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
     s.mountRoot = [engine, database] {
         SignInScreens::install();
+        DashboardScreens::install();
+        TablesScreens::install();
+        AccountScreens::install();
         MenuScreen::install();
         CatalogueScreens::install();
+        OrdersScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };

@@ -5,6 +5,8 @@ set(QUORVEL_FIRESTORE_ENDPOINT "127.0.0.1:8786" CACHE STRING "Cloud Firestore en
 set(QUORVEL_FIRESTORE_USE_TLS OFF CACHE BOOL "Use TLS towards Cloud Firestore (off for the emulator)")
 set(QUORVEL_FIRESTORE_API_KEY "" CACHE STRING "API key sent to a real Cloud Firestore project")
 set(QUORVEL_WEBSITE_URL "https://quorvel.example/" CACHE STRING "Product web site")
+set(QUORVEL_SUPPORT_PHONE "+910000000000" CACHE STRING "Support telephone number (Help & Support)")
+set(QUORVEL_SUPPORT_EMAIL "support@quorvel.example" CACHE STRING "Support e-mail address (Help & Support, account requests)")
 set(QUORVEL_DINE_IN_BASE_URL "https://quorvel.example/" CACHE STRING "Base address of the dine-in web pages")
 set(QUORVEL_NOTIFICATION_APP_NAME "Quorvel" CACHE STRING "Application name shown with desktop notifications")
 set(QUORVEL_ANDROID_STORE_URL "https://play.google.com/store/apps/details?id=example.quorvel" CACHE STRING "Listing of the Android build in its store")

@@ -32,12 +32,13 @@ QCoro::Task<Json> StaffService::createStaff(QString firstName, std::optional<QSt
     co_return co_await globalApiClient().post(QStringLiteral("users/"), body);
 }
 
-QCoro::Task<Json> StaffService::updateStaff(QString firstName, QString lastName, QString profilePicture, int64_t id)
+QCoro::Task<Json> StaffService::updateStaff(QString firstName, QString lastName, QString profilePicture, int64_t id,
+                                            QString role)
 {
     Json body = Json::object();
     body["first_name"] = toStdString(firstName);
     body["last_name"] = toStdString(lastName);
-    body["role"] = "admin";
+    body["role"] = toStdString(role);
     body["profile_picture"] = toStdString(profilePicture);
     co_return co_await globalApiClient().put(userPath(id), body);
 }

@@ -2,6 +2,7 @@
 
 #include "app/api/api_client.h"
 #include "app/api/failure_text.h"
+#include "app/api/api_exception.h"
 
 #include <QRegularExpression>
 
@@ -40,6 +41,15 @@ QCoro::Task<Json> TableManagementService::createTable(int capacity, QString tabl
 
 QString TableManagementService::errorTextFor(std::exception_ptr failure)
 {
+    // The back end's refusal (staff, another organization) by its status: its
+    // text form names no number.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        if (e.error().statusCode() == 403)
+            return QStringLiteral("You can only create tables in your organization.");
+    } catch (...) {
+    }
     const failure_text::Failure f = failure_text::describe(failure);
     const QString &text = f.text;
     if (text.contains(QStringLiteral("Exception: "))) {

@@ -34,6 +34,19 @@ std::optional<Timestamp> FirestoreValue::toTimestamp(const Json &value)
 {
     if (!value.is_object() || value.empty() || value.size() > 2)
         return std::nullopt;
+    // The document-database plug-in hands timestamps over wrapped as
+    // {"$timestamp": {"seconds", "nanos"}}; read that form as well.
+    if (const auto wrapped = value.find("$timestamp"); wrapped != value.end() && value.size() == 1) {
+        if (!wrapped->is_object() || wrapped->empty() || wrapped->size() > 2 || !wrapped->contains("seconds"))
+            return std::nullopt;
+        Json plain = Json::object();
+        plain[kSecondsKey] = wrapped->at("seconds");
+        if (wrapped->contains("nanos"))
+            plain[kNanosKey] = wrapped->at("nanos");
+        else if (wrapped->size() != 1)
+            return std::nullopt;
+        return toTimestamp(plain);
+    }
     const auto secondsIt = value.find(kSecondsKey);
     if (secondsIt == value.end())
         return std::nullopt;

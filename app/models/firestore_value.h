@@ -16,6 +16,8 @@ namespace quorvel {
 //   integers                 -> JSON integers (never reals, so 4 and 4.0 differ)
 //   doubles                  -> JSON reals (NaN and infinities possible)
 //   timestamps               -> {"_seconds": <int64>, "_nanoseconds": <int>}
+//                               (the plug-in's {"$timestamp": {"seconds", "nanos"}}
+//                               is read as the same)
 //   geo points               -> {"_latitude": <real>, "_longitude": <real>}
 //   references               -> the document path as text
 //   bytes                    -> base64 text

@@ -17,6 +17,8 @@ struct OrderTotals {
 
     // "OrderTotals(subtotal: ₹200.00, ..., items: 2, active: 1)"
     QString toString() const;
+
+    bool operator==(const OrderTotals &) const = default;
 };
 
 }  // namespace quorvel

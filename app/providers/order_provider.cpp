@@ -665,13 +665,24 @@ QCoro::Task<void> OrderProvider::refresh()
 
 // ---- filters and figures ---------------------------------------------------
 
+bool orderTypeMatches(const QString &filter, const std::optional<QString> &orderType)
+{
+    if (!orderType)
+        return false;
+    // Orders placed at a table ("table") are dine-in orders as much as
+    // "pickup" ones, and the cards badge both "Dine In".
+    if (filter == QLatin1String("pickup"))
+        return *orderType == QLatin1String("pickup") || *orderType == QLatin1String("table");
+    return *orderType == filter;
+}
+
 std::vector<Order> OrderProvider::filteredOrders() const
 {
     std::vector<Order> out;
     for (const Order &o : m_orders) {
         if (m_statusFilter != QLatin1String("all") && o.status != m_statusFilter)
             continue;
-        if (m_orderTypeFilter && o.orderType != m_orderTypeFilter)
+        if (m_orderTypeFilter && !orderTypeMatches(*m_orderTypeFilter, o.orderType))
             continue;
         if (m_tableFilter && o.tableId != m_tableFilter)
             continue;

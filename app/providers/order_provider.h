@@ -147,6 +147,11 @@ private:
     bool m_disposed = false;
 };
 
+// Whether an order of `orderType` passes the order-type filter `filter`:
+// "pickup" (the "Dine In" filter) takes "pickup" and "table" orders; any
+// other filter matches its own type exactly.
+bool orderTypeMatches(const QString &filter, const std::optional<QString> &orderType);
+
 // Whether a slug can name one document (no "/", not "." or "..", not empty),
 // so that it cannot point a query at another path.
 bool isValidDocumentId(const QString &id);

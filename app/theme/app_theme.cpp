@@ -88,6 +88,21 @@ QString styleSheetFor(Brightness b, const QColor &primary)
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: 12px; border: 1px solid %2; margin: 4px; }\n")
              .arg(rgba(surface), dark ? at(QColor(Qt::black), 0.30) : at(QColor::fromRgba(0xFFE0E0E0), 0.30));
+    // Tappable cards of the home tab; the highlighted one carries the primary tint.
+    s += QStringLiteral(
+             "QPushButton[dashboardCard=\"true\"] { background: %1; border-radius: 12px; border: 1px solid %2; text-align: left; }\n"
+             "QPushButton[dashboardCard=\"true\"]:hover { border: 1px solid %3; }\n"
+             "QPushButton[dashboardCard=\"true\"][flat=\"true\"] { background: transparent; border: none; }\n"
+             "QPushButton[highlighted=\"true\"] { background: %4; border: 1px solid %3; }\n"
+             "QLabel#aiBadge { background: %5; color: white; border-radius: 6px; padding: 1px 6px; font-size: 10px; font-weight: 700; }\n")
+             .arg(rgba(surface), dark ? at(QColor(Qt::black), 0.30) : at(QColor::fromRgba(0xFFE0E0E0), 0.60), at(primary, 0.5),
+                  at(primary, 0.10), rgba(primary));
+    // Dialog panels drawn by screens, and buttons that are only an icon.
+    s += QStringLiteral(
+             "QWidget#addTableDialog, QWidget#billDetailsDialog { background: %1; border-radius: 16px; }\n"
+             "QPushButton[iconButton=\"true\"] { background: transparent; border: none; padding: 4px; }\n"
+             "QPushButton[iconButton=\"true\"]:hover { background: %2; border-radius: 8px; }\n")
+             .arg(rgba(surface), at(primary, 0.12));
     // App bar: readable title in both themes.
     s += QStringLiteral(
              "QWidget#appBar { background: %1; }\n"
@@ -96,6 +111,14 @@ QString styleSheetFor(Brightness b, const QColor &primary)
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; }\n")
              .arg(rgba(surface), rgba(text), rgba(fieldBorder));
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
+    // Orders: the order-type filter (selected: filled) and the details page.
+    s += QStringLiteral(
+             "QPushButton#orderTypeButton { background: %1; color: %2; font-weight: normal; }\n"
+             "QPushButton#orderTypeButton:checked { background: %3; color: white; font-weight: bold; }\n"
+             "QFrame#detailsSection { background: %4; border-radius: 12px; }\n"
+             "QLabel#detailsHeading { color: %2; font-size: 16px; font-weight: bold; }\n"
+             "QLabel#detailsTitle { color: %2; font-size: 20px; font-weight: 600; }\n")
+             .arg(at(textSecondary, 0.12), rgba(text), rgba(primary), rgba(surface));
     return s;
 }
 

@@ -2,6 +2,9 @@
 
 #include "app/models/bill.h"
 
+#include <QCoro/QCoroTask>
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +14,7 @@ class QWidget;
 namespace quorvel {
 
 class ModalOverlay;
+class OrderProvider;
 
 // The bill being built, line by line, opened over the menu screen: add or
 // take away single units, cancel a line of the order being continued, see the
@@ -32,6 +36,17 @@ public:
     // `bill` must outlive the dialog or be destroyed with the anchor's window.
     static ModalOverlay *open(QWidget *anchor, Bill *bill, LineAction onAdd, LineAction onRemove,
                               std::optional<int64_t> orderId);
+
+    // Cancels an order item; answers the refusal's text, or nothing when the
+    // back end accepted it.
+    using CancelItem = std::function<QCoro::Task<std::optional<QString>>(int64_t orderItemId, int64_t orderId)>;
+    // The same with the cancellation given (the open above cancels through
+    // the session's OrderProvider).
+    static ModalOverlay *open(QWidget *anchor, Bill *bill, LineAction onAdd, LineAction onRemove,
+                              std::optional<int64_t> orderId, CancelItem cancelItem);
+    // Cancellation through `orders`: a refusal comes back as its text and is
+    // not left behind as the holder's error.
+    static CancelItem cancelThrough(OrderProvider *orders);
 };
 
 }  // namespace quorvel

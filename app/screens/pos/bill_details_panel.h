@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/models/bill.h"
+#include "app/models/order.h"
+#include "app/models/order_item.h"
+#include "app/models/quick_bill_totals.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorvel {
+
+class BillItemCard;
+
+// The content of the bill details dialog. It draws the menu screen's Bill
+// itself, and draws it again after every change of it, so what it shows is
+// always what will be saved: "+" and "−" go to the menu screen's add and
+// remove, a cancelled order line is left out once the back end accepted it.
+class BillDetailsPanel : public QWidget {
+    Q_OBJECT
+public:
+    using LineAction = std::function<void(const BillLine &line)>;
+    // Cancels an order item; answers the refusal's text, or nothing when done.
+    using CancelItem = std::function<QCoro::Task<std::optional<QString>>(int64_t orderItemId, int64_t orderId)>;
+
+    BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRemove, std::optional<int64_t> orderId,
+                     CancelItem cancelItem, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    // The shown lines (cancelled order lines left out).
+    QList<BillLine> shownLines() const;
+    const std::vector<BillItemCard *> &cards() const { return m_cards; }
+    bool isSwipeable(int index) const;
+    QStringList summaryTexts() const;
+    bool isShowingEmpty() const;
+
+    // "₹" and price × quantity in its shortest form ("₹120", "₹66.5").
+    static QString amountText(const BillLine &line);
+    // "Total Amount", "Tax" (only when added on top), "Discount" (only above
+    // 0) and "Final Amount" with their values.
+    static QList<std::pair<QString, QString>> summaryRows(const QuickBillTotals &totals, double discount);
+    // The temporary order and items of the unsaved bill's kitchen ticket.
+    static std::pair<Order, QList<OrderItem>> kitchenTicket(const QList<BillLine> &lines, const QuickBillTotals &totals,
+                                                            double discount, int64_t nowMs, Timestamp now);
+    // The dialog's frame by the window's size.
+    static QSize frameFor(const QSize &window);
+    // Whether order lines can be swiped at this window width.
+    static bool swipesAt(int windowWidth) { return windowWidth <= 900; }
+
+    // The actions of a line as its buttons run them.
+    void addOne(quint64 uid);
+    void removeOne(quint64 uid);
+    QCoro::Task<void> cancelLine(quint64 uid);
+    void showKitchenTicket();
+
+signals:
+    void closeRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    QuickBillTotals totals() const;
+    void snack(const QString &text, const QColor &color);
+
+    QPointer<Bill> m_bill;
+    LineAction m_onAdd;
+    LineAction m_onRemove;
+    std::optional<int64_t> m_orderId;
+    CancelItem m_cancelItem;
+    QSet<int64_t> m_cancelled;
+
+    QVBoxLayout *m_list = nullptr;
+    QWidget *m_listHost = nullptr;
+    QWidget *m_empty = nullptr;
+    QVBoxLayout *m_summary = nullptr;
+    QWidget *m_summaryHost = nullptr;
+    std::vector<BillItemCard *> m_cards;
+    std::vector<bool> m_swipeable;
+    QStringList m_summaryTexts;
+    bool m_shown = false;
+};
+
+}  // namespace quorvel

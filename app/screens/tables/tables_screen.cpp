@@ -1,0 +1,381 @@
+#include "app/screens/tables/tables_screen.h"
+
+#include "app/providers/order_provider.h"
+#include "app/providers/table_provider.h"
+#include "app/screens/tables/add_table_dialog.h"
+#include "app/screens/tables/table_card.h"
+#include "app/screens/tables/tables_view_model.h"
+#include "app/theme/app_colors.h"
+#include "app/theme/app_text_styles.h"
+#include "app/utils/log.h"
+#include "app/utils/screen_utils.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/app_icons.h"
+#include "app/widgets/busy_indicator.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+constexpr char16_t kRefreshGlyph = 0xe5d5;
+constexpr char16_t kAddGlyph = 0xe145;
+constexpr int kBottomPadding = 90;  // clears the add button on the desktop
+
+QString idText(std::optional<int> id)
+{
+    return id ? QString::number(*id) : QStringLiteral("none");
+}
+
+// A message view (empty or error) that fills most of the window's height.
+QWidget *messageView(char16_t glyph, const QColor &glyphColor, const QString &title, QLabel **textOut, QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *v = new QVBoxLayout(view);
+    v->addStretch(1);
+    auto *icon = AppIcons::label(glyph, 64, glyphColor, view);
+    icon->setAlignment(Qt::AlignCenter);
+    v->addWidget(icon);
+    auto *t = new QLabel(title, view);
+    t->setAlignment(Qt::AlignCenter);
+    t->setObjectName(QStringLiteral("messageTitle"));
+    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(t);
+    v->addWidget(t);
+    auto *text = new QLabel(view);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(text);
+    v->addWidget(text);
+    *textOut = text;
+    return view;
+}
+
+}  // namespace
+
+TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
+    : QWidget(parent), m_context(std::move(context)), m_args(std::move(args))
+{
+    setObjectName(QStringLiteral("tablesScreen"));
+    if (!m_context.isOwner)
+        m_context.isOwner = [] { return StorageManager::instance().isOwner(); };
+    if (!m_context.organizationSlug)
+        m_context.organizationSlug = [] { return StorageManager::instance().getOrganizationSlug(); };
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // App bar.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 10, 12, 10);
+    auto *title = new QLabel(QStringLiteral("Tables"), bar);
+    title->setObjectName(QStringLiteral("appBarTitle"));
+    barLayout->addWidget(title, 1);
+    m_refreshButton = new QPushButton(bar);
+    m_refreshButton->setObjectName(QStringLiteral("tablesRefresh"));
+    m_refreshButton->setFlat(true);
+    m_refreshButton->setProperty("iconButton", true);
+    m_refreshButton->setToolTip(QStringLiteral("Refresh"));
+    m_refreshButton->setIcon(QIcon(AppIcons::pixmap(kRefreshGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
+    m_refreshButton->setCursor(Qt::PointingHandCursor);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] {
+        auto task = refreshTables();
+        Q_UNUSED(task);
+    });
+    barLayout->addWidget(m_refreshButton);
+    outer->addWidget(bar);
+
+    auto *body = new QWidget(this);
+    m_stack = new QStackedLayout(body);
+    outer->addWidget(body, 1);
+
+    m_loadingView = new QWidget(body);
+    auto *lv = new QVBoxLayout(m_loadingView);
+    auto *busy = new BusyIndicator(m_loadingView);
+    busy->setColor(AppColors::primary());
+    lv->addWidget(busy, 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingView);
+
+    m_errorView = messageView(AppIcons::error, AppColors::error(), QStringLiteral("Error Loading Tables"), &m_errorText, body);
+    m_retryButton = new QPushButton(QStringLiteral("Retry"), m_errorView);
+    m_retryButton->setObjectName(QStringLiteral("tablesRetry"));
+    m_retryButton->setCursor(Qt::PointingHandCursor);
+    connect(m_retryButton, &QPushButton::clicked, this, [this] {
+        auto task = refreshTables();
+        Q_UNUSED(task);
+    });
+    static_cast<QVBoxLayout *>(m_errorView->layout())->insertWidget(4, m_retryButton, 0, Qt::AlignHCenter);
+    m_stack->addWidget(m_errorView);
+
+    // Stats strip and grid.
+    m_contentView = new QWidget(body);
+    auto *cv = new QVBoxLayout(m_contentView);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(0);
+    auto *strip = new QFrame(m_contentView);
+    strip->setObjectName(QStringLiteral("tablesStats"));
+    strip->setProperty("card", true);
+    auto *sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(12, 10, 12, 10);
+    const std::vector<std::pair<QString, QColor>> stats = {
+        {QStringLiteral("Total"), QColor::fromRgba(0xFF2196F3)},
+        {QStringLiteral("Available"), QColor::fromRgba(0xFF4CAF50)},
+        {QStringLiteral("Occupied"), QColor::fromRgba(0xFFF44336)},
+        {QStringLiteral("Reserved"), QColor::fromRgba(0xFFFF9800)},
+    };
+    for (const auto &[label, color] : stats) {
+        auto *item = new QWidget(strip);
+        auto *iv = new QVBoxLayout(item);
+        iv->setContentsMargins(0, 0, 0, 0);
+        iv->setSpacing(2);
+        auto *top = new QHBoxLayout;
+        top->addStretch(1);
+        auto *dot = new QLabel(item);
+        dot->setFixedSize(8, 8);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+        top->addWidget(dot);
+        auto *count = new QLabel(QStringLiteral("0"), item);
+        AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(count);
+        top->addWidget(count);
+        top->addStretch(1);
+        iv->addLayout(top);
+        auto *name = new QLabel(label, item);
+        name->setAlignment(Qt::AlignCenter);
+        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(name);
+        iv->addWidget(name);
+        sl->addWidget(item, 1);
+        m_statCounts.push_back(count);
+    }
+    auto *stripHost = new QWidget(m_contentView);
+    auto *sh = new QVBoxLayout(stripHost);
+    sh->setContentsMargins(12, 8, 12, 0);
+    sh->addWidget(strip);
+    cv->addWidget(stripHost);
+
+    m_scroll = new QScrollArea(m_contentView);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *scrollBody = new QWidget(m_scroll);
+    auto *sb = new QVBoxLayout(scrollBody);
+    sb->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QWidget(scrollBody);
+    sb->addWidget(m_grid);
+    QLabel *emptyText = nullptr;
+    m_emptyView = messageView(AppIcons::tableRestaurant, AppColors::getTextSecondaryColor(), QStringLiteral("No tables found"),
+                              &emptyText, scrollBody);
+    emptyText->setText(QStringLiteral("Pull down to refresh or add a new table"));
+    sb->addWidget(m_emptyView);
+    sb->addStretch(1);
+    m_scroll->setWidget(scrollBody);
+    cv->addWidget(m_scroll, 1);
+    m_stack->addWidget(m_contentView);
+
+    // The owner's add button floats over the content.
+    m_addButton = new QPushButton(this);
+    m_addButton->setObjectName(QStringLiteral("addTableButton"));
+    m_addButton->setFixedSize(56, 56);
+    m_addButton->setIcon(QIcon(AppIcons::pixmap(kAddGlyph, 28, Qt::white, 2.0)));
+    m_addButton->setIconSize(QSize(28, 28));
+    m_addButton->setCursor(Qt::PointingHandCursor);
+    m_addButton->setToolTip(QStringLiteral("Add table"));
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 28px; border: none; }")
+                                   .arg(AppColors::primary().name()));
+    auto *shadow = new QGraphicsDropShadowEffect(m_addButton);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 4);
+    shadow->setColor(AppColors::withOpacity(AppColors::primary(), 0.4));
+    m_addButton->setGraphicsEffect(shadow);
+    connect(m_addButton, &QPushButton::clicked, this, &TablesScreen::showAddTableDialog);
+
+    if (m_context.tables)
+        connect(m_context.tables, &TableProvider::changed, this, &TablesScreen::rebuild);
+    rebuild();
+}
+
+void TablesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the first frame: start the table holder unless it already runs.
+    QTimer::singleShot(0, this, [this] {
+        if (m_context.tables && !m_context.tables->isInitialized()) {
+            auto task = m_context.tables->initialize();
+            Q_UNUSED(task);
+        }
+    });
+}
+
+void TablesScreen::rebuild()
+{
+    TableProvider *tables = m_context.tables;
+    const bool owner = m_context.isOwner();
+    m_addButton->setVisible(owner);
+    m_addButton->raise();
+    if (!tables) {
+        m_stack->setCurrentWidget(m_contentView);
+        return;
+    }
+    const auto content = TablesViewModel::contentFor(tables->isLoading(), !tables->tables().empty(),
+                                                     tables->error().has_value());
+    if (content == TablesViewModel::Content::Loading) {
+        m_stack->setCurrentWidget(m_loadingView);
+        return;
+    }
+    if (content == TablesViewModel::Content::Error) {
+        m_errorText->setText(*tables->error());
+        m_stack->setCurrentWidget(m_errorView);
+        return;
+    }
+    m_stack->setCurrentWidget(m_contentView);
+    const auto stats = tables->tableStats();
+    const QStringList keys = {QStringLiteral("total"), QStringLiteral("available"), QStringLiteral("occupied"),
+                              QStringLiteral("reserved")};
+    for (int i = 0; i < keys.size(); ++i)
+        m_statCounts[i]->setText(QString::number(TablesViewModel::stat(stats, keys[i])));
+
+    for (TableCard *card : m_cards) {
+        card->hide();
+        card->deleteLater();
+    }
+    m_cards.clear();
+    const std::vector<Table> listed = TablesViewModel::listedTables(tables->tables());
+    const std::optional<QString> slug = m_context.organizationSlug();
+    const bool narrow = ScreenUtils::isMobile(this);
+    QPointer<TablesScreen> self(this);
+    for (const Table &table : listed) {
+        const TablesViewModel::CardWiring w = TablesViewModel::wiringFor(table, owner);
+        auto go = [self](const TablesViewModel::Intent &intent) {
+            return [self, intent] {
+                if (!self)
+                    return;
+                log::debug(QStringLiteral("Tables: to tab %1, table %2, order %3")
+                               .arg(intent.tab)
+                               .arg(idText(intent.tableId), idText(intent.orderId)));
+                if (intent.kind == TablesViewModel::Intent::Kind::Menu) {
+                    if (self->m_args.navigateToMenuWithOrder)
+                        self->m_args.navigateToMenuWithOrder(intent.tableId, intent.orderId);
+                } else if (self->m_args.onTabChanged) {
+                    self->m_args.onTabChanged(intent.tab, intent.tableId, intent.orderId);
+                }
+            };
+        };
+        TableCard::Callbacks callbacks;
+        if (w.onOrderTap)
+            callbacks.onOrderTap = go(*w.onOrderTap);
+        if (w.onNavigateToMenuWithOrder)
+            callbacks.onNavigateToMenuWithOrder = go(*w.onNavigateToMenuWithOrder);
+        if (w.onPrintOrder)
+            callbacks.onPrintOrder = go(*w.onPrintOrder);
+        if (w.onNavigateToMenu)
+            callbacks.onNavigateToMenu = go(*w.onNavigateToMenu);
+        if (w.longPressEdits) {
+            callbacks.onLongPress = [self, table] {
+                if (self)
+                    self->showUpdateTableDialog(table);
+            };
+        }
+        auto *card = new TableCard(table, std::move(callbacks), slug, m_context.orders, narrow, m_grid);
+        card->show();
+        m_cards.push_back(card);
+    }
+    m_emptyView->setVisible(listed.empty());
+    m_grid->setVisible(!listed.empty());
+    layoutGrid();
+}
+
+void TablesScreen::layoutGrid()
+{
+    const int width = m_scroll->viewport()->width();
+    m_columns = TablesViewModel::columnsFor(width);
+    const int tileHeight = TablesViewModel::tileHeightFor(width);
+    const double tileWidth = TablesViewModel::tileWidthFor(width, m_columns);
+    int rows = 0;
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        const int row = static_cast<int>(i) / m_columns;
+        const int col = static_cast<int>(i) % m_columns;
+        m_cards[i]->setGeometry(static_cast<int>(16 + col * (tileWidth + 12)), 16 + row * (tileHeight + 12),
+                                static_cast<int>(tileWidth), tileHeight);
+        rows = row + 1;
+    }
+    m_grid->setFixedHeight(rows == 0 ? 0 : 16 + rows * tileHeight + (rows - 1) * 12 + kBottomPadding);
+    m_emptyView->setMinimumHeight(static_cast<int>(ScreenUtils::getAvailableHeight(this) * 0.8));
+}
+
+void TablesScreen::placeAddButton()
+{
+    m_addButton->move(width() - 20 - m_addButton->width(),
+                      height() - ScreenUtils::calculateBottomPadding(this) - m_addButton->height());
+    m_addButton->raise();
+}
+
+void TablesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+    // The viewport gets its new width once the layout has run.
+    QTimer::singleShot(0, this, &TablesScreen::layoutGrid);
+    layoutGrid();
+}
+
+QCoro::Task<void> TablesScreen::refreshTables()
+{
+    if (m_context.tables)
+        co_await m_context.tables->refreshTables();
+}
+
+void TablesScreen::showAddTableDialog()
+{
+    QPointer<TableProvider> tables = m_context.tables;
+    AddTableDialog::Callbacks callbacks;
+    callbacks.onTableAdded = [tables](const Json &) {
+        if (tables) {
+            auto task = tables->refreshTables();
+            Q_UNUSED(task);
+        }
+    };
+    AddTableDialog::open(this, std::nullopt, m_context.tables, std::move(callbacks));
+}
+
+void TablesScreen::showUpdateTableDialog(const Table &table)
+{
+    QPointer<TableProvider> tables = m_context.tables;
+    AddTableDialog::Callbacks callbacks;
+    callbacks.onTableUpdated = [tables] {
+        if (tables) {
+            auto task = tables->refreshTables();
+            Q_UNUSED(task);
+        }
+    };
+    AddTableDialog::open(this, table, m_context.tables, std::move(callbacks));
+}
+
+QStringList TablesScreen::statTexts() const
+{
+    QStringList out;
+    for (QLabel *l : m_statCounts)
+        out << l->text();
+    return out;
+}
+
+bool TablesScreen::isShowingLoading() const { return m_stack->currentWidget() == m_loadingView; }
+bool TablesScreen::isShowingError() const { return m_stack->currentWidget() == m_errorView; }
+bool TablesScreen::isShowingEmpty() const
+{
+    return m_stack->currentWidget() == m_contentView && m_cards.empty();
+}
+QString TablesScreen::errorText() const { return m_errorText->text(); }
+
+}  // namespace quorvel
