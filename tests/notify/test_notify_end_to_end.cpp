@@ -94,9 +94,18 @@ TEST(NotifyEndToEnd, QuickBillIsShownOnTheDesktopAndAnnounced)
         EXPECT_TRUE(shown[QStringLiteral("summary")].toString().contains(QStringLiteral("New Item"))) << shown[QStringLiteral("summary")].toString().toStdString();
         EXPECT_TRUE(shown[QStringLiteral("hints")].toObject()[QStringLiteral("x-quorvel-payload")].toString().endsWith(QStringLiteral(":%1").arg(orderId)));
         EXPECT_TRUE(shown[QStringLiteral("body")].toString().contains(QStringLiteral("Order #"))) << shown[QStringLiteral("body")].toString().toStdString();
-        EXPECT_TRUE(shown[QStringLiteral("body")].toString().contains(items.front().productName.value_or(QStringLiteral("?"))));
+        // The items may reach the till in one snapshot or two; what is shown
+        // and said names the bill's products.
+        const auto namesAny = [&](const QString &text) {
+            for (const OrderItem &i : items)
+                if (i.productName && text.contains(*i.productName))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(namesAny(shown[QStringLiteral("body")].toString())) << shown[QStringLiteral("body")].toString().toStdString();
+        // The test clock stands still, so speech's 2 s gap lets one announcement through.
         ASSERT_EQ(engine.spoken.size(), 1);
-        EXPECT_TRUE(engine.spoken[0].contains(items.front().productName.value_or(QStringLiteral("?")))) << engine.spoken[0].toStdString();
+        EXPECT_TRUE(namesAny(engine.spoken[0])) << engine.spoken[0].toStdString();
     }
     QDBusConnection::disconnectFromBus(connectionName);
 }
