@@ -9,6 +9,7 @@
 #include "notify_fakes.h"
 #include "notify_test_support.h"
 #include "tests/host/private_bus.h"
+#include "tests/notify/recording_notification_server.h"
 #include "tests/support/test_env.h"
 
 #include <QDBusConnection>
@@ -49,35 +50,18 @@ protected:
     }
     void TearDown() override
     {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
+        server.reset();
         connection.reset();
         if (!connectionName.isEmpty())
             QDBusConnection::disconnectFromBus(connectionName);
     }
     void startServer(const QStringList &extra)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
-        server.setProcessEnvironment(env);
-        server.start(QStringLiteral(QUORVEL_FAKE_NOTIFYD), QStringList{QStringLiteral("--out"), record} + extra);
-        ASSERT_TRUE(server.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(connection->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")), 30000);
+        server = std::make_unique<RecordingNotificationServer>(QStringLiteral(QUORVEL_FAKE_NOTIFYD), bus->address(), record);
+        QString error;
+        ASSERT_TRUE(server->start(*connection, extra, &error)) << error.toStdString();
     }
-    QList<QJsonObject> lines() const
-    {
-        QFile file(record);
-        QList<QJsonObject> out;
-        if (!file.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        }
-        return out;
-    }
+    QList<QJsonObject> lines() const { return server ? server->lines() : QList<QJsonObject>(); }
 
     static inline int s_connections = 0;
     std::unique_ptr<PrivateBus> bus;
@@ -85,7 +69,7 @@ protected:
     QString record;
     QString connectionName;
     std::optional<QDBusConnection> connection;
-    QProcess server;
+    std::unique_ptr<RecordingNotificationServer> server;
 };
 
 TEST_F(NotificationBusTest, NewOrderReachesTheServerAndTheSameIdReplaces)
@@ -150,9 +134,8 @@ TEST_F(NotificationBusTest, BodyIsEscapedOnlyForMarkupServers)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caps.toStdString());
         QFile::remove(record);
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(10000);
+        if (server) {
+            server.reset();
             QTRY_VERIFY_WITH_TIMEOUT(!connection->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")), 30000);
         }
         startServer({QStringLiteral("--caps"), c.caps});

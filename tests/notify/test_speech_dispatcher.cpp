@@ -9,6 +9,7 @@
 #include "tests/notify/private_speech_dispatcher.h"
 #include "tests/support/test_env.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
