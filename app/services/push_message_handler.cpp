@@ -245,8 +245,10 @@ QCoro::Task<void> PushMessageHandler::dispatch(PushMessage message)
             if (!orderId || name.isEmpty())
                 co_return;
             const int64_t itemId = integerOf(text(data, "item_id").value_or(QString())).value_or(0);
-            const OrderItem item = plainItem(itemId, *orderId, itemId, name, std::nullopt, Clock::current().now());
-            co_await m_announcements.announceNewItems({item}, orderFromMessage(message));
+            std::vector<OrderItem> items;
+            items.push_back(plainItem(itemId, *orderId, itemId, name, std::nullopt, Clock::current().now()));
+            Order order = orderFromMessage(message);
+            co_await m_announcements.announceNewItems(std::move(items), std::move(order));
         } else if (type == QStringLiteral("status_update")) {
             const QString orderId = text(data, "order_id").value_or(QString());
             const QString status = text(data, "status").value_or(QString());

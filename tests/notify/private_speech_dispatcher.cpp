@@ -54,6 +54,10 @@ PrivateSpeechDispatcher::PrivateSpeechDispatcher(bool hindi)
                                "LogDir \"%1/log\"\n"
                                "DefaultModule recorder\n"
                                "DefaultLanguage \"en\"\n"
+                               // The module plays nothing, but the server
+                               // opens an audio output for it: libao opens
+                               // without a sound server.
+                               "AudioOutputMethod \"libao\"\n"
                                "AddModule \"recorder\" \"sd_generic\" \"recorder.conf\" \"%1/log/recorder.log\"\n")
                                .arg(m_dir);
     // sd_generic puts $DATA between the single quotes with any quote in the
@@ -80,6 +84,14 @@ PrivateSpeechDispatcher::PrivateSpeechDispatcher(bool hindi)
         return;
     }
 
+    // Its own runtime and configuration folders and pid file, so neither a
+    // speech-dispatcher of the desktop nor one of a parallel test is taken
+    // for this one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir + QStringLiteral("/conf"));
+    env.remove(QStringLiteral("SPEECHD_ADDRESS"));
+    m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_dir);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(m_dir + QStringLiteral("/log/server.out"));
@@ -87,7 +99,8 @@ PrivateSpeechDispatcher::PrivateSpeechDispatcher(bool hindi)
     m_process.start(QStringLiteral("speech-dispatcher"),
                     {QStringLiteral("--run-single"), QStringLiteral("--config-dir"), m_dir + QStringLiteral("/conf"),
                      QStringLiteral("--communication-method"), QStringLiteral("unix_socket"), QStringLiteral("--socket-path"),
-                     socket, QStringLiteral("--timeout"), QStringLiteral("0")});
+                     socket, QStringLiteral("--pid-file"), m_dir + QStringLiteral("/speechd.pid"), QStringLiteral("--timeout"),
+                     QStringLiteral("0")});
     if (!m_process.waitForStarted(30000)) {
         m_error = QStringLiteral("speech-dispatcher did not start: ") + m_process.errorString();
         return;

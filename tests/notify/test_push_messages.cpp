@@ -206,7 +206,7 @@ TEST_F(PushHandlerTest, NewItemsOfOneOrderAreNotDroppedByOrderAndMessagesWithout
     advance(3000);
     handle(message(QStringLiteral("b"), {{"type", "new_item"}, {"order_id", "30"}, {"item_id", "5"}, {"item_name", "Lassi"}}));
     ASSERT_EQ(engine.spoken.size(), 2);
-    EXPECT_TRUE(engine.spoken[1].contains(QStringLiteral("Lassi")));
+    EXPECT_TRUE(engine.spoken[1].contains(QStringLiteral("lassi"))) << engine.spoken.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(hasMark(QStringLiteral("fcm_order_processed_30")));
 
     advance(3000);

@@ -78,7 +78,7 @@ TEST_F(SpeechDispatcherTest, HindiOrderIsSpokenInHindiAndIsNotSilent)
     runVoid(speech->initialize());
     ASSERT_TRUE(speech->isInitialized());
     EXPECT_EQ(engine->engineName(), QStringLiteral("speechd"));
-    EXPECT_EQ(store->getString(QStringLiteral("tts_language")).value_or(QString()), QStringLiteral("hi-IN"));
+    EXPECT_EQ(speech->settings().getTtsLanguage(), QStringLiteral("hi-IN"));
 
     runVoid(speech->announceNewOrder(sampleOrder()));
     ASSERT_TRUE(waitFinished(1));
