@@ -13,6 +13,7 @@
 #include "app/utils/storage_manager.h"
 #include "host/plugins/firestore/firestore_document_database.h"
 #include "notify_fakes.h"
+#include "notify_test_support.h"
 #include "tests/host/private_bus.h"
 #include "tests/notify/recording_notification_server.h"
 #include "tests/support/local_backend.h"
@@ -95,10 +96,10 @@ TEST(NotifyEndToEnd, QuickBillIsShownOnTheDesktopAndAnnounced)
         EXPECT_TRUE(shown[QStringLiteral("hints")].toObject()[QStringLiteral("x-quorvel-payload")].toString().endsWith(QStringLiteral(":%1").arg(orderId)));
         EXPECT_TRUE(shown[QStringLiteral("body")].toString().contains(QStringLiteral("Order #"))) << shown[QStringLiteral("body")].toString().toStdString();
         // The items may reach the till in one snapshot or two; what is shown
-        // and said names the bill's products.
+        // and said names the bill's products (speech lower-cases them).
         const auto namesAny = [&](const QString &text) {
             for (const OrderItem &i : items)
-                if (i.productName && text.contains(*i.productName))
+                if (i.productName && text.contains(*i.productName, Qt::CaseInsensitive))
                     return true;
             return false;
         };
