@@ -5,6 +5,7 @@
 #include "app/services/notification_service.h"
 #include "app/services/text_to_speech_service.h"
 #include "app/utils/clock.h"
+#include "app/utils/session_bus.h"
 #include "app/utils/storage_manager.h"
 #include "notify_fakes.h"
 #include "notify_test_support.h"
@@ -204,3 +205,58 @@ TEST_F(NotificationBusTest, ScheduledNotificationIsShownWhenDue)
 }
 
 }  // namespace
+
+TEST(SessionBus, OnlyAnAdvertisedBusIsAskedFor)
+{
+    // Without an address or a bus socket in the runtime folder, the notifier
+    // must not ask Qt for the session bus (which may auto-launch a
+    // dbus-daemon that outlives the program) and reports "no session bus".
+    const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString runtime = makeScratchDir(QStringLiteral("session-bus"));
+    struct Case {
+        const char *name;
+        QByteArray address;
+        bool runtimeDir;
+        bool busSocket;
+        bool advertised;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray(), false, false, false},
+        {"runtime folder without a bus", QByteArray(), true, false, false},
+        {"bus socket in the runtime folder", QByteArray(), true, true, true},
+        {"address", QByteArrayLiteral("unix:path=/nonexistent/bus"), false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        if (c.runtimeDir)
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        QFile::remove(runtime + QStringLiteral("/bus"));
+        if (c.busSocket) {
+            QFile socket(runtime + QStringLiteral("/bus"));
+            ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(sessionBusAdvertised(), c.advertised);
+        if (!c.advertised) {
+            EXPECT_FALSE(sessionBusIfAdvertised().isConnected());
+            FreedesktopNotifier notifier(std::nullopt, runtime + QStringLiteral("/scheduled.json"));
+            try {
+                runVoid(notifier.initialize());
+                ADD_FAILURE() << "initialize succeeded without a bus";
+            } catch (const NotifierError &e) {
+                EXPECT_NE(std::string(e.what()).find("no session bus"), std::string::npos) << e.what();
+            }
+        }
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}

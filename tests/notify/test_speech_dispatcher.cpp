@@ -39,8 +39,11 @@ protected:
     void start(bool hindi)
     {
         dispatcher = std::make_unique<PrivateSpeechDispatcher>(hindi);
-        if (!PrivateSpeechDispatcher::isInstalled())
+        if (!PrivateSpeechDispatcher::isInstalled()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << dispatcher->error().toStdString();
             GTEST_SKIP() << dispatcher->error().toStdString();
+        }
         ASSERT_FALSE(dispatcher->address().isEmpty()) << dispatcher->error().toStdString();
         address = std::make_unique<SpeechdAddress>(dispatcher->address());
         store = std::make_unique<StorageManager>(makeScratchDir(QStringLiteral("speechd-store")), false);
