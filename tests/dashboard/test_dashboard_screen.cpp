@@ -67,8 +67,10 @@ protected:
     }
     void TearDown() override
     {
-        orders->clearAllData();
-        tables->clearAllData();
+        if (orders)
+            orders->clearAllData();
+        if (tables)
+            tables->clearAllData();
     }
 
     std::unique_ptr<DashboardScreen> makeScreen(bool owner)

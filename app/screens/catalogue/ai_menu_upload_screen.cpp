@@ -51,9 +51,18 @@ QLabel *line(const QString &t, int px, bool bold, QWidget *parent)
 AiMenuUploadScreen::AiMenuUploadScreen(QWidget *parent)
     : QWidget(parent)
 {
-    AppScope &scope = RootView::current()->scope();
-    build(scope.get<MenuUploadProvider>(), &scope.get<MenuProvider>());
+    if (RootView *root = RootView::current()) {
+        AppScope &scope = root->scope();
+        build(scope.get<MenuUploadProvider>(), &scope.get<MenuProvider>());
+        return;
+    }
+    // Shown outside the application's root (a screen under test): an upload
+    // state of its own, and no catalogue to reload afterwards.
+    m_ownUploads = std::make_unique<MenuUploadProvider>();
+    build(*m_ownUploads, nullptr);
 }
+
+AiMenuUploadScreen::~AiMenuUploadScreen() = default;
 
 AiMenuUploadScreen::AiMenuUploadScreen(MenuUploadProvider &uploads, MenuProvider *menu, QWidget *parent)
     : QWidget(parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +19,7 @@ class AiMenuUploadScreen : public QWidget {
     Q_OBJECT
 public:
     explicit AiMenuUploadScreen(QWidget *parent = nullptr);
+    ~AiMenuUploadScreen() override;
     // With the holders given (tests).
     AiMenuUploadScreen(MenuUploadProvider &uploads, MenuProvider *menu, QWidget *parent = nullptr);
 
@@ -27,6 +30,7 @@ private:
     void onUploadComplete();
 
     MenuProvider *m_menu = nullptr;
+    std::unique_ptr<MenuUploadProvider> m_ownUploads;
     MenuUploadWidget *m_panel = nullptr;
 };
 
