@@ -2,6 +2,7 @@
 
 #include "app/utils/log.h"
 
+#include <QCoreApplication>
 #include <QVoice>
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,18 @@ void QtSpeechEngine::initialize()
     if (!m_speech)
         throw std::runtime_error("no speech engine is available (install speech-dispatcher and espeak-ng)");
     connect(m_speech.get(), &QTextToSpeech::stateChanged, this, &QtSpeechEngine::onStateChanged);
+    // This engine usually lives in a static that outlasts the application
+    // object; the speech back end's connection must end while the
+    // application still runs, not among the process's exit handlers.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_watchdog.stop();
+            m_queue.clear();
+            m_busy = false;
+            m_lister.reset();
+            m_speech.reset();
+        });
+    }
 }
 
 bool QtSpeechEngine::setLanguage(const QString &code)
