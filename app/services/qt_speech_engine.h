@@ -36,6 +36,9 @@ public:
     void speak(const QString &text) override;
 
     QString engineName() const { return m_engineName; }
+    // Lets go of the speech backend (before the application object goes: the
+    // backend's plug-in cannot outlive it). Speaking again starts it anew.
+    void shutdown();
     int queuedCount() const { return static_cast<int>(m_queue.size()); }
 
     static double qtRate(double rate);
