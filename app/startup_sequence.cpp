@@ -239,7 +239,14 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     // The cloud app is configured from build settings; the document database's
     // network is on from the start.
     EngineApi *engine = &api;
-    IDocumentDatabase *database = api.plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase)).get();
+    const std::shared_ptr<IDocumentDatabase> databasePlugin =
+        api.plugins().get<IDocumentDatabase>(QString::fromLatin1(plugin_names::kDocumentDatabase));
+    IDocumentDatabase *database = databasePlugin.get();
+    // Work scheduled for later may find the engine gone (the window closed
+    // meanwhile, taking the plug-ins with it): it reaches the database only
+    // through this weak handle, and never through the engine.
+    const std::weak_ptr<IDocumentDatabase> laterDatabase = databasePlugin;
+    const QString productVersion = api.productVersion();
     // The default cloud app: the document database's settings from the build.
     s.initCloudApp = [database]() -> QCoro::Task<void> {
         if (!database || !database->isAvailable())
@@ -251,8 +258,11 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     s.initRemoteConfig = [] { return RemoteConfigService::instance().initialize(); };
     s.openPreferences = [] { return StorageManager::instance().initialize(); };
     s.autoUpdateEnabled = [] { return StorageManager::instance().getWindowsAutoUpdate(); };
-    s.performSelfUpdate = [database, engine]() -> QCoro::Task<void> {
-        co_await WindowsUpdateService::instance(database, engine->productVersion()).performUpdate();
+    s.performSelfUpdate = [laterDatabase, productVersion]() -> QCoro::Task<void> {
+        const std::shared_ptr<IDocumentDatabase> database = laterDatabase.lock();
+        if (!database)
+            co_return;  // the application is closing
+        co_await WindowsUpdateService::instance(database.get(), productVersion).performUpdate();
     };
     s.initAppIcons = [] { return AppIconManager::instance().initialize(); };
     s.initNotifications = [] { return NotificationService::instance().initialize(); };

@@ -24,6 +24,7 @@ namespace {
 constexpr int kExitTimeoutMs = 60000;
 const QString kProbeApp = QStringLiteral(QUORVEL_TEST_PROBE_APP);
 const QString kNoEntryApp = QStringLiteral(QUORVEL_TEST_NO_ENTRY_APP);
+const QString kRealApp = QStringLiteral(QUORVEL_TEST_REAL_APP);
 
 // The environment every run gets on top of the test's own: the probe's report
 // file and mode, no reachable session bus (so nothing is auto-launched), and
@@ -376,4 +377,25 @@ TEST_F(HostOnX11, MapsNoWindowWithoutAFrame)
     }
     EXPECT_EQ(host.waitForExit(kExitTimeoutMs), 0) << host.output().toStdString();
     EXPECT_FALSE(install.report()[QStringLiteral("afterWait")].toObject().isEmpty());
+}
+
+// The real application, closed by the user the moment its window shows: the
+// start-up work it scheduled for later (the self-update check, the default
+// printer) must not run on the plug-ins the closed window took with it.
+TEST_F(HostOnX11, RealApplicationExitsZeroWhenClosedRightAfterItShows)
+{
+    HostInstall install(kRealApp);
+    ASSERT_TRUE(install.isValid());
+    HostProcess::Options options = x11Options(install, QStringLiteral("stay"));
+    const QString home = install.root() + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    options.environment.insert(QStringLiteral("HOME"), home);
+    options.environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    options.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    HostProcess host(install.executable(), options, install.root() + QStringLiteral("/host.log"));
+    ASSERT_TRUE(host.isStarted());
+    const auto windows = m_x->waitForViewableWindows(QStringLiteral("Quorvel"), kExitTimeoutMs);
+    ASSERT_EQ(windows.size(), 1u) << host.output().toStdString();
+    m_x->requestClose(windows[0].id);
+    EXPECT_EQ(host.waitForExit(kExitTimeoutMs), 0) << host.output().toStdString();
 }
