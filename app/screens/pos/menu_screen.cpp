@@ -13,6 +13,7 @@
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/screens/pos/variant_selection_sheet.h"
+#include "app/screens/printing/printer_selection_bottom_sheet.h"
 #include "app/screens/printing/printer_settings_screen.h"
 #include "app/services/haptics_service.h"
 #include "app/services/thermal_printer_discovery_service.h"
@@ -120,6 +121,15 @@ void MenuScreen::setCategoryManagerOpener(std::function<void(QWidget *)> opener)
 
 void MenuScreen::install()
 {
+    // The printer button in the header chooses the default bill printer on
+    // the selection sheet; the screen checks the printer again once it closes.
+    setPrinterSelectionOpener([](QWidget *anchor, std::function<void(bool chosen)> onClosed) {
+        QCoro::connect(PrinterSelectionBottomSheet::show(anchor, PrinterSelectionType::bill), anchor,
+                       [onClosed = std::move(onClosed)](const std::optional<DiscoveredThermalPrinter> &printer) {
+                           if (onClosed)
+                               onClosed(printer.has_value());
+                       });
+    });
     ScreenRegistry::setTabScreenFactory(1, [](AppScope &scope, const TabArgs &args) -> QWidget * {
         std::optional<int64_t> table, order;
         if (args.tableId)
