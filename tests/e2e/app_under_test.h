@@ -54,6 +54,10 @@ public:
     QString screenshot(const QString &name);
     static QString screenshotDir();
 
+    // Waits (at most 10 s) until two captures in a row match: a screen
+    // sliding in or loading has settled. Only saves retries.
+    void waitForStillPicture();
+
     // Polls `done` until it holds or `timeoutMs` passes.
     static bool waitUntil(const std::function<bool()> &done, int timeoutMs);
     // How many requests the back end has seen to a path ending in `suffix`.
@@ -69,7 +73,6 @@ public:
 
 private:
     bool xdotool(const QStringList &arguments);
-    void waitForStillPicture();
     // Repeats `act` until `done` holds; each attempt waits `perAttemptMs`.
     bool retryUntil(const std::function<void()> &act, const std::function<bool()> &done, int perAttemptMs,
                     int totalMs);

@@ -12,10 +12,13 @@
 namespace quorvel::test {
 namespace {
 
-// Where the controls are in the 1280 x 720 window (side bar layout).
+// Where the controls are in the 1280 x 720 window (side bar layout): the
+// Menu entry of the side bar, the "+" of "Egg Bhurji" (the demo's first
+// product with one variant, so no variant picker) while the bill is empty, and
+// the bill panel's main button ("Generate Paid Bill") once it holds a line.
 const QPoint kMenuTab(60, 150);
-const QPoint kFirstProduct(0, 0);
-const QPoint kSaveBill(0, 0);
+const QPoint kEggBhurjiAdd(1234, 288);
+const QPoint kSaveBill(1152, 686);
 
 std::set<std::string> orderIds(const FirestoreRest &fs)
 {
@@ -60,14 +63,17 @@ TEST(EndToEnd, OwnerSignsInSellsAWalkInBillAndClosesTheWindow)
     // One product into the bill, then save it as a walk-in sale.
     const std::set<std::string> before = orderIds(fs);
     const int saves = app.requestCount(QStringLiteral("orders/quick_bill/"));
+    app.waitForStillPicture();
+    ASSERT_TRUE(app.click(kEggBhurjiAdd));
+    app.waitForStillPicture();
+    app.screenshot(QStringLiteral("walk-in-bill"));
     ASSERT_TRUE(AppUnderTest::waitUntil(
         [&] {
-            app.click(kFirstProduct);
             app.click(kSaveBill);
             return AppUnderTest::waitUntil(
                 [&] { return app.requestCount(QStringLiteral("orders/quick_bill/")) > saves; }, 15000);
         },
-        AppUnderTest::kStartMs))
+        AppUnderTest::kStepMs))
         << describe(app, QStringLiteral("walk-in-save"));
 
     TestJson sent;
@@ -86,7 +92,7 @@ TEST(EndToEnd, OwnerSignsInSellsAWalkInBillAndClosesTheWindow)
         [&] {
             for (const TestJson &doc : fs.list(QStringLiteral("orders/demo/orders")))
                 if (!before.count(doc.value("name", std::string()))) {
-                    order = FirestoreRest::plain(doc["fields"]);
+                    order = FirestoreRest::plain(doc.value("fields", TestJson::object()));
                     return true;
                 }
             return false;
