@@ -2,6 +2,7 @@
 
 #include "app/utils/log.h"
 
+#include <QCoreApplication>
 #include <QVoice>
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,20 @@ void QtSpeechEngine::initialize()
     if (!m_speech)
         throw std::runtime_error("no speech engine is available (install speech-dispatcher and espeak-ng)");
     connect(m_speech.get(), &QTextToSpeech::stateChanged, this, &QtSpeechEngine::onStateChanged);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &QtSpeechEngine::releaseEngines, Qt::UniqueConnection);
+}
+
+void QtSpeechEngine::releaseEngines()
+{
+    m_watchdog.stop();
+    m_queue.clear();
+    m_busy = false;
+    m_voices.reset();
+    if (m_speech)
+        m_speech->disconnect(this);
+    m_speech.reset();
+    m_lister.reset();
 }
 
 bool QtSpeechEngine::setLanguage(const QString &code)
