@@ -343,7 +343,8 @@ QWidget *MenuScreen::buildAppBar()
     logo->setFixedSize(96, 32);
     logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const auto builtIn = [](QPainter &p, const QRect &r) {
-        const QPixmap pm = AppLogo::pixmap(r.height(), p.device()->devicePixelRatioF());
+        // The mark on its dark tile: the bare white ring would vanish on the light bar.
+        const QPixmap pm = AppLogo::tile(r.height(), p.device()->devicePixelRatioF());
         p.drawPixmap(QRect(r.topLeft(), QSize(r.height(), r.height())), pm);
     };
     logo->setPlaceholderPainter(builtIn);
