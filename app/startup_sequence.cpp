@@ -2,6 +2,8 @@
 
 #include "app/error_app.h"
 #include "app/root_view.h"
+#include "app/screens/expenses/expense_form_screen.h"
+#include "app/screens/catalogue/catalogue_screens.h"
 #include "app/screens/dashboard/dashboard_screens.h"
 #include "app/screens/account/account_screens.h"
 #include "app/screens/orders/orders_screens.h"
@@ -271,6 +273,8 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         TablesScreens::install();
         AccountScreens::install();
         MenuScreen::install();
+        ExpenseFormScreen::install();
+        CatalogueScreens::install();
         OrdersScreens::install();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };

@@ -32,6 +32,6 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE "${PROJECT_VERSION_TWEAK}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${QUORVEL_BIN_DIR}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, qt6-speech-speechd-plugin, speech-dispatcher, espeak-ng, fonts-inter, fonts-roboto, fonts-noto-color-emoji, fonts-material-design-icons-iconfont")
+  "qt6-qpa-plugins, qt6-speech-speechd-plugin, speech-dispatcher, espeak-ng, fonts-inter, fonts-roboto, fonts-noto-color-emoji, fonts-material-design-icons-iconfont, fonts-lohit-deva")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, cups-daemon, dbus-user-session")
 include(CPack)

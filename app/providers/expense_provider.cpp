@@ -14,11 +14,14 @@ ExpenseProvider::ExpenseProvider(ApiClient &client, QObject *parent) : QObject(p
 
 QCoro::Task<void> ExpenseProvider::loadExpenses(ExpenseQuery query)
 {
-    if (m_expensesLoaded && !query.forceRefresh && !m_expenses.isEmpty())
+    // The held list stands in only for a load with the same filters.
+    if (m_expensesLoaded && !query.forceRefresh && !m_expenses.isEmpty() && m_heldQuery
+        && m_heldQuery->sameFilters(query))
         co_return;
     emit changed();
     QPointer<ExpenseProvider> self(this);
     const auto ticket = m_generation.ticket();
+    const uint64_t sequence = ++m_expenseLoads;
     ExpenseService::Filters filters{query.itemId, query.paymentMode, query.startDate, query.endDate, query.search};
     std::optional<QList<Expense>> loaded;
     try {
@@ -28,9 +31,14 @@ QCoro::Task<void> ExpenseProvider::loadExpenses(ExpenseQuery query)
     }
     if (!self || !m_generation.isCurrent(ticket))
         co_return;  // signed out meanwhile: the answer belongs to the previous session
+    if (sequence != m_expenseLoads) {
+        ++m_droppedExpenseReplies;  // a later load was asked for: its filters win
+        co_return;
+    }
     if (loaded) {
         m_expenses = *loaded;
         m_expensesLoaded = true;
+        m_heldQuery = query;
     }
     emit changed();
 }
@@ -44,6 +52,7 @@ QCoro::Task<void> ExpenseProvider::loadExpenseItems(bool forceRefresh, QString s
     emit changed();
     QPointer<ExpenseProvider> self(this);
     const auto ticket = m_generation.ticket();
+    const uint64_t sequence = ++m_itemLoads;
     std::optional<QList<ExpenseItem>> loaded;
     std::optional<QString> failure;
     try {
@@ -53,6 +62,8 @@ QCoro::Task<void> ExpenseProvider::loadExpenseItems(bool forceRefresh, QString s
     }
     if (!self || !m_generation.isCurrent(ticket))
         co_return;
+    if (sequence != m_itemLoads)
+        co_return;  // a later search was asked for: its answer wins
     if (loaded) {
         m_items = *loaded;
         m_itemsLoaded = true;
@@ -102,6 +113,7 @@ void ExpenseProvider::clearExpensesCache()
 {
     m_expenses.clear();
     m_expensesLoaded = false;
+    m_heldQuery.reset();
     emit changed();
 }
 
@@ -110,6 +122,7 @@ void ExpenseProvider::clearSessionData()
     m_generation.invalidate();
     m_expenses.clear();
     m_expensesLoaded = false;
+    m_heldQuery.reset();
     m_items.clear();
     m_itemsLoaded = false;
     m_isLoadingItems = false;

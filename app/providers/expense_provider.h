@@ -24,6 +24,13 @@ struct ExpenseQuery {
     std::optional<QString> paymentMode;
     std::optional<QString> search;
     bool forceRefresh = false;
+
+    // The same filters, whatever forceRefresh says.
+    bool sameFilters(const ExpenseQuery &other) const
+    {
+        return startDate == other.startDate && endDate == other.endDate && itemId == other.itemId
+               && paymentMode == other.paymentMode && search == other.search;
+    }
 };
 
 // The restaurant's expenses and expense items, cached for the expenses
@@ -38,14 +45,17 @@ public:
 
     const QList<Expense> &expenses() const { return m_expenses; }
     bool expensesLoaded() const { return m_expensesLoaded; }
+    // The filters of the held list (none before the first load).
+    const std::optional<ExpenseQuery> &heldQuery() const { return m_heldQuery; }
+    int droppedExpenseReplies() const { return m_droppedExpenseReplies; }
     const QList<ExpenseItem> &expenseItems() const { return m_items; }
     bool itemsLoaded() const { return m_itemsLoaded; }
     bool isLoadingItems() const { return m_isLoadingItems; }
     const std::optional<QString> &itemsError() const { return m_itemsError; }
 
-    // A loaded, non-empty list is kept unless forceRefresh (the cache does
-    // not look at the filters: callers force a load when they change). A
-    // failure keeps the old list and is not reported.
+    // A loaded, non-empty list is kept for a load with the same filters
+    // unless forceRefresh. Only the latest load applies its answer. A failure
+    // keeps the old list and is not reported.
     QCoro::Task<void> loadExpenses(ExpenseQuery query = {});
     QCoro::Task<void> loadExpenseItems(bool forceRefresh = false, QString search = {});
 
@@ -66,6 +76,10 @@ private:
     LoadGeneration m_generation;
     QList<Expense> m_expenses;
     bool m_expensesLoaded = false;
+    std::optional<ExpenseQuery> m_heldQuery;
+    uint64_t m_expenseLoads = 0;
+    uint64_t m_itemLoads = 0;
+    int m_droppedExpenseReplies = 0;
     QList<ExpenseItem> m_items;
     bool m_itemsLoaded = false;
     bool m_isLoadingItems = false;

@@ -39,6 +39,9 @@ QCoro::Task<void> ExpenseReportProvider::loadExpenseReport(QString startDate, QS
     m_error.reset();
     emit changed();
     QPointer<ExpenseReportProvider> self(this);
+    // Only the latest load is applied: a reply of a superseded range never
+    // replaces the one asked for since.
+    m_generation.invalidate();
     const auto ticket = m_generation.ticket();
     std::optional<ExpenseReport> loaded;
     QString failure;
@@ -48,8 +51,12 @@ QCoro::Task<void> ExpenseReportProvider::loadExpenseReport(QString startDate, QS
         failure = failure_text::textOf(std::current_exception());
         log::error(QStringLiteral("Failed to load the expense report: ") + failure);
     }
-    if (!self || !m_generation.isCurrent(ticket))
+    if (!self)
         co_return;
+    if (!m_generation.isCurrent(ticket)) {
+        ++m_droppedReplies;
+        co_return;
+    }
     if (loaded) {
         m_report = std::move(*loaded);
         m_cacheKey = key;

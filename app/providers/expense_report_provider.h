@@ -31,9 +31,12 @@ public:
     const std::optional<QString> &cacheKey() const { return m_cacheKey; }
     const std::optional<Timestamp> &fetchedAt() const { return m_fetchedAt; }
     QList<Expense> expenses() const;
+    // Answers of superseded loads that arrived and were dropped.
+    int droppedReplies() const { return m_droppedReplies; }
 
     // Dates "yyyy-MM-dd" (possibly empty). A report of the same range and page
-    // size fetched less than 300 s ago is kept without a request.
+    // size fetched less than 300 s ago is kept without a request. Only the
+    // latest load applies its answer.
     QCoro::Task<void> loadExpenseReport(QString startDate, QString endDate, int pageSize = 500);
     // The next load fetches again. Does not notify.
     void invalidateCache();
@@ -56,6 +59,7 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_cacheKey;
     std::optional<Timestamp> m_fetchedAt;
+    int m_droppedReplies = 0;
 };
 
 }  // namespace quorvel

@@ -14,6 +14,16 @@ namespace {
 
 constexpr int kWatchdogMs = 60 * 1000;
 
+// The engine that holds a speech backend, released when the application
+// object is destroyed (a process-wide engine would otherwise outlive it).
+QtSpeechEngine *g_holder = nullptr;
+
+void releaseSpeechBackend()
+{
+    if (g_holder)
+        g_holder->shutdown();
+}
+
 }  // namespace
 
 QtSpeechEngine::QtSpeechEngine(QObject *parent) : QObject(parent)
@@ -26,7 +36,25 @@ QtSpeechEngine::QtSpeechEngine(QObject *parent) : QObject(parent)
     });
 }
 
-QtSpeechEngine::~QtSpeechEngine() = default;
+QtSpeechEngine::~QtSpeechEngine()
+{
+    if (g_holder == this)
+        g_holder = nullptr;
+}
+
+void QtSpeechEngine::shutdown()
+{
+    m_watchdog.stop();
+    m_queue.clear();
+    m_busy = false;
+    if (m_speech)
+        disconnect(m_speech.get(), nullptr, this, nullptr);
+    m_lister.reset();
+    m_speech.reset();
+    m_voices.reset();
+    if (g_holder == this)
+        g_holder = nullptr;
+}
 
 double QtSpeechEngine::qtRate(double rate) { return std::clamp(2.0 * (rate - 0.5), -1.0, 1.0); }
 
@@ -65,20 +93,12 @@ void QtSpeechEngine::initialize()
     if (!m_speech)
         throw std::runtime_error("no speech engine is available (install speech-dispatcher and espeak-ng)");
     connect(m_speech.get(), &QTextToSpeech::stateChanged, this, &QtSpeechEngine::onStateChanged);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &QtSpeechEngine::releaseEngines, Qt::UniqueConnection);
-}
-
-void QtSpeechEngine::releaseEngines()
-{
-    m_watchdog.stop();
-    m_queue.clear();
-    m_busy = false;
-    m_voices.reset();
-    if (m_speech)
-        m_speech->disconnect(this);
-    m_speech.reset();
-    m_lister.reset();
+    static bool routineAdded = false;
+    if (!routineAdded) {
+        qAddPostRoutine(releaseSpeechBackend);
+        routineAdded = true;
+    }
+    g_holder = this;
 }
 
 bool QtSpeechEngine::setLanguage(const QString &code)

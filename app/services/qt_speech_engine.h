@@ -35,13 +35,10 @@ public:
     QList<SpeechVoice> voices() override;
     void speak(const QString &text) override;
 
-    // Lets go of the Qt speech objects. Called when the application quits:
-    // the speech plug-in's own data goes with the exit handlers, before this
-    // process-wide engine would, and a QTextToSpeech deleted after that reads
-    // freed memory (the process then aborts instead of exiting 0).
-    void releaseEngines();
-
     QString engineName() const { return m_engineName; }
+    // Lets go of the speech backend (before the application object goes: the
+    // backend's plug-in cannot outlive it). Speaking again starts it anew.
+    void shutdown();
     int queuedCount() const { return static_cast<int>(m_queue.size()); }
 
     static double qtRate(double rate);

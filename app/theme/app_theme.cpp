@@ -88,6 +88,17 @@ QString styleSheetFor(Brightness b, const QColor &primary)
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: 12px; border: 1px solid %2; margin: 4px; }\n")
              .arg(rgba(surface), dark ? at(QColor(Qt::black), 0.30) : at(QColor::fromRgba(0xFFE0E0E0), 0.30));
+    // Tinted bands (primary at 8 %) and the selected chips of the report screens.
+    s += QStringLiteral("QFrame[tint=\"true\"] { background: %1; border-radius: 8px; border: none; }\n"
+                        "QPushButton[chip=\"true\"] { background: transparent; color: %2; border: 1px solid %3;"
+                        " border-radius: 8px; padding: 6px 12px; }\n"
+                        "QPushButton[chip=\"true\"]:checked { background: %4; color: %5; border: 1px solid %5;"
+                        " font-weight: 600; }\n")
+             .arg(at(primary, 0.08), rgba(text), rgba(fieldBorder), at(primary, 0.12), rgba(primary));
+    // Floating add buttons.
+    s += QStringLiteral("QPushButton[fab=\"true\"] { background: %1; border: none; border-radius: 28px; }\n"
+                        "QPushButton[fab=\"true\"]:hover { background: %2; }\n")
+             .arg(rgba(primary), rgba(primary.darker(110)));
     // Tappable cards of the home tab; the highlighted one carries the primary tint.
     s += QStringLiteral(
              "QPushButton[dashboardCard=\"true\"] { background: %1; border-radius: 12px; border: 1px solid %2; text-align: left; }\n"

@@ -27,6 +27,10 @@ public:
     static constexpr char16_t warning = 0xe002;
     static constexpr char16_t close = 0xe5cd;
     static constexpr char16_t checkCircle = 0xe86c;
+    static constexpr char16_t qrCode = 0xef6b;
+    static constexpr char16_t wallet = 0xe850;
+    static constexpr char16_t fileDownload = 0xe2c4;
+    static constexpr char16_t business = 0xe0af;
     static constexpr char16_t info = 0xe88e;
     static constexpr char16_t image = 0xe3f4;
     static constexpr char16_t brokenImage = 0xe3ad;

@@ -213,7 +213,7 @@ TEST_F(OrdersScreenTest, MarkServedSendsOneRequestAndARefusalRevertsTheIndicator
     OrderCard *card = screen->cardFor(1);
     ASSERT_NE(card, nullptr);
     backend.delayMs = 200;
-    backend.failWith = QStringLiteral("Exception: Invalid status transition");
+    backend.failWith = QStringLiteral("Invalid status transition");
     const QPoint at = card->indicatorRect(100).center();
     click(card, at);
     click(card, at);  // a double click: the request is already out
@@ -240,7 +240,7 @@ TEST_F(OrdersScreenTest, FailedStatusChangeShowsTheSnackThenTheErrorViewUntilRet
     push({{1, "placed"}});
     OrdersScreen *screen = open();
     watchSnacks();
-    backend.failWith = QStringLiteral("Exception: Order is locked");
+    backend.failWith = QStringLiteral("Order is locked");
     OrderCard *card = screen->cardFor(1);
     click(card, card->actionRect(QStringLiteral("accepted")).center());
     ASSERT_TRUE(waitUntil([&] { return !shown.empty(); }));

@@ -159,9 +159,14 @@ TEST_F(ExpenseHolders, ExpenseListCacheAndLocalChanges)
     ASSERT_EQ(expenses.expenses().size(), 1);
     EXPECT_TRUE(expenses.expensesLoaded());
 
-    // Loaded and not empty: kept, whatever the filters (callers force).
-    await(expenses.loadExpenses({}));
+    // Loaded and not empty: kept for the same filters only, so a filtered
+    // list never stands in for the whole book.
+    await(expenses.loadExpenses(query));
     EXPECT_EQ(requestsTo(QStringLiteral("expense/expenses/"), "GET").size(), 1u);
+    await(expenses.loadExpenses({}));
+    EXPECT_EQ(requestsTo(QStringLiteral("expense/expenses/"), "GET").size(), 2u);
+    EXPECT_GE(expenses.expenses().size(), 2);
+    EXPECT_FALSE(expenses.heldQuery()->paymentMode.has_value());
     query = {};
     query.forceRefresh = true;
     await(expenses.loadExpenses(query));

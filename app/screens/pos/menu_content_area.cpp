@@ -1,6 +1,11 @@
 #include "app/screens/pos/menu_content_area.h"
 
+#include "app/api/failure_text.h"
+#include "app/api/menu_service.h"
 #include "app/providers/menu_provider.h"
+#include "app/utils/log.h"
+#include "app/widgets/snack_bar.h"
+#include "app/widgets/snack_bar_host.h"
 #include "app/services/haptics_service.h"
 #include "app/theme/app_colors.h"
 #include "app/utils/money.h"
@@ -15,6 +20,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,12 +46,32 @@ constexpr char16_t kBlock = 0xe14b;
 constexpr char16_t kSearchOff = 0xea76;
 constexpr char16_t kUpload = 0xe2c6;
 
-int tileHeight(bool compact)
+constexpr char16_t kEditPencil = 0xe3c9;
+constexpr char16_t kBin = 0xe872;
+constexpr char16_t kHourglass = 0xe88b;
+constexpr int kEditButton = 24;
+constexpr int kLongPressMs = 500;
+constexpr int kDragSafetyMs = 5000;
+
+int tileHeight(bool compact, bool edit)
 {
-    return compact ? 60 : 200;
+    if (compact)
+        return edit ? 70 : 60;
+    return 200;
+}
+
+std::function<QWidget *(QWidget *)> &emptyPanelFactory()
+{
+    static std::function<QWidget *(QWidget *)> factory;
+    return factory;
 }
 
 }  // namespace
+
+void MenuContentArea::setEmptyPanelFactory(std::function<QWidget *(QWidget *parent)> factory)
+{
+    emptyPanelFactory() = std::move(factory);
+}
 
 MenuContentArea::MenuContentArea(MenuProvider &menu, Callbacks callbacks, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -58,12 +84,22 @@ MenuContentArea::MenuContentArea(MenuProvider &menu, Callbacks callbacks, QWidge
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    m_longPress = new QTimer(this);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(kLongPressMs);
+    connect(m_longPress, &QTimer::timeout, this, &MenuContentArea::startDrag);
+    m_safety = new QTimer(this);
+    m_safety->setSingleShot(true);
+    m_safety->setInterval(kDragSafetyMs);
+    connect(m_safety, &QTimer::timeout, this, &MenuContentArea::forceDragEnd);
     connect(&m_menu, &MenuProvider::changed, this, &MenuContentArea::onProviderChanged);
     onProviderChanged();
 }
 
 MenuContentArea::~MenuContentArea()
 {
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
     for (const auto &pending : std::as_const(m_pendingImages))
         delete pending.data();
 }
@@ -82,6 +118,10 @@ void MenuContentArea::setEditMode(bool edit)
     if (edit == m_editMode)
         return;
     m_editMode = edit;
+    if (!edit && m_drag.active)
+        onDragEnd();
+    m_longPress->stop();
+    m_press.reset();
     m_layoutDirty = true;
     viewport()->update();
 }
@@ -139,11 +179,52 @@ void MenuContentArea::rebuildGroups()
         Section s;
         s.name = name;
         if (const auto *g = byName.value(name))
-            s.products = g->products;
+            s.incoming = g->products;
+        // The category's copy keeps an unsaved order while the catalogue
+        // only rebuilds (same length, same first and last product, same
+        // products); anything else renews it from the incoming list.
+        QList<int64_t> incomingIds;
+        for (const Product *p : s.incoming)
+            incomingIds << p->id;
+        QList<int64_t> &copy = m_copies[name];
+        const bool keep = copy.size() == incomingIds.size() && !copy.isEmpty() && copy.first() == incomingIds.first()
+                          && copy.last() == incomingIds.last()
+                          && QSet<int64_t>(copy.begin(), copy.end()) == QSet<int64_t>(incomingIds.begin(), incomingIds.end());
+        if (!keep)
+            copy = incomingIds;
+        refreshShown(s);
         m_sectionIndex.insert(name, int(m_sections.size()));
         m_sections.push_back(std::move(s));
+        // Every grid that appears registers how its order is saved.
+        if (m_cb.registerBulkReorder && !m_registered.contains(name)) {
+            m_registered.insert(name);
+            QPointer<MenuContentArea> self(this);
+            m_cb.registerBulkReorder(name, [self, name]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->performBulkReorder(name);
+            });
+        }
     }
+    if (m_drag.active && (m_drag.section >= int(m_sections.size())))
+        onDragEnd();
     m_layoutDirty = true;
+}
+
+void MenuContentArea::refreshShown(Section &section)
+{
+    QHash<int64_t, const Product *> byId;
+    for (const Product *p : section.incoming)
+        byId.insert(p->id, p);
+    QList<int64_t> order = m_copies.value(section.name);
+    const int index = m_sectionIndex.value(section.name, int(m_sections.size()));
+    if (m_drag.active && m_drag.section == index && m_drag.dragged >= 0 && m_drag.hover >= 0
+        && m_drag.dragged != m_drag.hover && m_drag.dragged < order.size() && m_drag.hover < order.size())
+        order.move(m_drag.dragged, m_drag.hover);
+    section.products.clear();
+    for (int64_t id : order) {
+        if (const Product *p = byId.value(id))
+            section.products << p;
+    }
 }
 
 void MenuContentArea::updateStateWidget()
@@ -190,6 +271,22 @@ void MenuContentArea::updateStateWidget()
         addButton(QStringLiteral("Retry"), QStringLiteral("retryButton"), [this] { m_menu.loadProducts(true); });
         break;
     case State::Empty:
+        if (emptyPanelFactory()) {
+            auto *scroll = new QScrollArea(w);
+            scroll->setObjectName(QStringLiteral("emptyCataloguePanel"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto *holder = new QWidget(scroll);
+            auto *hl = new QVBoxLayout(holder);
+            QWidget *panel = emptyPanelFactory()(holder);
+            panel->setMaximumWidth(640);
+            hl->addWidget(panel, 0, Qt::AlignHCenter | Qt::AlignTop);
+            hl->addStretch(1);
+            scroll->setWidget(holder);
+            box->setAlignment(Qt::Alignment());
+            box->addWidget(scroll, 1);
+            break;
+        }
         box->addWidget(AppIcons::label(kUpload, 56, AppColors::primary(), w), 0, Qt::AlignHCenter);
         addText(QStringLiteral("Your menu is empty"), QStringLiteral("emptyText"), 18, 600);
         if (m_cb.uploadMenuPhotos)
@@ -266,7 +363,8 @@ void MenuContentArea::relayout()
     m_columns = std::max(1, grid.crossAxisCount);
     m_spacing = grid.spacing;
     m_tileWidth = CatalogueRules::tileWidth(width, m_columns, m_spacing);
-    const int th = tileHeight(m_compact);
+    const int th = tileHeight(m_compact, m_editMode);
+    const int addOnly = m_compact ? 60 : th;
     m_rows.clear();
     int y = kTopSpace;
     if (m_state == State::Grouped) {
@@ -284,8 +382,8 @@ void MenuContentArea::relayout()
             // In edit mode the add tile completes the last row, or stands in a
             // row of its own.
             if (m_editMode && (n == 0 || n % m_columns == 0)) {
-                m_rows.push_back({Row::Tiles, y, th, s, n, 0, true});
-                y += th + kRowGap;
+                m_rows.push_back({Row::Tiles, y, addOnly, s, n, 0, true});
+                y += addOnly + kRowGap;
             }
         }
         y += kBottomSpace;
@@ -322,7 +420,7 @@ QRect MenuContentArea::minusRectFor(const QRect &tile) const
     return plus.translated(-(kButton + 6), 0);
 }
 
-const Product *MenuContentArea::productAt(const QPoint &pos, QRect *tileOut) const
+const Product *MenuContentArea::productAt(const QPoint &pos, QRect *tileOut, int *sectionOut, int *placeOut) const
 {
     const int contentY = pos.y() + verticalScrollBar()->value();
     auto it = std::upper_bound(m_rows.begin(), m_rows.end(), contentY, [](int y, const Row &r) { return y < r.y; });
@@ -336,6 +434,10 @@ const Product *MenuContentArea::productAt(const QPoint &pos, QRect *tileOut) con
         if (r.contains(pos)) {
             if (tileOut)
                 *tileOut = r;
+            if (sectionOut)
+                *sectionOut = row.section;
+            if (placeOut)
+                *placeOut = row.first + c;
             return m_sections[size_t(row.section)].products[row.first + c];
         }
     }
@@ -421,7 +523,22 @@ bool MenuContentArea::viewportEvent(QEvent *event)
 
 void MenuContentArea::mouseMoveEvent(QMouseEvent *event)
 {
-    const Product *p = productAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    if (m_drag.active) {
+        m_drag.pos = pos;
+        int section = -1;
+        int place = -1;
+        // Only a tile of the grid the drag started in moves the hover.
+        if (productAt(pos, nullptr, &section, &place) && section == m_drag.section)
+            onDragUpdate(place);
+        viewport()->update();
+        return;
+    }
+    if (m_press && (pos - m_press->pos).manhattanLength() > 16) {
+        m_longPress->stop();
+        m_press.reset();
+    }
+    const Product *p = productAt(pos);
     const int64_t id = p ? p->id : -1;
     if (id != m_hoverProduct) {
         m_hoverProduct = id;
@@ -447,9 +564,32 @@ void MenuContentArea::mousePressEvent(QMouseEvent *event)
         }
     }
     QRect tile;
-    const Product *p = productAt(pos, &tile);
-    if (!p || !p->isAvailable)
+    int section = -1;
+    int place = -1;
+    const Product *p = productAt(pos, &tile, &section, &place);
+    if (!p)
+        return;
+    if (m_editMode) {
+        // The edit and delete buttons lie above the unavailable veil.
+        const Product product = *p;
+        if (editRectFor(tile).contains(pos)) {
+            if (m_cb.editProduct)
+                m_cb.editProduct(product);
+            return;
+        }
+        if (deleteRectFor(tile).contains(pos)) {
+            if (!m_deleting.contains(product.id) && m_cb.deleteProduct)
+                m_cb.deleteProduct(product);
+            return;
+        }
+    }
+    if (!p->isAvailable) {
+        if (m_editMode) {
+            m_press = Press{section, place, pos, tile, false};
+            m_longPress->start();
+        }
         return;  // the veil of an unavailable product takes the tap
+    }
     const Product product = *p;
     const int quantity = m_cb.quantityOf ? m_cb.quantityOf(product.id) : 0;
     if (quantity > 0 && minusRectFor(tile).contains(pos)) {
@@ -464,18 +604,189 @@ void MenuContentArea::mousePressEvent(QMouseEvent *event)
             m_cb.addToBill(product);
         return;
     }
+    if (m_editMode) {
+        // A long press starts a drag; a short tap on the picture edits.
+        m_press = Press{section, place, pos, tile, pictureRect(tile).contains(pos)};
+        m_longPress->start();
+        return;
+    }
     if (pictureRect(tile).contains(pos)) {
         HapticsService::fire(&HapticsService::menuItemTap);
-        if (m_editMode) {
-            if (m_cb.editProduct)
-                m_cb.editProduct(product);
-            return;
-        }
         HapticsService::fire(&HapticsService::addItemToCart);
         markJustAdded(product.id);
         if (m_cb.addToBill)
             m_cb.addToBill(product);
     }
+}
+
+void MenuContentArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_drag.active) {
+        // Released anywhere: the product goes to the last place hovered.
+        onDragEnd();
+        return;
+    }
+    const bool pending = m_longPress->isActive();
+    m_longPress->stop();
+    const std::optional<Press> press = m_press;
+    m_press.reset();
+    if (!pending || !press || !press->onPicture || !m_editMode)
+        return;
+    const Product *p = productAt(press->pos);
+    if (!p)
+        return;
+    HapticsService::fire(&HapticsService::menuItemTap);
+    if (m_cb.editProduct)
+        m_cb.editProduct(*p);
+}
+
+void MenuContentArea::startDrag()
+{
+    if (!m_press || !m_editMode || m_state != State::Grouped)
+        return;
+    const Press press = *m_press;
+    m_press.reset();
+    if (press.section < 0 || press.section >= int(m_sections.size()))
+        return;
+    m_safety->stop();
+    m_drag.active = true;
+    m_drag.section = press.section;
+    m_drag.dragged = press.place;  // no drag runs, so the shown order is the copy
+    m_drag.hover = press.place;
+    m_drag.grab = press.pos - press.tile.topLeft();
+    m_drag.pos = press.pos;
+    m_safety->start();
+    viewport()->grabMouse(Qt::ClosedHandCursor);
+    viewport()->update();
+}
+
+void MenuContentArea::onDragUpdate(int place)
+{
+    if (!m_drag.active || place == m_drag.hover)
+        return;
+    m_drag.hover = place;
+    refreshShown(m_sections[size_t(m_drag.section)]);
+    viewport()->update();
+}
+
+void MenuContentArea::onDragEnd()
+{
+    m_safety->stop();
+    const Drag drag = m_drag;
+    m_drag = Drag();
+    // The grab and the drag picture go with the drag, however it ended.
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+    viewport()->unsetCursor();
+    if (drag.section >= 0 && drag.section < int(m_sections.size())) {
+        if (drag.dragged >= 0 && drag.hover >= 0 && drag.dragged != drag.hover)
+            reorderProduct(drag.section, drag.dragged, drag.hover);
+        refreshShown(m_sections[size_t(drag.section)]);
+    }
+    viewport()->update();
+}
+
+void MenuContentArea::forceDragEnd()
+{
+    if (!m_drag.active)
+        return;
+    log::plain(QStringLiteral("⏰ Drag end timeout - forcing completion"));
+    onDragEnd();
+}
+
+void MenuContentArea::reorderProduct(int sectionIndex, int from, int to)
+{
+    if (from == to)
+        return;
+    const QString name = m_sections[size_t(sectionIndex)].name;
+    QList<int64_t> &copy = m_copies[name];
+    if (from < 0 || to < 0 || from >= copy.size() || to >= copy.size())
+        return;
+    const int64_t id = copy[from];
+    copy.move(from, to);
+    m_moved[name].insert(id);
+    if (m_cb.productMoved)
+        m_cb.productMoved(name, id);
+    viewport()->update();
+}
+
+QCoro::Task<void> MenuContentArea::performBulkReorder(QString name)
+{
+    if (m_moved.value(name).isEmpty()) {
+        log::plain(QStringLiteral("📝 No products to reorder for category: %1 - SKIPPING bulk reorder API call").arg(name));
+        co_return;
+    }
+    const QList<int64_t> copy = m_copies.value(name);
+    if (copy.isEmpty())
+        co_return;
+    Json products = Json::array();
+    for (qsizetype i = 0; i < copy.size(); ++i)
+        products.push_back(Json{{"id", copy[i]}, {"order", (i + 1) * 10}});
+    QPointer<MenuContentArea> self(this);
+    QString failure;
+    try {
+        MenuService service;
+        co_await service.bulkReorder(std::nullopt, products);
+    } catch (...) {
+        failure = failure_text::messageOf(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_moved.remove(name);
+    if (failure.isEmpty())
+        co_return;
+    // Back to the catalogue's order; the owner may drag and save again.
+    const int index = m_sectionIndex.value(name, -1);
+    if (index >= 0) {
+        QList<int64_t> incoming;
+        for (const Product *p : m_sections[size_t(index)].incoming)
+            incoming << p->id;
+        m_copies[name] = incoming;
+        refreshShown(m_sections[size_t(index)]);
+    } else {
+        m_copies.remove(name);
+    }
+    viewport()->update();
+    if (SnackBarHost *host = SnackBarHost::of(this)) {
+        SnackBar bar;
+        bar.message = QStringLiteral("Failed to reorder items: ") + failure;
+        bar.background = AppColors::error();
+        bar.durationMs = 3000;
+        host->show(bar);
+    }
+}
+
+void MenuContentArea::setDeleting(int64_t productId, bool deleting)
+{
+    if (deleting)
+        m_deleting.insert(productId);
+    else
+        m_deleting.remove(productId);
+    viewport()->update();
+}
+
+QRect MenuContentArea::deleteRectFor(const QRect &tile) const
+{
+    return QRect(tile.right() - 6 - kEditButton, tile.y() + 6, kEditButton, kEditButton);
+}
+
+QRect MenuContentArea::editRectFor(const QRect &tile) const
+{
+    return deleteRectFor(tile).translated(-(kEditButton + 4), 0);
+}
+
+QRect MenuContentArea::editButtonRect(int64_t productId) const
+{
+    const QRect t = tileRect(productId);
+    return t.isNull() || !m_editMode ? QRect() : editRectFor(t);
+}
+
+QRect MenuContentArea::deleteButtonRect(int64_t productId) const
+{
+    const QRect t = tileRect(productId);
+    return t.isNull() || !m_editMode ? QRect() : deleteRectFor(t);
 }
 
 void MenuContentArea::markJustAdded(int64_t productId)
@@ -539,7 +850,7 @@ void MenuContentArea::paintHeader(QPainter &p, const QRect &rect, const QString 
     rule(textRect.right(), rect.width() - kSideMargin - 8);
 }
 
-void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &product)
+void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions)
 {
     const QColor primary = AppColors::primary();
     const QColor surface = AppColors::getSurfaceColor();
@@ -610,8 +921,12 @@ void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &p
     p.setPen(primary);
     p.drawText(QRect(tile.x() + 8, plus.y(), tile.width() - 16, plus.height()), Qt::AlignLeft | Qt::AlignVCenter,
                Money::kRupeeSign + CatalogueRules::formatPrice(CatalogueRules::productPrice(product)));
-    const int quantity = m_cb.quantityOf ? m_cb.quantityOf(product.id) : 0;
+    const int quantity = withActions && m_cb.quantityOf ? m_cb.quantityOf(product.id) : 0;
     p.setRenderHint(QPainter::Antialiasing);
+    if (!withActions) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        return;
+    }
     if (quantity > 0) {
         const QRect minus = minusRectFor(tile);
         p.setPen(Qt::NoPen);
@@ -655,7 +970,51 @@ void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &p
         p.drawText(badge.adjusted(24, 0, -6, 0), Qt::AlignCenter, text);
         p.setBrush(Qt::NoBrush);
     }
+    if (m_editMode) {
+        // Above everything, the veil included.
+        const bool deleting = m_deleting.contains(product.id);
+        const std::pair<QRect, char16_t> buttons[] = {{editRectFor(tile), kEditPencil},
+                                                      {deleteRectFor(tile), deleting ? kHourglass : kBin}};
+        for (const auto &[r, glyph] : buttons) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(glyph == kEditPencil ? primary : AppColors::error());
+            p.drawRoundedRect(r, 6, 6);
+            p.setPen(Qt::white);
+            p.setFont(AppIcons::font(16));
+            p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
+        }
+        p.setBrush(Qt::NoBrush);
+    }
     p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void MenuContentArea::paintDragPicture(QPainter &p)
+{
+    if (!m_drag.active || m_drag.section < 0 || m_drag.section >= int(m_sections.size()))
+        return;
+    const QList<int64_t> copy = m_copies.value(m_sections[size_t(m_drag.section)].name);
+    if (m_drag.dragged < 0 || m_drag.dragged >= copy.size())
+        return;
+    const Product *product = nullptr;
+    for (const Product *candidate : m_sections[size_t(m_drag.section)].incoming) {
+        if (candidate->id == copy[m_drag.dragged])
+            product = candidate;
+    }
+    if (!product)
+        return;
+    const int height = tileHeight(m_compact, m_editMode);
+    const QRect tile(m_drag.pos - m_drag.grab, QSize(int(m_tileWidth), height));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(tile.center());
+    p.scale(1.05, 1.05);
+    p.translate(-tile.center());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawRoundedRect(QRectF(tile).translated(0, 4), 12, 12);
+    p.setOpacity(0.9);
+    paintTile(p, tile, *product, false);
+    p.restore();
 }
 
 void MenuContentArea::paintAddTile(QPainter &p, const QRect &tile, const QString &section)
@@ -709,11 +1068,22 @@ void MenuContentArea::paintEvent(QPaintEvent *)
             paintHeader(p, QRect(0, row.y - top, viewport()->width(), row.height), sec.name);
             continue;
         }
-        for (int c = 0; c < row.count; ++c)
+        for (int c = 0; c < row.count; ++c) {
+            if (m_drag.active && row.section == m_drag.section && row.first + c == m_drag.hover) {
+                // The dragged card's place: an empty space that follows the pointer.
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(AppColors::withOpacity(AppColors::primary(), 0.5), 1.5, Qt::DashLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(tileRectIn(row, c)).adjusted(1, 1, -1, -1), 12, 12);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                continue;
+            }
             paintTile(p, tileRectIn(row, c), *sec.products[row.first + c]);
+        }
         if (row.addTile)
             paintAddTile(p, tileRectIn(row, row.count), sec.name);
     }
+    paintDragPicture(p);
 }
 
 }  // namespace quorvel

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -41,9 +44,18 @@ public:
         std::function<void(const QString &categoryName)> addNewProduct;
         // The empty catalogue's menu-photo upload.
         std::function<void()> uploadMenuPhotos;
+        // Edit mode: the card's delete button; the grids' order saving
+        // (registered per category when its section appears) and the moves.
+        std::function<void(const Product &)> deleteProduct;
+        std::function<void(const QString &categoryName, std::function<QCoro::Task<void>()> save)> registerBulkReorder;
+        std::function<void(const QString &categoryName, int64_t productId)> productMoved;
     };
 
     explicit MenuContentArea(MenuProvider &menu, Callbacks callbacks, QWidget *parent = nullptr);
+
+    // The panel an empty catalogue shows (the menu-photo upload); unset, a
+    // button opens the upload page instead.
+    static void setEmptyPanelFactory(std::function<QWidget *(QWidget *parent)> factory);
     ~MenuContentArea() override;
 
     void setCompact(bool compact);
@@ -71,6 +83,23 @@ public:
     void ensureLaidOut();
     bool isJustAdded(int64_t productId) const { return m_justAdded.contains(productId); }
 
+    // Edit mode: a product whose deletion runs shows a busy delete button.
+    void setDeleting(int64_t productId, bool deleting);
+    // The edit and delete buttons of a card in edit mode (viewport
+    // coordinates; empty when not laid out).
+    QRect editButtonRect(int64_t productId) const;
+    QRect deleteButtonRect(int64_t productId) const;
+    // Drag reordering within a category (a long press of 500 ms starts it).
+    bool isDragging() const { return m_drag.active; }
+    int dragHoverPlace() const { return m_drag.hover; }
+    QSet<int64_t> movedIn(const QString &sectionName) const { return m_moved.value(sectionName); }
+    // Saves one category's order when it has moves: every product of the
+    // category with the orders 10, 20, 30...; on failure the category goes
+    // back to the catalogue's order and the owner is told.
+    QCoro::Task<void> performBulkReorder(QString sectionName);
+    // Ends a drag as the safety timer does (for tests).
+    void forceDragEnd();
+
     // Columns and tile width of the current layout.
     int columns() const { return m_columns; }
     double tileWidth() const { return m_tileWidth; }
@@ -84,6 +113,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
 
@@ -99,7 +129,23 @@ private:
     };
     struct Section {
         QString name;
-        QList<const Product *> products;
+        QList<const Product *> products;  // in the order shown
+        QList<const Product *> incoming;  // in the catalogue's order
+    };
+    struct Drag {
+        bool active = false;
+        int section = -1;
+        int dragged = -1;  // index in the section's copy
+        int hover = -1;    // place in the shown order
+        QPoint grab;       // where the card was held, from its top left
+        QPoint pos;
+    };
+    struct Press {
+        int section = -1;
+        int place = -1;
+        QPoint pos;
+        QRect tile;
+        bool onPicture = false;
     };
 
     void onProviderChanged();
@@ -108,12 +154,21 @@ private:
     void updateStateWidget();
     void followSelectedCategory();
     void scrollToCategory(const QString &name);
-    const Product *productAt(const QPoint &viewportPos, QRect *tile = nullptr) const;
+    const Product *productAt(const QPoint &viewportPos, QRect *tile = nullptr, int *section = nullptr,
+                             int *place = nullptr) const;
+    void refreshShown(Section &section);
+    void startDrag();
+    void onDragUpdate(int place);
+    void onDragEnd();
+    void reorderProduct(int section, int from, int to);
+    QRect editRectFor(const QRect &tile) const;
+    QRect deleteRectFor(const QRect &tile) const;
     QRect tileRectIn(const Row &row, int column) const;
     QRect pictureRect(const QRect &tile) const;
     QRect plusRect(const QRect &tile) const;
     QRect minusRectFor(const QRect &tile) const;
-    void paintTile(QPainter &p, const QRect &tile, const Product &product);
+    void paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions = true);
+    void paintDragPicture(QPainter &p);
     void paintAddTile(QPainter &p, const QRect &tile, const QString &section);
     void paintHeader(QPainter &p, const QRect &rect, const QString &name);
     const QImage *imageFor(const QString &url);
@@ -147,6 +202,18 @@ private:
     QHash<QString, QImage> m_images;
     QHash<QString, QPointer<QObject>> m_pendingImages;
     int64_t m_hoverProduct = -1;
+
+    // Edit mode: each category's copy of its product ids in the order shown
+    // when no drag runs (kept while the catalogue only rebuilds), the moves
+    // not yet saved, the drag and the deletions running.
+    QHash<QString, QList<int64_t>> m_copies;
+    QHash<QString, QSet<int64_t>> m_moved;
+    QSet<QString> m_registered;
+    Drag m_drag;
+    std::optional<Press> m_press;
+    QTimer *m_longPress = nullptr;
+    QTimer *m_safety = nullptr;
+    QSet<int64_t> m_deleting;
 };
 
 }  // namespace quorvel

@@ -1,5 +1,7 @@
 #include "app/screens/pos/menu_screen.h"
 
+#include "app/api/failure_text.h"
+#include "app/api/menu_management_service.h"
 #include "app/app_scope.h"
 #include "app/models/json_read.h"
 #include "app/providers/auth_provider.h"
@@ -20,12 +22,15 @@
 #include "app/theme/app_colors.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
+#include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/app_logo.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/network_image.h"
+#include "app/widgets/snack_bar.h"
+#include "app/widgets/snack_bar_host.h"
 
 #include <QGuiApplication>
 #include <qcoro/qcorotimer.h>
@@ -240,7 +245,7 @@ void MenuScreen::build()
     column->addWidget(m_toolbar);
     m_filterBar = buildFilterBar();
     column->addWidget(m_filterBar);
-    m_editBanner = new QLabel(QStringLiteral("✏️ Edit mode: tap a product to edit it, or add new items to a category"),
+    m_editBanner = new QLabel(QStringLiteral("↕ Long press & drag items to reorder within categories"),
                               m_mainColumn);
     m_editBanner->setObjectName(QStringLiteral("editModeInstructions"));
     m_editBanner->setWordWrap(true);
@@ -272,6 +277,9 @@ void MenuScreen::build()
         cb.editProduct = [this](const Product &p) { editProduct(p); };
         cb.addNewProduct = [this](const QString &name) { openNewProductDialog(name); };
     }
+    cb.deleteProduct = [this](const Product &p) { deleteProduct(p); };
+    cb.registerBulkReorder = [this](const QString &name, ReorderOperation op) { registerBulkReorder(name, std::move(op)); };
+    cb.productMoved = [this](const QString &name, int64_t id) { productMoved(name, id); };
     cb.uploadMenuPhotos = [this] {
         if (auto *nav = Navigator::of(this))
             nav->push(new AiMenuUploadScreen);
@@ -957,6 +965,53 @@ void MenuScreen::openNewProductDialog(const QString &categoryName)
         if (self)
             self->m_deps.menu->addProduct(saved);
     });
+}
+
+void MenuScreen::deleteProduct(const Product &product)
+{
+    if (m_deleting.contains(product.id))
+        return;
+    AppDialog::Spec spec;
+    spec.title = QStringLiteral("Delete Product");
+    spec.text = QStringLiteral("Are you sure you want to delete \"%1\"?").arg(product.productName);
+    spec.buttons = {{QStringLiteral("Cancel"), false, std::nullopt, false},
+                    {QStringLiteral("Delete"), true, AppColors::error(), false}};
+    QPointer<MenuScreen> self(this);
+    const int64_t id = product.id;
+    AppDialog::show(this, spec, [self, id](const QVariant &answer) {
+        if (self && answer.isValid() && answer.toBool())
+            self->runDelete(id);
+    });
+}
+
+QCoro::Task<void> MenuScreen::runDelete(int64_t productId)
+{
+    QPointer<MenuScreen> self(this);
+    m_deleting.insert(productId);
+    m_content->setDeleting(productId, true);
+    QString failure;
+    try {
+        MenuManagementService service;
+        co_await service.deleteProduct(productId);
+    } catch (...) {
+        failure = failure_text::messageOf(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_deleting.remove(productId);
+    m_content->setDeleting(productId, false);
+    SnackBar bar;
+    if (failure.isEmpty()) {
+        onProductDeleted(productId);
+        bar.message = QStringLiteral("Product deleted successfully");
+        bar.background = AppColors::success();
+        bar.durationMs = 4000;
+    } else {
+        bar.message = QStringLiteral("Failed to delete product: ") + failure;
+        bar.background = AppColors::error();
+    }
+    if (SnackBarHost *host = SnackBarHost::of(this))
+        host->show(bar);
 }
 
 void MenuScreen::editProduct(const Product &product)

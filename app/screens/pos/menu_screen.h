@@ -135,6 +135,8 @@ private:
     void openPrinterSelection();
     void openNewProductDialog(const QString &categoryName);
     void editProduct(const Product &product);
+    void deleteProduct(const Product &product);
+    QCoro::Task<void> runDelete(int64_t productId);
     void schedulePrinterCheck(int delayMs);
     QCoro::Task<void> leaveEditMode();
 
@@ -158,6 +160,7 @@ private:
     int m_printerChecks = 0;
 
     std::map<QString, ReorderOperation> m_reorderOperations;
+    QSet<int64_t> m_deleting;
     QList<QString> m_trackedOrder;
     QHash<QString, QSet<int64_t>> m_trackedMoves;
 

@@ -1,0 +1,302 @@
+#include "app/screens/expenses/expense_items_screen.h"
+
+#include "app/api/failure_text.h"
+#include "app/app_scope.h"
+#include "app/providers/expense_provider.h"
+#include "app/root_view.h"
+#include "app/screens/expenses/expense_item_form_screen.h"
+#include "app/screens/reports/report_icons.h"
+#include "app/screens/reports/report_widgets.h"
+#include "app/theme/app_colors.h"
+#include "app/theme/app_text_styles.h"
+#include "app/widgets/app_icons.h"
+#include "app/widgets/busy_indicator.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+enum Page { kLoading = 0, kError = 1, kList = 2, kEmpty = 3 };
+}  // namespace
+
+ExpenseItemsScreen::ExpenseItemsScreen(ExpenseProvider *expenses, QWidget *parent)
+    : QWidget(parent), m_expenses(expenses)
+{
+    setObjectName(QStringLiteral("ExpenseItemsScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *appBar = new QWidget;
+    appBar->setObjectName(QStringLiteral("appBar"));
+    auto *bar = new QHBoxLayout(appBar);
+    bar->setContentsMargins(8, 8, 8, 8);
+    auto *back = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *n = Navigator::of(this))
+            n->pop();
+    });
+    bar->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("Expense Items"));
+    title->setObjectName(QStringLiteral("appBarTitle"));
+    bar->addWidget(title, 1);
+    auto *refresh = ReportWidgets::iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
+    connect(refresh, &QPushButton::clicked, this, &ExpenseItemsScreen::reload);
+    bar->addWidget(refresh);
+    col->addWidget(appBar);
+
+    auto *search = new QWidget;
+    auto *sl = new QVBoxLayout(search);
+    sl->setContentsMargins(16, 4, 16, 8);
+    auto *label = new QLabel(QStringLiteral("Search expense items"));
+    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(label);
+    sl->addWidget(label);
+    m_searchField = new QLineEdit;
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search by name"));
+    m_searchField->addAction(QIcon(AppIcons::pixmap(ReportIcons::search, 18, AppColors::getTextSecondaryColor())),
+                             QLineEdit::LeadingPosition);
+    connect(m_searchField, &QLineEdit::textEdited, this, &ExpenseItemsScreen::setSearchText);
+    sl->addWidget(m_searchField);
+    col->addWidget(search);
+
+    m_stack = new QStackedWidget;
+    auto *loading = new QWidget;
+    auto *ll = new QVBoxLayout(loading);
+    auto *ring = new BusyIndicator(loading, 36, 3);
+    ring->setColor(AppColors::primary());
+    ll->addWidget(ring, 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    auto *error = ReportWidgets::messageView(AppIcons::error, AppColors::error(), QString(), QString());
+    m_errorText = error->findChild<QLabel *>(QStringLiteral("messageText"));
+    auto *retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, &ExpenseItemsScreen::reload);
+    static_cast<QVBoxLayout *>(error->layout())->insertWidget(error->layout()->count() - 1, retry, 0, Qt::AlignHCenter);
+    m_stack->addWidget(error);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    auto *outer = new QVBoxLayout(list);
+    outer->setContentsMargins(16, 8, 16, 80);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(8);
+    outer->addLayout(m_cards);
+    outer->addStretch(1);
+    scroll->setWidget(list);
+    m_stack->addWidget(scroll);
+    auto *empty = ReportWidgets::messageView(ReportIcons::inventory, AppColors::getTextSecondaryColor(),
+                                             QStringLiteral("No expense items found"),
+                                             QStringLiteral("Add your first expense item to get started"));
+    empty->setObjectName(QStringLiteral("itemsEmpty"));
+    m_stack->addWidget(empty);
+    col->addWidget(m_stack, 1);
+
+    auto *add = new QPushButton(this);
+    add->setObjectName(QStringLiteral("addItemButton"));
+    add->setProperty("fab", true);
+    add->setToolTip(QStringLiteral("Add Expense Item"));
+    add->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
+    add->setIconSize(QSize(28, 28));
+    add->setFixedSize(56, 56);
+    connect(add, &QPushButton::clicked, this, [this] { openForm(-1); });
+
+    if (m_expenses)
+        connect(m_expenses, &ExpenseProvider::changed, this, &ExpenseItemsScreen::render);
+    render();
+}
+
+ExpenseItemsScreen::~ExpenseItemsScreen() = default;
+
+void ExpenseItemsScreen::open(QWidget *from)
+{
+    ExpenseProvider *expenses = nullptr;
+    if (RootView *root = RootView::current())
+        expenses = &root->scope().get<ExpenseProvider>();
+    auto *screen = new ExpenseItemsScreen(expenses);
+    if (Navigator *n = Navigator::of(from)) {
+        n->push(screen);
+    } else {
+        screen->setAttribute(Qt::WA_DeleteOnClose);
+        screen->show();
+    }
+}
+
+SnackBarHost *ExpenseItemsScreen::snackBars()
+{
+    if (SnackBarHost *host = SnackBarHost::of(this))
+        return host;
+    if (!m_ownSnackBars)
+        m_ownSnackBars = new SnackBarHost(this);
+    return m_ownSnackBars;
+}
+
+void ExpenseItemsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (auto *add = findChild<QPushButton *>(QStringLiteral("addItemButton"))) {
+        add->move(width() - 72, height() - 72);
+        add->raise();
+    }
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<ExpenseItemsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_expenses)
+            self->m_expenses->loadExpenseItems();
+    });
+}
+
+void ExpenseItemsScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5) {
+        reload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QStringList ExpenseItemsScreen::shownNames() const
+{
+    QStringList names;
+    if (!m_expenses)
+        return names;
+    const QString needle = m_search.toLower();
+    for (const ExpenseItem &item : m_expenses->expenseItems())
+        if (needle.isEmpty() || item.name.toLower().contains(needle))
+            names << item.name;
+    return names;
+}
+
+void ExpenseItemsScreen::setSearchText(const QString &text)
+{
+    m_search = text;
+    if (m_searchField->text() != text)
+        m_searchField->setText(text);
+    render();
+    reload();
+}
+
+void ExpenseItemsScreen::reload()
+{
+    loadData();
+}
+
+QCoro::Task<void> ExpenseItemsScreen::loadData()
+{
+    QPointer<ExpenseItemsScreen> self(this);
+    QPointer<ExpenseProvider> expenses = m_expenses;
+    if (!expenses)
+        co_return;
+    try {
+        co_await expenses->loadExpenseItems(true, m_search);
+    } catch (...) {
+        if (self) {
+            SnackBar bar;
+            bar.message = QStringLiteral("Error loading expense items: ") + failure_text::textOf(std::current_exception());
+            bar.background = AppColors::error();
+            self->snackBars()->show(bar);
+        }
+    }
+}
+
+void ExpenseItemsScreen::render()
+{
+    const bool empty = !m_expenses || m_expenses->expenseItems().isEmpty();
+    const QStringList names = shownNames();
+    if (m_expenses && m_expenses->isLoadingItems() && empty) {
+        m_view = View::Loading;
+        m_stack->setCurrentIndex(kLoading);
+        return;
+    }
+    if (m_expenses && m_expenses->itemsError() && empty) {
+        m_view = View::Error;
+        m_errorText->setText(*m_expenses->itemsError());
+        m_stack->setCurrentIndex(kError);
+        return;
+    }
+    if (names.isEmpty()) {
+        m_view = View::Empty;
+        m_stack->setCurrentIndex(kEmpty);
+        return;
+    }
+    m_view = View::List;
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            ReportWidgets::discard(w);
+        delete item;
+    }
+    const auto &items = m_expenses->expenseItems();
+    const QString needle = m_search.toLower();
+    for (int i = 0; i < items.size(); ++i) {
+        const ExpenseItem &item = items[i];
+        if (!needle.isEmpty() && !item.name.toLower().contains(needle))
+            continue;
+        auto *card = new QPushButton;
+        card->setObjectName(QStringLiteral("itemCard"));
+        card->setProperty("dashboardCard", true);
+        card->setMinimumHeight(64);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 8, 12, 8);
+        auto *square = new QLabel;
+        square->setFixedSize(40, 40);
+        square->setAlignment(Qt::AlignCenter);
+        square->setPixmap(AppIcons::pixmap(ReportIcons::inventory, 22, AppColors::primary()));
+        square->setProperty("tint", true);
+        square->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(square);
+        auto *texts = new QVBoxLayout;
+        auto *name = new QLabel(item.name);
+        name->setObjectName(QStringLiteral("itemName"));
+        AppTextStyles::body().withWeight(700).withColor(AppColors::getTextPrimaryColor()).applyTo(name);
+        QString detail = item.measurementUnit;
+        if (item.categoryName && !item.categoryName->isEmpty())
+            detail += QStringLiteral("  ·  ") + *item.categoryName;
+        auto *unit = new QLabel(detail);
+        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(unit);
+        for (QLabel *l : {name, unit})
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(name);
+        texts->addWidget(unit);
+        row->addLayout(texts, 1);
+        row->addWidget(ReportWidgets::iconLabel(AppIcons::chevronRight, 20, AppColors::getTextSecondaryColor()));
+        connect(card, &QPushButton::clicked, this, [this, i] { openForm(i); });
+        m_cards->addWidget(card);
+    }
+    m_stack->setCurrentIndex(kList);
+}
+
+void ExpenseItemsScreen::openForm(int index)
+{
+    std::optional<ExpenseItem> item;
+    if (m_expenses && index >= 0 && index < m_expenses->expenseItems().size())
+        item = m_expenses->expenseItems()[index];
+    auto *form = new ExpenseItemFormScreen(m_expenses, item);
+    QPointer<ExpenseItemsScreen> self(this);
+    connect(form, &ExpenseItemFormScreen::finished, this, [self](bool saved) {
+        if (self && saved)
+            self->reload();
+    });
+    if (Navigator *n = Navigator::of(this)) {
+        n->push(form);
+    } else {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+    }
+    emit formOpened(form);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,180 @@
+// The menu-photo upload panel against the local back end over HTTP: photos in
+// batches with the pricing fields, the stored tax preference, a refused batch
+// and the panel's texts.
+#include "app/api/image_picker.h"
+#include "app/providers/menu_provider.h"
+#include "app/providers/menu_upload_provider.h"
+#include "app/screens/catalogue/ai_menu_upload_screen.h"
+#include "app/screens/catalogue/menu_upload_widget.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
+#include "app/widgets/toggle_switch.h"
+#include "tests/providers/provider_test_support.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+class ListPicker : public ImagePicker {
+public:
+    explicit ListPicker(QStringList *files) : m_files(files) {}
+    QStringList pickImages() override { return *m_files; }
+
+private:
+    QStringList *m_files;
+};
+
+class MenuUploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
+        signInClient();
+        sharedBackend().clearFaults();
+        sharedBackend().clearRequests();
+        StorageManager::resetInstance(makeScratchDir(QStringLiteral("upload-store")));
+        await(StorageManager::instance().initialize());
+        const QString dir = makeScratchDir(QStringLiteral("photos"));
+        for (int i = 0; i < 3; ++i) {
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 100, 200, 200));
+            const QString path = dir + QStringLiteral("/menu%1.png").arg(i);
+            ASSERT_TRUE(image.save(path));
+            photos << path;
+        }
+        picked = photos;
+        uploads = std::make_unique<MenuUploadProvider>(std::make_unique<ListPicker>(&picked));
+        menu = std::make_unique<MenuProvider>();
+        nav = std::make_unique<Navigator>();
+        screen = new AiMenuUploadScreen(*uploads, menu.get());
+        nav->push(new QWidget);
+        nav->push(screen);
+        nav->resize(900, 900);
+        nav->show();
+    }
+
+    void TearDown() override
+    {
+        nav.reset();
+        uploads.reset();
+        menu.reset();
+        sharedBackend().clearFaults();
+    }
+
+    QString lastSnack() const
+    {
+        auto bar = nav->snackBars()->current();
+        return bar ? bar->message : QString();
+    }
+
+    QStringList photos;
+    QStringList picked;
+    std::unique_ptr<MenuUploadProvider> uploads;
+    std::unique_ptr<MenuProvider> menu;
+    std::unique_ptr<Navigator> nav;
+    AiMenuUploadScreen *screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuUploadTest, PanelTextsAndGstField)
+{
+    MenuUploadWidget *panel = screen->panel();
+    EXPECT_EQ(panel->face(), MenuUploadWidget::Face::Empty);
+    picked = photos.mid(0, 1);
+    panel->selectImages();
+    EXPECT_EQ(panel->countLine(), QStringLiteral("1 Image Selected"));
+    picked = photos;
+    panel->selectImages();
+    EXPECT_EQ(panel->countLine(), QStringLiteral("3 Images Selected"));
+    picked.clear();
+    panel->selectImages();  // an empty pick keeps the selection
+    EXPECT_EQ(panel->selection(), photos);
+    EXPECT_EQ(panel->face(), MenuUploadWidget::Face::Selected);
+
+    const struct {
+        const char *typed;
+        const char *shown;
+    } gst[] = {{"12.5", "Current GST: 12.5%"}, {"150", "Current GST: 12.5%"}, {"a", "Current GST: 12.5%"},
+               {"", "Current GST: 12.5%"},   {"100", "Current GST: 100.0%"}, {"0", "Current GST: 0.0%"}};
+    for (const auto &g : gst) {
+        panel->setGstText(QString::fromLatin1(g.typed));
+        EXPECT_EQ(panel->currentGstLine(), QString::fromLatin1(g.shown)) << g.typed;
+    }
+    EXPECT_EQ(MenuUploadWidget::percentText(0.999), QStringLiteral("99%"));
+    EXPECT_EQ(MenuUploadWidget::percentText(0), QStringLiteral("0%"));
+    panel->removeImage(0);
+    EXPECT_EQ(panel->selection(), photos.mid(1));
+    panel->clearImages();
+    EXPECT_EQ(panel->face(), MenuUploadWidget::Face::Empty);
+}
+
+TEST_F(MenuUploadTest, ThreePhotosGoAsAPairAndASingleAndTheScreenCloses)
+{
+    MenuUploadWidget *panel = screen->panel();
+    panel->selectImages();
+    panel->setGstText(QStringLiteral("12.5"));
+    panel->findChild<ToggleSwitch *>(QStringLiteral("taxIncludedSwitch"))->click();
+    EXPECT_FALSE(panel->taxIncluded());
+    panel->uploadImages();
+    ASSERT_TRUE(waitUntil([&] { return lastSnack() == QStringLiteral("Menu uploaded successfully!"); }, 60000))
+        << lastSnack().toStdString();
+    const TestJson posts = requestsTo(QStringLiteral("menu/upload-menu-images/"), "POST");
+    ASSERT_EQ(posts.size(), 2u);
+    auto partsNamed = [](const TestJson &request, const char *name) {
+        TestJson out = TestJson::array();
+        for (const auto &p : request["parts"])
+            if (p["name"] == name)
+                out.push_back(p);
+        return out;
+    };
+    EXPECT_EQ(partsNamed(posts[0], "images").size(), 2u);
+    EXPECT_EQ(partsNamed(posts[1], "images").size(), 1u);
+    EXPECT_EQ(partsNamed(posts[0], "gst_percentage")[0]["value"], "12.5");
+    EXPECT_EQ(partsNamed(posts[0], "tax_included")[0]["value"], "false");
+    EXPECT_FALSE(StorageManager::instance().getTaxIncluded());
+    EXPECT_TRUE(panel->selection().isEmpty());
+    // The page closes about a second later.
+    ASSERT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
+}
+
+TEST_F(MenuUploadTest, ARefusedBatchKeepsTheSelectionAndSaysWhy)
+{
+    MenuUploadWidget *panel = screen->panel();
+    panel->selectImages();
+    sharedBackend().addFault(TestJson{{"path", "menu/upload-menu-images/"}, {"status", 500}, {"times", 1}});
+    panel->uploadImages();
+    ASSERT_TRUE(waitUntil([&] { return lastSnack().startsWith(QStringLiteral("Upload failed: ")); }, 60000))
+        << lastSnack().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !uploads->isUploading(); }));
+    EXPECT_EQ(panel->selection(), photos);
+    EXPECT_EQ(panel->face(), MenuUploadWidget::Face::Selected);
+    // The tax choice was stored before the import started.
+    EXPECT_TRUE(StorageManager::instance().getTaxIncluded());
+}
+
+TEST_F(MenuUploadTest, AnOversizedPhotoSendsNothing)
+{
+    const QString big = makeScratchDir(QStringLiteral("big")) + QStringLiteral("/big.jpg");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.resize(10 * 1024 * 1024 + 1);
+    f.close();
+    picked = {big};
+    MenuUploadWidget *panel = screen->panel();
+    panel->selectImages();
+    panel->uploadImages();
+    ASSERT_TRUE(waitUntil([&] { return lastSnack() == QStringLiteral("Please select valid images (max 10MB each)"); }));
+    EXPECT_TRUE(requestsTo(QStringLiteral("menu/upload-menu-images/")).empty());
+}
