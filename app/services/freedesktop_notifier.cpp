@@ -2,6 +2,7 @@
 
 #include "app/services/notification_scheduler.h"
 #include "app/utils/log.h"
+#include "app/utils/session_bus.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -31,7 +32,7 @@ const QString kCloseNotification = QStringLiteral("CloseNotification");
 
 FreedesktopNotifier::FreedesktopNotifier(std::optional<QDBusConnection> connection, QString schedulePath, QObject *parent)
     : QObject(parent),
-      m_connection(connection ? *connection : QDBusConnection::sessionBus()),
+      m_connection(connection ? *connection : sessionBusIfAdvertised()),
       m_schedulePath(schedulePath.isEmpty() ? NotificationScheduler::defaultFilePath() : std::move(schedulePath))
 {
 }

@@ -81,8 +81,14 @@ void QtSpeechEngine::initialize()
         if (!available.contains(engine))
             continue;
         auto speech = std::make_unique<QTextToSpeech>(engine);
-        if (speech->state() == QTextToSpeech::Error) {
-            log::warning(QStringLiteral("Speech engine %1 could not be started").arg(engine));
+        // An engine that lists no language could not reach its speech
+        // service. The error state alone does not say that: speechd also
+        // reports it when the process's own locale (e.g. "C") has no voice,
+        // and then speaks fine once a language is chosen.
+        if (speech->availableLocales().isEmpty()) {
+            log::warning(QStringLiteral("Speech engine %1 could not be started: %2")
+                             .arg(engine, speech->errorString().isEmpty() ? QStringLiteral("it lists no language")
+                                                                          : speech->errorString()));
             continue;
         }
         m_speech = std::move(speech);

@@ -12,7 +12,7 @@
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QFileInfo>
+#include "app/utils/session_bus.h"
 #endif
 
 #include <qt6keychain/keychain.h>
@@ -43,11 +43,7 @@ bool SecretStore::keyringAvailable()
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
     // Only ask the session bus when one exists; never start one.
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    if (address.isEmpty() && (runtimeDir.isEmpty() || !QFileInfo::exists(QString::fromLocal8Bit(runtimeDir) + QStringLiteral("/bus"))))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBusIfAdvertised();
     if (!bus.isConnected() || !bus.interface())
         return false;
     for (const char *name : {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"}) {

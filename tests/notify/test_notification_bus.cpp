@@ -5,10 +5,12 @@
 #include "app/services/notification_service.h"
 #include "app/services/text_to_speech_service.h"
 #include "app/utils/clock.h"
+#include "app/utils/session_bus.h"
 #include "app/utils/storage_manager.h"
 #include "notify_fakes.h"
 #include "notify_test_support.h"
 #include "tests/host/private_bus.h"
+#include "tests/notify/recording_notification_server.h"
 #include "tests/support/test_env.h"
 
 #include <QDBusConnection>
@@ -49,35 +51,18 @@ protected:
     }
     void TearDown() override
     {
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
+        server.reset();
         connection.reset();
         if (!connectionName.isEmpty())
             QDBusConnection::disconnectFromBus(connectionName);
     }
     void startServer(const QStringList &extra)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
-        server.setProcessEnvironment(env);
-        server.start(QStringLiteral(QUORVEL_FAKE_NOTIFYD), QStringList{QStringLiteral("--out"), record} + extra);
-        ASSERT_TRUE(server.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(connection->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")), 30000);
+        server = std::make_unique<RecordingNotificationServer>(QStringLiteral(QUORVEL_FAKE_NOTIFYD), bus->address(), record);
+        QString error;
+        ASSERT_TRUE(server->start(*connection, extra, &error)) << error.toStdString();
     }
-    QList<QJsonObject> lines() const
-    {
-        QFile file(record);
-        QList<QJsonObject> out;
-        if (!file.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        }
-        return out;
-    }
+    QList<QJsonObject> lines() const { return server ? server->lines() : QList<QJsonObject>(); }
 
     static inline int s_connections = 0;
     std::unique_ptr<PrivateBus> bus;
@@ -85,7 +70,7 @@ protected:
     QString record;
     QString connectionName;
     std::optional<QDBusConnection> connection;
-    QProcess server;
+    std::unique_ptr<RecordingNotificationServer> server;
 };
 
 TEST_F(NotificationBusTest, NewOrderReachesTheServerAndTheSameIdReplaces)
@@ -150,9 +135,8 @@ TEST_F(NotificationBusTest, BodyIsEscapedOnlyForMarkupServers)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caps.toStdString());
         QFile::remove(record);
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(10000);
+        if (server) {
+            server.reset();
             QTRY_VERIFY_WITH_TIMEOUT(!connection->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")), 30000);
         }
         startServer({QStringLiteral("--caps"), c.caps});
@@ -221,3 +205,58 @@ TEST_F(NotificationBusTest, ScheduledNotificationIsShownWhenDue)
 }
 
 }  // namespace
+
+TEST(SessionBus, OnlyAnAdvertisedBusIsAskedFor)
+{
+    // Without an address or a bus socket in the runtime folder, the notifier
+    // must not ask Qt for the session bus (which may auto-launch a
+    // dbus-daemon that outlives the program) and reports "no session bus".
+    const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString runtime = makeScratchDir(QStringLiteral("session-bus"));
+    struct Case {
+        const char *name;
+        QByteArray address;
+        bool runtimeDir;
+        bool busSocket;
+        bool advertised;
+    };
+    const Case cases[] = {
+        {"nothing", QByteArray(), false, false, false},
+        {"runtime folder without a bus", QByteArray(), true, false, false},
+        {"bus socket in the runtime folder", QByteArray(), true, true, true},
+        {"address", QByteArrayLiteral("unix:path=/nonexistent/bus"), false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        if (c.runtimeDir)
+            qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+        QFile::remove(runtime + QStringLiteral("/bus"));
+        if (c.busSocket) {
+            QFile socket(runtime + QStringLiteral("/bus"));
+            ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(sessionBusAdvertised(), c.advertised);
+        if (!c.advertised) {
+            EXPECT_FALSE(sessionBusIfAdvertised().isConnected());
+            FreedesktopNotifier notifier(std::nullopt, runtime + QStringLiteral("/scheduled.json"));
+            try {
+                runVoid(notifier.initialize());
+                ADD_FAILURE() << "initialize succeeded without a bus";
+            } catch (const NotifierError &e) {
+                EXPECT_NE(std::string(e.what()).find("no session bus"), std::string::npos) << e.what();
+            }
+        }
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}

@@ -1,0 +1,153 @@
+// Speech through the real engine: Qt TextToSpeech's speechd plugin talking to
+// a speech-dispatcher of the test's own whose output module records every
+// utterance and renders it with espeak-ng.
+#include "app/services/qt_speech_engine.h"
+#include "app/services/text_to_speech_service.h"
+#include "app/utils/clock.h"
+#include "app/utils/storage_manager.h"
+#include "tests/notify/notify_test_support.h"
+#include "tests/notify/private_speech_dispatcher.h"
+#include "tests/support/test_env.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+// Points the engine at the given speech-dispatcher for one test.
+class SpeechdAddress {
+public:
+    explicit SpeechdAddress(const QString &address) : m_old(qgetenv("SPEECHD_ADDRESS"))
+    {
+        qputenv("SPEECHD_ADDRESS", address.toLocal8Bit());
+    }
+    ~SpeechdAddress() { qputenv("SPEECHD_ADDRESS", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+class SpeechDispatcherTest : public ::testing::Test {
+protected:
+    void start(bool hindi)
+    {
+        dispatcher = std::make_unique<PrivateSpeechDispatcher>(hindi);
+        if (!PrivateSpeechDispatcher::isInstalled()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << dispatcher->error().toStdString();
+            GTEST_SKIP() << dispatcher->error().toStdString();
+        }
+        ASSERT_FALSE(dispatcher->address().isEmpty()) << dispatcher->error().toStdString();
+        address = std::make_unique<SpeechdAddress>(dispatcher->address());
+        store = std::make_unique<StorageManager>(makeScratchDir(QStringLiteral("speechd-store")), false);
+        runVoid(store->initialize());
+        engine = std::make_unique<QtSpeechEngine>();
+        idle = std::make_unique<QSignalSpy>(engine.get(), &QtSpeechEngine::idle);
+        speech = std::make_unique<TextToSpeechService>(*engine, *store);
+    }
+    // Waits until `count` utterances have finished and the engine's queue is empty.
+    bool waitFinished(int count)
+    {
+        return QTest::qWaitFor([&] { return dispatcher->finishedCount() >= count && engine->queuedCount() == 0 && idle->count() > 0; },
+                               kWaitMs);
+    }
+
+    ScopedTestClock clock{Timestamp::fromMillis(1'700'000'000'000)};
+    std::unique_ptr<PrivateSpeechDispatcher> dispatcher;
+    std::unique_ptr<SpeechdAddress> address;
+    std::unique_ptr<StorageManager> store;
+    std::unique_ptr<QtSpeechEngine> engine;
+    std::unique_ptr<QSignalSpy> idle;
+    std::unique_ptr<TextToSpeechService> speech;
+};
+
+Order sampleOrder()
+{
+    return order(42, QStringLiteral("placed"), {item(1, QStringLiteral("Chef's Special"), 2), item(2, QStringLiteral("Masala Chai"), 1)});
+}
+
+}  // namespace
+
+TEST_F(SpeechDispatcherTest, HindiOrderIsSpokenInHindiAndIsNotSilent)
+{
+    start(true);
+    runVoid(speech->initialize());
+    ASSERT_TRUE(speech->isInitialized());
+    EXPECT_EQ(engine->engineName(), QStringLiteral("speechd"));
+    EXPECT_EQ(speech->settings().getTtsLanguage(), QStringLiteral("hi-IN"));
+
+    runVoid(speech->announceNewOrder(sampleOrder()));
+    ASSERT_TRUE(waitFinished(1));
+    const auto spoken = dispatcher->spoken();
+    ASSERT_EQ(spoken.size(), 1);
+    ASSERT_EQ(spoken[0].size(), 3);
+    EXPECT_EQ(spoken[0][0], QStringLiteral("hi"));
+    // The text arrives whole, the quote in the product's name included.
+    EXPECT_EQ(spoken[0][2],
+              TextToSpeechService::normalizeForSpeech(TextToSpeechService::newOrderSentence(sampleOrder(), QStringLiteral("hi-IN"))));
+    EXPECT_GT(peakOfWav(dispatcher->lastWav()), 1000);
+}
+
+TEST_F(SpeechDispatcherTest, WithoutHindiVoiceTheOrderIsSpokenInIndianEnglish)
+{
+    start(false);
+    runVoid(speech->initialize());
+    ASSERT_TRUE(speech->isInitialized());
+    EXPECT_EQ(store->getString(QStringLiteral("tts_language")).value_or(QString()), QStringLiteral("en-IN"));
+
+    runVoid(speech->announceNewOrder(sampleOrder()));
+    ASSERT_TRUE(waitFinished(1));
+    const auto spoken = dispatcher->spoken();
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_EQ(spoken[0].value(0), QStringLiteral("en"));
+    EXPECT_EQ(spoken[0].value(2),
+              TextToSpeechService::normalizeForSpeech(TextToSpeechService::newOrderSentence(sampleOrder(), QStringLiteral("en-IN"))));
+    EXPECT_GT(peakOfWav(dispatcher->lastWav()), 1000);
+}
+
+TEST_F(SpeechDispatcherTest, QueuedUtterancesAllFinishInOrder)
+{
+    // The engine's own speak would cancel the running utterance; the queue
+    // lets each one finish before the next starts.
+    start(true);
+    engine->initialize();
+    ASSERT_TRUE(engine->setLanguage(QStringLiteral("en-IN")));
+    const QStringList texts{QStringLiteral("Order one came with two tea."), QStringLiteral("Order two came with one coffee."),
+                            QStringLiteral("Order three came with three samosa.")};
+    for (const QString &text : texts)
+        engine->speak(text);
+    ASSERT_TRUE(waitFinished(3));
+    const auto spoken = dispatcher->spoken();
+    ASSERT_EQ(spoken.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(spoken[i].value(2), texts[i]);
+    EXPECT_EQ(dispatcher->finishedCount(), 3);
+}
+
+TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
+{
+    // Nobody listens on this socket: the engine must not wait for it nor
+    // start a speech-dispatcher of its own.
+    const QString dir = makeScratchDir(QStringLiteral("speechd-none"));
+    SpeechdAddress address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock"));
+    ScopedTestClock clock(Timestamp::fromMillis(1'700'000'000'000));
+    StorageManager store(dir + QStringLiteral("/store"), false);
+    runVoid(store.initialize());
+    QtSpeechEngine engine;
+    TextToSpeechService speech(engine, store);
+    runVoid(speech.initialize());
+    EXPECT_NE(engine.engineName(), QStringLiteral("speechd"));
+    if (!QTextToSpeech::availableEngines().contains(QStringLiteral("flite"))) {
+        EXPECT_FALSE(speech.isInitialized());
+        runVoid(speech.announceNewOrder(sampleOrder()));
+        EXPECT_EQ(engine.queuedCount(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nobody.sock")));
+}
