@@ -526,12 +526,22 @@ void MainScreen::buildNavigation()
 
     clearLayout(m_sideItems);
     clearLayout(m_bottomItems);
+    // The new items are shown at once: a layout on screen would show them only
+    // on a later turn of the event loop, and until then they count for
+    // nothing in the bottom bar's size hint, which relayout() reads (the bar
+    // would shrink to its margins and stay so after a restyle).
     if (m_sideBarVisible) {
-        for (const NavigationItem &item : navigationItems())
-            m_sideItems->addWidget(makeNavItem(item, true));
+        for (const NavigationItem &item : navigationItems()) {
+            QWidget *navItem = makeNavItem(item, true);
+            m_sideItems->addWidget(navItem);
+            navItem->show();
+        }
     }
-    for (const NavigationItem &item : navigationItems())
-        m_bottomItems->addWidget(makeNavItem(item, false), 1);
+    for (const NavigationItem &item : navigationItems()) {
+        QWidget *navItem = makeNavItem(item, false);
+        m_bottomItems->addWidget(navItem, 1);
+        navItem->show();
+    }
     relayout();
 }
 

@@ -102,6 +102,26 @@ QSize XDisplay::iconSize(uint32_t window)
     return QSize(static_cast<int>(v[0]), static_cast<int>(v[1]));
 }
 
+QImage XDisplay::capture(uint32_t window)
+{
+    if (!m_connection)
+        return {};
+    Reply geo(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!geo || geo->width == 0 || geo->height == 0)
+        return {};
+    Reply image(xcb_get_image_reply(m_connection,
+                                    xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geo->width,
+                                                  geo->height, ~0u),
+                                    nullptr));
+    const int width = geo->width;
+    const int height = geo->height;
+    // Depth 24 comes as 32 bits a pixel in the server's (little-endian) order,
+    // which is QImage's RGB32.
+    if (!image || image->depth < 24 || xcb_get_image_data_length(image.p) < width * height * 4)
+        return {};
+    return QImage(xcb_get_image_data(image.p), width, height, width * 4, QImage::Format_RGB32).copy();
+}
+
 void XDisplay::requestClose(uint32_t window)
 {
     xcb_client_message_event_t event;

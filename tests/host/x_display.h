@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -32,6 +33,10 @@ public:
 
     // Size of the first image in the window's _NET_WM_ICON, empty when none.
     QSize iconSize(uint32_t window);
+
+    // What the window shows now (for a top-level window without a window
+    // manager, as the screen shows it); null when it cannot be read.
+    QImage capture(uint32_t window);
 
     // Asks the window to close, as a window manager's close button does
     // (WM_PROTOCOLS / WM_DELETE_WINDOW).

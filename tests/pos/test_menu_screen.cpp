@@ -294,3 +294,21 @@ TEST_F(MenuScreenTest, Screenshots)
     }
     AppTheme::apply(AppTheme::build(Brightness::Light));
 }
+
+// The narrow app bar's built-in logo is the mark on its dark tile: the bare
+// mark is a white ring that vanishes on the light bar.
+TEST_F(MenuScreenTest, NarrowAppBarLogoStandsOutOnTheLightBar)
+{
+    screen->resize(800, 800);
+    QCoreApplication::processEvents();
+    auto *logo = find<QWidget>("organizationLogo");
+    ASSERT_TRUE(logo->isVisible());
+    const QImage image = logo->grab().toImage();
+    const int side = qMin(image.height(), image.width());
+    int dark = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (qGray(image.pixel(x, y)) < 64)
+                ++dark;
+    EXPECT_GT(dark, side * side / 4) << "the logo shows no dark tile";
+}

@@ -117,6 +117,21 @@ TEST(MainScreenTest, ResizingSwitchesLayoutWithoutRebuildingTheTab)
     EXPECT_TRUE(menu.isNull() || !menu->isVisible());
 }
 
+// A restyle on screen (a theme or organization colour change) rebuilds the
+// bar's items; the narrow bottom bar keeps its height and stays usable.
+TEST(MainScreenTest, BottomBarKeepsItsHeightWhenRestyledOnScreen)
+{
+    Shell s(800);
+    const int height = s.screen->bottomBar()->height();
+    ASSERT_GT(height, 40);
+    s.screen->restyle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.screen->bottomBar()->height(), height);
+    EXPECT_EQ(s.screen->bottomBar()->geometry().bottom(), s.screen->height() - 1);
+    s.tap("Orders", false);
+    EXPECT_EQ(s.screen->selectedIndex(), 2);
+}
+
 TEST(MainScreenTest, BackGoesToDashboardThenAsksToExit)
 {
     Shell s(1000);

@@ -15,6 +15,7 @@
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/screens/pos/variant_selection_sheet.h"
+#include "app/screens/printing/printer_selection_bottom_sheet.h"
 #include "app/screens/printing/printer_settings_screen.h"
 #include "app/services/haptics_service.h"
 #include "app/services/thermal_printer_discovery_service.h"
@@ -125,6 +126,15 @@ void MenuScreen::setCategoryManagerOpener(std::function<void(QWidget *)> opener)
 
 void MenuScreen::install()
 {
+    // The printer button in the header chooses the default bill printer on
+    // the selection sheet; the screen checks the printer again once it closes.
+    setPrinterSelectionOpener([](QWidget *anchor, std::function<void(bool chosen)> onClosed) {
+        QCoro::connect(PrinterSelectionBottomSheet::show(anchor, PrinterSelectionType::bill), anchor,
+                       [onClosed = std::move(onClosed)](const std::optional<DiscoveredThermalPrinter> &printer) {
+                           if (onClosed)
+                               onClosed(printer.has_value());
+                       });
+    });
     ScreenRegistry::setTabScreenFactory(1, [](AppScope &scope, const TabArgs &args) -> QWidget * {
         std::optional<int64_t> table, order;
         if (args.tableId)
@@ -341,7 +351,8 @@ QWidget *MenuScreen::buildAppBar()
     logo->setFixedSize(96, 32);
     logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const auto builtIn = [](QPainter &p, const QRect &r) {
-        const QPixmap pm = AppLogo::pixmap(r.height(), p.device()->devicePixelRatioF());
+        // The mark on its dark tile: the bare white ring would vanish on the light bar.
+        const QPixmap pm = AppLogo::tile(r.height(), p.device()->devicePixelRatioF());
         p.drawPixmap(QRect(r.topLeft(), QSize(r.height(), r.height())), pm);
     };
     logo->setPlaceholderPainter(builtIn);

@@ -1,0 +1,113 @@
+// The whole program, as a cashier uses it: bin/quorvel on a private X server
+// against the local back end and the Cloud Firestore emulator.
+
+#include "tests/e2e/app_under_test.h"
+#include "tests/support/firestore_rest.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace quorvel::test {
+namespace {
+
+// Where the controls are in the 1280 x 720 window (side bar layout): the
+// Menu entry of the side bar, the "+" of "Egg Bhurji" (the demo's first
+// product with one variant, so no variant picker) while the bill is empty, and
+// the bill panel's main button ("Generate Paid Bill") once it holds a line.
+const QPoint kMenuTab(60, 150);
+const QPoint kEggBhurjiAdd(1234, 288);
+const QPoint kSaveBill(1152, 686);
+
+std::set<std::string> orderIds(const FirestoreRest &fs)
+{
+    std::set<std::string> ids;
+    for (const TestJson &doc : fs.list(QStringLiteral("orders/demo/orders")))
+        ids.insert(doc.value("name", std::string()));
+    return ids;
+}
+
+std::string describe(AppUnderTest &app, const QString &shot)
+{
+    return (app.error() + QStringLiteral("\nscreenshot: ") + app.screenshot(shot) + QStringLiteral("\n") + app.output())
+        .toStdString();
+}
+
+TEST(EndToEnd, OwnerSignsInSellsAWalkInBillAndClosesTheWindow)
+{
+    QUORVEL_REQUIRE_REAL_PART(XvfbServer::isInstalled(), "Xvfb");
+    QUORVEL_REQUIRE_REAL_PART(AppUnderTest::xdotoolInstalled(), "xdotool");
+    QUORVEL_REQUIRE_REAL_PART(!firestoreEmulatorHost().isEmpty(), "The Cloud Firestore emulator");
+
+    LocalBackend backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.startError().toStdString();
+    const FirestoreRest fs(backend.firestoreProject());
+    AppUnderTest app(backend);
+    ASSERT_TRUE(app.start()) << describe(app, QStringLiteral("walk-in-start"));
+
+    ASSERT_TRUE(app.signIn(QStringLiteral("9876543210"))) << describe(app, QStringLiteral("walk-in-sign-in"));
+
+    // The main screen: its Menu tab loads the catalogue from the back end.
+    const int productLoads = app.requestCount(QStringLiteral("products/"), "GET");
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            app.click(kMenuTab);
+            return AppUnderTest::waitUntil(
+                [&] { return app.requestCount(QStringLiteral("products/"), "GET") > productLoads; }, 15000);
+        },
+        AppUnderTest::kStartMs))
+        << describe(app, QStringLiteral("walk-in-menu-tab"));
+    app.screenshot(QStringLiteral("walk-in-menu"));
+
+    // One product into the bill, then save it as a walk-in sale.
+    const std::set<std::string> before = orderIds(fs);
+    const int saves = app.requestCount(QStringLiteral("orders/quick_bill/"));
+    app.waitForStillPicture();
+    ASSERT_TRUE(app.click(kEggBhurjiAdd));
+    app.waitForStillPicture();
+    app.screenshot(QStringLiteral("walk-in-bill"));
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            app.click(kSaveBill);
+            return AppUnderTest::waitUntil(
+                [&] { return app.requestCount(QStringLiteral("orders/quick_bill/")) > saves; }, 15000);
+        },
+        AppUnderTest::kStepMs))
+        << describe(app, QStringLiteral("walk-in-save"));
+
+    TestJson sent;
+    for (const TestJson &r : backend.requests())
+        if (QString::fromStdString(r.value("path", std::string())).endsWith(QStringLiteral("orders/quick_bill/")))
+            sent = r.value("json", TestJson());
+    ASSERT_TRUE(sent.is_object()) << sent.dump();
+    EXPECT_EQ(sent.value("walk_in", false), true) << sent.dump();
+    EXPECT_EQ(sent.value("order_type", std::string()), "pickup") << sent.dump();
+    ASSERT_EQ(sent["items"].size(), 1u) << sent.dump();
+    EXPECT_EQ(sent["items"][0].value("quantity", 0), 1) << sent.dump();
+
+    // The back end writes the new order through to the document database.
+    TestJson order;
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            for (const TestJson &doc : fs.list(QStringLiteral("orders/demo/orders")))
+                if (!before.count(doc.value("name", std::string()))) {
+                    order = FirestoreRest::plain(doc.value("fields", TestJson::object()));
+                    return true;
+                }
+            return false;
+        },
+        AppUnderTest::kStepMs))
+        << describe(app, QStringLiteral("walk-in-no-order"));
+    EXPECT_EQ(order.value("status", std::string()), "paid") << order.dump();
+
+    // A counter sale opens the bill preview; Esc closes it.
+    app.screenshot(QStringLiteral("walk-in-preview"));
+    app.key(QStringLiteral("Escape"));
+
+    ASSERT_TRUE(app.isRunning()) << describe(app, QStringLiteral("walk-in-end"));
+    EXPECT_EQ(app.closeWindow(), 0) << app.output().toStdString();
+}
+
+}  // namespace
+}  // namespace quorvel::test
