@@ -3,6 +3,10 @@
 #include "app/utils/log.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QVoice>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +26,34 @@ void releaseSpeechBackend()
 {
     if (g_holder)
         g_holder->shutdown();
+}
+
+// With no server running, the speech library starts speech-dispatcher itself
+// and waits for it on the calling (UI) thread for seconds. Starting the server
+// as a detached process instead lets the window come up at once; speech is
+// set up again at the next announcement, when the server answers.
+bool startSpeechServerInBackground()
+{
+    static bool tried = false;
+    if (tried || !qEnvironmentVariableIsEmpty("SPEECHD_ADDRESS"))
+        return false;
+    tried = true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QStringList sockets{
+        runtime.isEmpty() ? QString() : runtime + QStringLiteral("/speech-dispatcher/speechd.sock"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/speech-dispatcher/speechd.sock")};
+    // A server that answers on its socket (a socket file alone may be left
+    // over from one that has ended).
+    for (const QString &socket : sockets) {
+        if (socket.isEmpty() || !QFileInfo::exists(socket))
+            continue;
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        if (probe.waitForConnected(200))
+            return false;
+    }
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher"));
+    return !server.isEmpty() && QProcess::startDetached(server, {QStringLiteral("--spawn")});
 }
 
 }  // namespace
@@ -77,6 +109,8 @@ void QtSpeechEngine::initialize()
     if (m_speech)
         return;
     const QStringList available = QTextToSpeech::availableEngines();
+    if (available.contains(QStringLiteral("speechd")) && startSpeechServerInBackground())
+        throw std::runtime_error("speech-dispatcher is starting; speech is set up at the next announcement");
     for (const QString &engine : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
         if (!available.contains(engine))
             continue;

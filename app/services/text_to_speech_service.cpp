@@ -219,6 +219,8 @@ void TextToSpeechService::markAnnounced() { m_lastAnnouncement = Clock::current(
 
 QCoro::Task<void> TextToSpeechService::announceNewOrder(Order order)
 {
+    if (!m_initialized)
+        co_await initialize();  // set up now if it could not be at start-up
     if (!isEnabled() || !m_initialized || !gapAllows() || m_announcedOrders.contains(order.id))
         co_return;
     speak(newOrderSentence(order, m_settings.getTtsLanguage()));
@@ -228,6 +230,8 @@ QCoro::Task<void> TextToSpeechService::announceNewOrder(Order order)
 
 QCoro::Task<void> TextToSpeechService::announceNewItems(std::vector<OrderItem> items, Order order)
 {
+    if (!m_initialized)
+        co_await initialize();  // set up now if it could not be at start-up
     if (!isEnabled() || !m_initialized || items.empty() || !gapAllows())
         co_return;
     speak(newItemsSentence(items, order, m_settings.getTtsLanguage()));
@@ -236,6 +240,8 @@ QCoro::Task<void> TextToSpeechService::announceNewItems(std::vector<OrderItem> i
 
 QCoro::Task<void> TextToSpeechService::announceStatusUpdate(QString orderReference, QString status)
 {
+    if (!m_initialized)
+        co_await initialize();  // set up now if it could not be at start-up
     if (!isEnabled() || !m_initialized || !gapAllows())
         co_return;
     speak(statusSentence(orderReference, status, m_settings.getTtsLanguage()));
@@ -244,6 +250,8 @@ QCoro::Task<void> TextToSpeechService::announceStatusUpdate(QString orderReferen
 
 QCoro::Task<void> TextToSpeechService::announceGeneric(QString text)
 {
+    if (!m_initialized)
+        co_await initialize();  // set up now if it could not be at start-up
     if (!isEnabled() || !m_initialized || text.isEmpty() || !gapAllows())
         co_return;
     speak(text);
