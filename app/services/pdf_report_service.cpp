@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <stdexcept>
 
@@ -69,11 +70,22 @@ public:
     double bottom() const { return m_writer.height() - kMargin; }
     double y = kMargin;
 
+    // Height of `text` wrapped to `width`. Metrics are made once per font, and
+    // text that fits on one line takes the font's one-line height without a
+    // layout (thousands of cells are measured for a month's report).
     double textHeight(const QFont &font, const QString &text, double width) const
     {
-        return QFontMetricsF(font, &m_writer)
-            .boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text)
-            .height();
+        const QString key = font.key();
+        auto it = m_metrics.find(key);
+        if (it == m_metrics.end()) {
+            const QFontMetricsF fm(font, &m_writer);
+            const double line = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::TextWordWrap, QStringLiteral("Xg")).height();
+            it = m_metrics.emplace(key, std::make_pair(fm, line)).first;
+        }
+        const auto &[fm, line] = it->second;
+        if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= width)
+            return line;
+        return fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height();
     }
     void text(const QRectF &r, const QFont &font, const QColor &color, const QString &text, int flags)
     {
@@ -86,6 +98,7 @@ public:
 private:
     QPdfWriter &m_writer;
     QPainter &m_p;
+    mutable std::map<QString, std::pair<QFontMetricsF, double>> m_metrics;
 };
 
 void drawHeader(PageCursor &c, const QString &organizationName, const std::optional<QImage> &logo, const QString &range)
