@@ -119,7 +119,12 @@ QCoro::Task<void> NotificationService::initialize()
         }
         m_notifierInitialized = true;
     }
-    co_await m_speech.initialize();
+    // Speech is started here but not waited for: its platform service can
+    // take seconds to answer (speech-dispatcher lists every voice first), and
+    // the notifications, and the start-up behind them, must not wait that
+    // long. Each announcement waits for the set-up itself.
+    auto speechSetUp = m_speech.initialize();
+    Q_UNUSED(speechSetUp);
     m_initialized = true;
     m_initializedAt = now();
     m_initializing = false;

@@ -3,11 +3,7 @@
 #include "app/utils/log.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QLocalSocket>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QVoice>
+#include <QCoro/QCoroSignal>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -28,35 +24,20 @@ void releaseSpeechBackend()
         g_holder->shutdown();
 }
 
-// With no server running, the speech library starts speech-dispatcher itself
-// and waits for it on the calling (UI) thread for seconds. Starting the server
-// as a detached process instead lets the window come up at once; speech is
-// set up again at the next announcement, when the server answers.
-bool startSpeechServerInBackground()
-{
-    static bool tried = false;
-    if (tried || !qEnvironmentVariableIsEmpty("SPEECHD_ADDRESS"))
-        return false;
-    tried = true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QStringList sockets{
-        runtime.isEmpty() ? QString() : runtime + QStringLiteral("/speech-dispatcher/speechd.sock"),
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/speech-dispatcher/speechd.sock")};
-    // A server that answers on its socket (a socket file alone may be left
-    // over from one that has ended).
-    for (const QString &socket : sockets) {
-        if (socket.isEmpty() || !QFileInfo::exists(socket))
-            continue;
-        QLocalSocket probe;
-        probe.connectToServer(socket);
-        if (probe.waitForConnected(200))
-            return false;
-    }
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher"));
-    return !server.isEmpty() && QProcess::startDetached(server, {QStringLiteral("--spawn")});
-}
-
 }  // namespace
+
+// What lives on the speech thread. Only that thread touches `speech`.
+struct QtSpeechEngine::Backend {
+    std::unique_ptr<QTextToSpeech> speech;
+};
+
+struct QtSpeechEngine::SetUpResult {
+    QString engine;
+    QList<QLocale> locales;
+    QList<QVoice> voices;
+    QStringList warnings;
+    QString failure;
+};
 
 QtSpeechEngine::QtSpeechEngine(QObject *parent) : QObject(parent)
 {
@@ -70,8 +51,7 @@ QtSpeechEngine::QtSpeechEngine(QObject *parent) : QObject(parent)
 
 QtSpeechEngine::~QtSpeechEngine()
 {
-    if (g_holder == this)
-        g_holder = nullptr;
+    shutdown();
 }
 
 void QtSpeechEngine::shutdown()
@@ -79,13 +59,31 @@ void QtSpeechEngine::shutdown()
     m_watchdog.stop();
     m_queue.clear();
     m_busy = false;
-    if (m_speech)
-        disconnect(m_speech.get(), nullptr, this, nullptr);
-    m_lister.reset();
-    m_speech.reset();
-    m_voices.reset();
+    if (m_thread) {
+        // The backend goes on its own thread, after whatever was posted
+        // before (a set-up under way included), and the thread ends there.
+        QMetaObject::invokeMethod(
+            m_backendContext,
+            [backend = m_backend] {
+                backend->speech.reset();
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+        m_thread->wait();
+        delete std::exchange(m_backendContext, nullptr);
+        m_thread.reset();
+        m_backend.reset();
+    }
+    m_locales.clear();
+    m_voices.clear();
     if (g_holder == this)
         g_holder = nullptr;
+    if (m_state == State::SettingUp) {
+        m_state = State::Failed;
+        m_failure = QStringLiteral("speech was shut down while it was being set up");
+        emit setUpFinished();
+    }
+    m_state = State::Idle;
 }
 
 double QtSpeechEngine::qtRate(double rate) { return std::clamp(2.0 * (rate - 0.5), -1.0, 1.0); }
@@ -104,115 +102,175 @@ QLocale QtSpeechEngine::localeOf(const QString &code)
     return QLocale(name);
 }
 
-void QtSpeechEngine::initialize()
+QCoro::Task<void> QtSpeechEngine::initialize()
 {
-    if (m_speech)
-        return;
-    const QStringList available = QTextToSpeech::availableEngines();
-    if (available.contains(QStringLiteral("speechd")) && startSpeechServerInBackground())
-        throw std::runtime_error("speech-dispatcher is starting; speech is set up at the next announcement");
-    for (const QString &engine : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
-        if (!available.contains(engine))
-            continue;
-        auto speech = std::make_unique<QTextToSpeech>(engine);
-        // An engine that lists no language could not reach its speech
-        // service. The error state alone does not say that: speechd also
-        // reports it when the process's own locale (e.g. "C") has no voice,
-        // and then speaks fine once a language is chosen.
-        if (speech->availableLocales().isEmpty()) {
-            log::warning(QStringLiteral("Speech engine %1 could not be started: %2")
-                             .arg(engine, speech->errorString().isEmpty() ? QStringLiteral("it lists no language")
-                                                                          : speech->errorString()));
-            continue;
+    if (m_state == State::Ready)
+        co_return;
+    if (m_state != State::SettingUp)
+        startSetUp();
+    // The answer comes back through the event loop, never before this waits.
+    co_await qCoro(this, &QtSpeechEngine::setUpFinished);
+    if (m_state != State::Ready)
+        throw std::runtime_error(m_failure.toStdString());
+}
+
+void QtSpeechEngine::startSetUp()
+{
+    m_state = State::SettingUp;
+    if (!m_thread) {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(QStringLiteral("speech"));
+        m_backend = std::make_shared<Backend>();
+        m_backendContext = new QObject;
+        m_backendContext->moveToThread(m_thread.get());
+        m_thread->start();
+        static bool routineAdded = false;
+        if (!routineAdded) {
+            qAddPostRoutine(releaseSpeechBackend);
+            routineAdded = true;
         }
-        m_speech = std::move(speech);
-        m_lister = std::make_unique<QTextToSpeech>(engine);
-        m_engineName = engine;
-        break;
+        g_holder = this;
     }
-    if (!m_speech)
-        throw std::runtime_error("no speech engine is available (install speech-dispatcher and espeak-ng)");
-    connect(m_speech.get(), &QTextToSpeech::stateChanged, this, &QtSpeechEngine::onStateChanged);
-    static bool routineAdded = false;
-    if (!routineAdded) {
-        qAddPostRoutine(releaseSpeechBackend);
-        routineAdded = true;
+    QMetaObject::invokeMethod(
+        m_backendContext,
+        [this, backend = m_backend, context = m_backendContext] {
+            SetUpResult result;
+            const QStringList available = QTextToSpeech::availableEngines();
+            for (const QString &engine : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
+                if (!available.contains(engine))
+                    continue;
+                auto speech = std::make_unique<QTextToSpeech>(engine);
+                // An engine that lists no language could not reach its speech
+                // service. The error state alone does not say that: speechd
+                // also reports it when the process's own locale (e.g. "C") has
+                // no voice, and then speaks fine once a language is chosen.
+                const QList<QLocale> locales = speech->availableLocales();
+                if (locales.isEmpty()) {
+                    result.warnings.append(QStringLiteral("Speech engine %1 could not be started: %2")
+                                               .arg(engine, speech->errorString().isEmpty() ? QStringLiteral("it lists no language")
+                                                                                            : speech->errorString()));
+                    continue;
+                }
+                // Every voice of every language, listed once: the engine only
+                // lists the voices of its current language.
+                const QLocale current = speech->locale();
+                const QVoice currentVoice = speech->voice();
+                for (const QLocale &locale : locales) {
+                    speech->setLocale(locale);
+                    result.voices += speech->availableVoices();
+                }
+                speech->setLocale(current);
+                speech->setVoice(currentVoice);
+                QObject::connect(speech.get(), &QTextToSpeech::stateChanged, context, [this](QTextToSpeech::State state) {
+                    QMetaObject::invokeMethod(this, [this, state] { onStateChanged(state); }, Qt::QueuedConnection);
+                });
+                result.engine = engine;
+                result.locales = locales;
+                backend->speech = std::move(speech);
+                break;
+            }
+            if (!backend->speech)
+                result.failure = QStringLiteral("no speech engine is available (install speech-dispatcher and espeak-ng)");
+            // The engine waits for this thread before it is destroyed, so it
+            // is still there to take the answer.
+            QMetaObject::invokeMethod(this, [this, result] { finishSetUp(result); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSpeechEngine::finishSetUp(const SetUpResult &result)
+{
+    if (m_state != State::SettingUp)
+        return;  // shut down meanwhile
+    for (const QString &warning : result.warnings)
+        log::warning(warning);
+    if (!result.failure.isEmpty()) {
+        m_state = State::Failed;
+        m_failure = result.failure;
+    } else {
+        m_state = State::Ready;
+        m_engineName = result.engine;
+        m_locales = result.locales;
+        m_voices = result.voices;
     }
-    g_holder = this;
+    emit setUpFinished();
+}
+
+void QtSpeechEngine::post(std::function<void(QTextToSpeech &)> call)
+{
+    if (!m_backendContext)
+        return;
+    QMetaObject::invokeMethod(
+        m_backendContext,
+        [backend = m_backend, call = std::move(call)] {
+            if (backend->speech)
+                call(*backend->speech);
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtSpeechEngine::setLanguage(const QString &code)
 {
-    if (!m_speech)
+    if (m_state != State::Ready)
         return false;
     const QLocale wanted = localeOf(code);
-    if (!m_speech->availableLocales().contains(wanted))
+    if (!m_locales.contains(wanted))
         return false;
-    m_speech->setLocale(wanted);
-    return m_speech->locale() == wanted;
+    post([wanted](QTextToSpeech &speech) { speech.setLocale(wanted); });
+    return true;
 }
 
 void QtSpeechEngine::setSpeechRate(double rate)
 {
-    if (m_speech)
-        m_speech->setRate(qtRate(rate));
+    const double value = qtRate(rate);
+    post([value](QTextToSpeech &speech) { speech.setRate(value); });
 }
 
 void QtSpeechEngine::setVolume(double volume)
 {
-    if (m_speech)
-        m_speech->setVolume(std::clamp(volume, 0.0, 1.0));
+    const double value = std::clamp(volume, 0.0, 1.0);
+    post([value](QTextToSpeech &speech) { speech.setVolume(value); });
 }
 
 void QtSpeechEngine::setPitch(double pitch)
 {
-    if (m_speech)
-        m_speech->setPitch(qtPitch(pitch));
-}
-
-const QList<QVoice> &QtSpeechEngine::allVoices()
-{
-    if (!m_voices) {
-        QList<QVoice> all;
-        for (const QLocale &locale : m_lister->availableLocales()) {
-            m_lister->setLocale(locale);
-            all += m_lister->availableVoices();
-        }
-        m_voices = all;
-    }
-    return *m_voices;
+    const double value = qtPitch(pitch);
+    post([value](QTextToSpeech &speech) { speech.setPitch(value); });
 }
 
 bool QtSpeechEngine::setVoice(const SpeechVoice &voice)
 {
-    if (!m_speech)
+    if (m_state != State::Ready)
         return false;
-    for (const QVoice &candidate : allVoices()) {
-        if (candidate.name() == voice.name && candidate.locale().name() == voice.locale) {
-            // The voice's locale first: the engine only takes voices of its
-            // current language.
-            if (m_speech->locale() != candidate.locale())
-                m_speech->setLocale(candidate.locale());
-            m_speech->setVoice(candidate);
-            return m_speech->voice().name() == candidate.name();
-        }
-    }
-    return false;
+    const auto found = std::find_if(m_voices.begin(), m_voices.end(), [&](const QVoice &candidate) {
+        return candidate.name() == voice.name && candidate.locale().name() == voice.locale;
+    });
+    if (found == m_voices.end())
+        return false;
+    const QVoice candidate = *found;
+    post([candidate](QTextToSpeech &speech) {
+        // The voice's locale first: the engine only takes voices of its
+        // current language.
+        if (speech.locale() != candidate.locale())
+            speech.setLocale(candidate.locale());
+        speech.setVoice(candidate);
+    });
+    return true;
 }
 
 QList<SpeechVoice> QtSpeechEngine::voices()
 {
-    if (!m_speech)
+    if (m_state != State::Ready)
         throw std::runtime_error("the speech engine is not started");
     QList<SpeechVoice> out;
-    for (const QVoice &voice : allVoices())
+    for (const QVoice &voice : m_voices)
         out.append({voice.name(), voice.locale().name()});
     return out;
 }
 
 void QtSpeechEngine::speak(const QString &text)
 {
-    if (!m_speech || text.isEmpty())
+    if (m_state != State::Ready || text.isEmpty())
         return;
     m_queue.enqueue(text);
     if (!m_busy)
@@ -229,7 +287,7 @@ void QtSpeechEngine::sayNext()
     m_busy = true;
     m_started = false;
     m_watchdog.start(kWatchdogMs);
-    m_speech->say(m_queue.dequeue());
+    post([text = m_queue.dequeue()](QTextToSpeech &speech) { speech.say(text); });
 }
 
 void QtSpeechEngine::onStateChanged(QTextToSpeech::State state)

@@ -2,17 +2,28 @@
 
 #include "app/services/speech_engine.h"
 
+#include <QList>
+#include <QLocale>
 #include <QObject>
 #include <QQueue>
 #include <QTextToSpeech>
+#include <QThread>
 #include <QTimer>
+#include <QVoice>
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace quorvel {
 
 // Speech through Qt TextToSpeech: speech-dispatcher first (Hindi and English
 // voices through espeak-ng), flite when no speech-dispatcher can be reached.
+//
+// The speech backend lives on a thread of its own. Setting it up takes
+// seconds (speech-dispatcher's plug-in lists every voice of every language
+// when it is created, and may start the server first), and that must never
+// hold up the window or the cashier. Every call to the backend is posted to
+// that thread; the languages and voices it offers are listed once there, so
+// choosing a language or a voice is answered at once from that list.
 //
 // Rate and pitch are mapped to Qt's -1..1 (0 = normal): rate r gives
 // 2·(r − 0.5), so the default 0.3 is slightly slow and 0.5 normal; pitch p
@@ -26,7 +37,9 @@ public:
     explicit QtSpeechEngine(QObject *parent = nullptr);
     ~QtSpeechEngine() override;
 
-    void initialize() override;
+    // Sets the backend up on the speech thread; the caller's thread keeps
+    // running meanwhile. Callers arriving while a set-up runs wait for it.
+    QCoro::Task<void> initialize() override;
     bool setLanguage(const QString &code) override;
     void setSpeechRate(double rate) override;
     void setVolume(double volume) override;
@@ -36,8 +49,10 @@ public:
     void speak(const QString &text) override;
 
     QString engineName() const { return m_engineName; }
-    // Lets go of the speech backend (before the application object goes: the
-    // backend's plug-in cannot outlive it). Speaking again starts it anew.
+    bool isReady() const { return m_state == State::Ready; }
+    // Lets go of the speech backend and its thread (before the application
+    // object goes: the backend's plug-in cannot outlive it). Setting up again
+    // starts it anew.
     void shutdown();
     int queuedCount() const { return static_cast<int>(m_queue.size()); }
 
@@ -48,18 +63,30 @@ public:
 signals:
     // The queue has run empty.
     void idle();
+    // A set-up has ended, ready or not.
+    void setUpFinished();
 
 private:
+    enum class State { Idle, SettingUp, Ready, Failed };
+    struct Backend;
+    struct SetUpResult;
+
+    void startSetUp();
+    void finishSetUp(const SetUpResult &result);
+    // Runs `call` on the speech thread with the backend's speech object.
+    void post(std::function<void(QTextToSpeech &)> call);
     void onStateChanged(QTextToSpeech::State state);
     void sayNext();
-    const QList<QVoice> &allVoices();
 
-    std::unique_ptr<QTextToSpeech> m_speech;
-    // A second instance only for listing voices, so the speaking one keeps
-    // its language and voice.
-    std::unique_ptr<QTextToSpeech> m_lister;
-    std::optional<QList<QVoice>> m_voices;
+    std::unique_ptr<QThread> m_thread;
+    // Lives on m_thread; only ever touched there, and deleted once it ended.
+    QObject *m_backendContext = nullptr;
+    std::shared_ptr<Backend> m_backend;
+    State m_state = State::Idle;
+    QString m_failure;
     QString m_engineName;
+    QList<QLocale> m_locales;
+    QList<QVoice> m_voices;
     QQueue<QString> m_queue;
     bool m_busy = false;
     bool m_started = false;

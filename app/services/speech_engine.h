@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -20,8 +21,8 @@ struct SpeechVoice {
 class SpeechEngine {
 public:
     virtual ~SpeechEngine() = default;
-    // Throws std::runtime_error when no speech engine can be started.
-    virtual void initialize() = 0;
+    // Fails with std::runtime_error when no speech engine can be started.
+    virtual QCoro::Task<void> initialize() = 0;
     // True when the engine took the language ("hi-IN", "en-IN", ...).
     virtual bool setLanguage(const QString &code) = 0;
     virtual void setSpeechRate(double rate) = 0;

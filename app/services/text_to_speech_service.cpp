@@ -39,7 +39,7 @@ QCoro::Task<void> TextToSpeechService::initialize()
             co_await m_settings.setTtsVolume(TTSSettingsService::kDefaultVolume);
             co_await m_settings.setTtsPitch(TTSSettingsService::kDefaultPitch);
         }
-        m_engine.initialize();
+        co_await m_engine.initialize();
         co_await loadAndApplySettings();
         m_initialized = true;
     } catch (const std::exception &e) {

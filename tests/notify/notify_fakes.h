@@ -55,10 +55,12 @@ private:
 // Keeps what would be said and which settings were applied.
 class RecordingSpeechEngine final : public SpeechEngine {
 public:
-    void initialize() override
+    QCoro::Task<void> initialize() override
     {
+        ++initializeCalls;
         if (failInitialize)
             throw std::runtime_error("no speech engine");
+        co_return;
     }
     bool setLanguage(const QString &code) override
     {
@@ -89,6 +91,7 @@ public:
     QStringList spoken;
     QString language;
     bool failInitialize = false;
+    int initializeCalls = 0;
 };
 
 }  // namespace quorvel::test

@@ -1,10 +1,12 @@
 // Speech through the real engine: Qt TextToSpeech's speechd plugin talking to
 // a speech-dispatcher of the test's own whose output module records every
 // utterance and renders it with espeak-ng.
+#include "app/services/notification_service.h"
 #include "app/services/qt_speech_engine.h"
 #include "app/services/text_to_speech_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
+#include "tests/notify/notify_fakes.h"
 #include "tests/notify/notify_test_support.h"
 #include "tests/notify/private_speech_dispatcher.h"
 #include "tests/support/test_env.h"
@@ -117,7 +119,7 @@ TEST_F(SpeechDispatcherTest, QueuedUtterancesAllFinishInOrder)
     // The engine's own speak would cancel the running utterance; the queue
     // lets each one finish before the next starts.
     start(true);
-    engine->initialize();
+    runVoid(engine->initialize());
     ASSERT_TRUE(engine->setLanguage(QStringLiteral("en-IN")));
     const QStringList texts{QStringLiteral("Order one came with two tea."), QStringLiteral("Order two came with one coffee."),
                             QStringLiteral("Order three came with three samosa.")};
@@ -129,6 +131,53 @@ TEST_F(SpeechDispatcherTest, QueuedUtterancesAllFinishInOrder)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(spoken[i].value(2), texts[i]);
     EXPECT_EQ(dispatcher->finishedCount(), 3);
+}
+
+TEST_F(SpeechDispatcherTest, NotificationsDoNotWaitForSpeechAndTheFirstOrderIsSpokenOnceItIsReady)
+{
+    // The speech server can take seconds to set up; the notifications (and
+    // the start-up waiting on them) go on while it is set up on its thread.
+    start(true);
+    RecordingNotifier notifier;
+    NotificationService notifications(notifier, *speech);
+    runVoid(notifications.initialize());
+    EXPECT_TRUE(notifications.isInitialized());
+    EXPECT_FALSE(engine->isReady());
+    EXPECT_FALSE(speech->isInitialized());
+
+    // An order arriving meanwhile waits for the set-up and is then spoken.
+    runVoid(speech->announceNewOrder(sampleOrder()));
+    ASSERT_TRUE(speech->isInitialized());
+    ASSERT_TRUE(waitFinished(1));
+    const auto spoken = dispatcher->spoken();
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_EQ(spoken[0].value(0), QStringLiteral("hi"));
+}
+
+TEST_F(SpeechDispatcherTest, ShuttingDownDuringSetUpEndsEveryWaitingCaller)
+{
+    start(true);
+    bool firstFailed = false, secondFailed = false;
+    auto wait = [](QtSpeechEngine &engine, bool &failed) -> QCoro::Task<void> {
+        try {
+            co_await engine.initialize();
+        } catch (const std::runtime_error &) {
+            failed = true;
+        }
+    };
+    auto first = wait(*engine, firstFailed);
+    auto second = wait(*engine, secondFailed);
+    engine->shutdown();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstFailed && secondFailed; }, kWaitMs));
+    EXPECT_FALSE(engine->isReady());
+
+    // Setting up again afterwards works, and speaks.
+    runVoid(engine->initialize());
+    ASSERT_TRUE(engine->isReady());
+    ASSERT_TRUE(engine->setLanguage(QStringLiteral("en-IN")));
+    engine->speak(QStringLiteral("Order seven is ready."));
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(dispatcher->spoken().value(0).value(2), QStringLiteral("Order seven is ready."));
 }
 
 TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
