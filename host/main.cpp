@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +51,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromUtf8(quorvel::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(quorvel::kProductVersion));
     QApplication::setDesktopFileName(QString::fromUtf8(quorvel::kDesktopFileName));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvel/quorvel.png")));
+    {
+        // Read as PNG with format detection off: otherwise Qt loads every
+        // image-format plug-in (and the libraries behind them) to ask each
+        // whether it can read the icon, which costs the start-up 10 ms.
+        QImageReader reader(QStringLiteral(":/quorvel/quorvel.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
+    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto window = std::make_unique<quorvel::host::HostWindow>(project);
