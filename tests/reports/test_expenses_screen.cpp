@@ -6,6 +6,8 @@
 #include "app/api/expense_service.h"
 #include "app/providers/expense_provider.h"
 #include "app/providers/expense_report_provider.h"
+#include "app/screens/expenses/expense_item_form_screen.h"
+#include "app/screens/expenses/expense_items_screen.h"
 #include "app/screens/expenses/expenses_screen.h"
 #include "app/screens/expenses/receipt_viewer_screen.h"
 #include "app/screens/reports/order_report_screen.h"
@@ -557,6 +559,51 @@ TEST_F(ExpensesScreenTest, Screenshots)
             viewer.show();
             waitUntil([&] { return viewer.imageShown(); });
             viewer.grab().save(QDir(dir).filePath(QStringLiteral("receipt_%1.png").arg(tag)));
+
+            // The list when it cannot be loaded.
+            screen = std::make_unique<ExpensesScreen>(ExpensesScreen::Deps{nullptr, report.get(), true});
+            screen->resize(width, 900);
+            screen->show();
+            ASSERT_TRUE(waitUntil([&] { return screen->view() == ExpensesScreen::View::Error; }));
+            QCoreApplication::processEvents();
+            screen->grab().save(QDir(dir).filePath(QStringLiteral("expenses_error_%1.png").arg(tag)));
+            screen.reset();
+
+            // The expense items, their search with no match, and the item form, new (refused) and editing.
+            ExpenseItemsScreen items(expenses.get());
+            items.resize(width, 900);
+            items.show();
+            ASSERT_TRUE(waitUntil([&] { return items.view() == ExpenseItemsScreen::View::List && !expenses->isLoadingItems(); }));
+            QCoreApplication::processEvents();
+            items.grab().save(QDir(dir).filePath(QStringLiteral("expense_items_%1.png").arg(tag)));
+            items.setSearchText(QStringLiteral("no such item"));
+            ASSERT_TRUE(waitUntil([&] { return items.view() == ExpenseItemsScreen::View::Empty && !expenses->isLoadingItems(); }));
+            QCoreApplication::processEvents();
+            items.grab().save(QDir(dir).filePath(QStringLiteral("expense_items_empty_%1.png").arg(tag)));
+            ExpenseProvider noItems;
+            sharedBackend().addFault({{"path", "expense/items/"}, {"method", "GET"}, {"status", 500}, {"body", "{}"}, {"times", 1}});
+            ExpenseItemsScreen failedItems(&noItems);
+            failedItems.resize(width, 900);
+            failedItems.show();
+            ASSERT_TRUE(waitUntil([&] { return failedItems.view() == ExpenseItemsScreen::View::Error; }));
+            sharedBackend().clearFaults();
+            QCoreApplication::processEvents();
+            failedItems.grab().save(QDir(dir).filePath(QStringLiteral("expense_items_error_%1.png").arg(tag)));
+            ExpenseItemFormScreen addItem(expenses.get(), std::nullopt);
+            addItem.resize(width, 700);
+            addItem.show();
+            addItem.nameField()->setText(QStringLiteral(" R "));
+            addItem.categoryField()->setText(QStringLiteral("12a"));
+            EXPECT_FALSE(await(addItem.save()));
+            QCoreApplication::processEvents();
+            addItem.grab().save(QDir(dir).filePath(QStringLiteral("expense_item_form_new_%1.png").arg(tag)));
+            items.setSearchText(QString());
+            ASSERT_TRUE(waitUntil([&] { return items.view() == ExpenseItemsScreen::View::List && !expenses->isLoadingItems(); }));
+            ExpenseItemFormScreen editItem(expenses.get(), expenses->expenseItems().front());
+            editItem.resize(width, 700);
+            editItem.show();
+            QCoreApplication::processEvents();
+            editItem.grab().save(QDir(dir).filePath(QStringLiteral("expense_item_form_edit_%1.png").arg(tag)));
         }
     }
     ExpensesScreen::setFormOpener({});
