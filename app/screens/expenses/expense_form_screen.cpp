@@ -8,8 +8,11 @@
 #include "app/providers/expense_provider.h"
 #include "app/providers/expense_report_provider.h"
 #include "app/root_view.h"
+#include "app/screens/expenses/expense_item_form_screen.h"
 #include "app/screens/expenses/expense_items_screen.h"
+#include "app/screens/expenses/expense_ui.h"
 #include "app/screens/expenses/expenses_screen.h"
+#include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/utils/app_exception.h"
@@ -20,7 +23,6 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
-#include "app/widgets/flow_layout.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/network_image.h"
@@ -44,15 +46,6 @@
 namespace quorvel {
 
 namespace {
-const QStringList kUnits = {QStringLiteral("kg"),  QStringLiteral("liter"),  QStringLiteral("piece"), QStringLiteral("box"),
-                            QStringLiteral("pack"), QStringLiteral("bottle"), QStringLiteral("can"),   QStringLiteral("packet"),
-                            QStringLiteral("bag"), QStringLiteral("tray"),   QStringLiteral("other")};
-const std::vector<std::pair<QString, QString>> kModes = {
-    {QStringLiteral("cash"), QStringLiteral("Cash")},   {QStringLiteral("card"), QStringLiteral("Card")},
-    {QStringLiteral("upi"), QStringLiteral("UPI")},     {QStringLiteral("bank_transfer"), QStringLiteral("Bank Transfer")},
-    {QStringLiteral("cheque"), QStringLiteral("Cheque")}, {QStringLiteral("other"), QStringLiteral("Other")},
-};
-
 std::optional<double> readNumber(const QString &text)
 {
     bool ok = false;
@@ -60,28 +53,6 @@ std::optional<double> readNumber(const QString &text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-
-QLabel *fieldLabel(const QString &text)
-{
-    auto *l = new QLabel(text);
-    AppTextStyles::body().withWeight(600).withColor(AppColors::getTextPrimaryColor()).applyTo(l);
-    return l;
-}
-
-QLabel *errorLabel(const QString &name)
-{
-    auto *l = new QLabel;
-    l->setObjectName(name);
-    AppTextStyles::caption().withColor(AppColors::error()).applyTo(l);
-    l->setVisible(false);
-    return l;
-}
-
-void showError(QLabel *label, const std::optional<QString> &text)
-{
-    label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
 }
 
 // The desktop has no camera source: picking from it is an error the page shows.
@@ -116,21 +87,8 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *appBar = new QWidget;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    auto *bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 8, 8, 8);
-    auto *back = new QPushButton;
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setProperty("kind", QStringLiteral("text"));
-    back->setIcon(QIcon(AppIcons::pixmap(AppIcons::chevronLeft, 22, AppColors::getTextPrimaryColor())));
-    back->setFixedSize(40, 40);
-    connect(back, &QPushButton::clicked, this, &ExpenseFormScreen::requestLeave);
-    bar->addWidget(back);
-    auto *title = new QLabel(m_expense ? QStringLiteral("Edit Expense") : QStringLiteral("Add Expense"));
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    bar->addWidget(title, 1);
-    outer->addWidget(appBar);
+    outer->addWidget(ReportWidgets::appBar(this, m_expense ? QStringLiteral("Edit Expense") : QStringLiteral("Add Expense"),
+                                           QString(), [this] { requestLeave(); }));
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -140,7 +98,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     col->setContentsMargins(24, 16, 24, 24);
     col->setSpacing(8);
 
-    col->addWidget(fieldLabel(QStringLiteral("Expense Item *")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Expense Item *")));
     auto *itemRow = new QHBoxLayout;
     m_itemCombo = new QComboBox;
     m_itemCombo->setObjectName(QStringLiteral("itemCombo"));
@@ -160,17 +118,17 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     connect(quickAdd, &QPushButton::clicked, this, &ExpenseFormScreen::showAddItemDialog);
     itemRow->addWidget(quickAdd);
     col->addLayout(itemRow);
-    m_itemError = errorLabel(QStringLiteral("itemError"));
+    m_itemError = ExpenseUi::errorLabel(QStringLiteral("itemError"));
     col->addWidget(m_itemError);
 
     auto numberField = [&](const QString &label, const QString &hint, const QString &name, QLineEdit *&field, QLabel *&error) {
-        col->addWidget(fieldLabel(label));
+        col->addWidget(ExpenseUi::fieldLabel(label));
         field = new QLineEdit;
         field->setObjectName(name);
         field->setPlaceholderText(hint);
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         col->addWidget(field);
-        error = errorLabel(name + QStringLiteral("Error"));
+        error = ExpenseUi::errorLabel(name + QStringLiteral("Error"));
         col->addWidget(error);
     };
     numberField(QStringLiteral("Quantity *"), QStringLiteral("Enter quantity"), QStringLiteral("quantityField"), m_quantity,
@@ -178,7 +136,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     numberField(QStringLiteral("Amount (₹) *"), QStringLiteral("Enter amount"), QStringLiteral("amountField"), m_amount,
                 m_amountError);
 
-    col->addWidget(fieldLabel(QStringLiteral("Date")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Date")));
     m_dateTile = new QPushButton;
     m_dateTile->setObjectName(QStringLiteral("dateTile"));
     m_dateTile->setProperty("kind", QStringLiteral("outlined"));
@@ -202,16 +160,16 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     });
     col->addWidget(m_dateTile);
 
-    col->addWidget(fieldLabel(QStringLiteral("Payment Mode *")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Payment Mode *")));
     m_modeCombo = new QComboBox;
     m_modeCombo->setObjectName(QStringLiteral("paymentModeCombo"));
-    for (const auto &[code, label] : kModes)
+    for (const auto &[code, label] : ExpenseUi::paymentModes())
         m_modeCombo->addItem(label, code);
     connect(m_modeCombo, &QComboBox::activated, this,
             [this](int index) { m_paymentMode = m_modeCombo->itemData(index).toString(); });
     col->addWidget(m_modeCombo);
 
-    col->addWidget(fieldLabel(QStringLiteral("Vendor/Supplier")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Vendor/Supplier")));
     m_vendor = new QLineEdit;
     m_vendor->setObjectName(QStringLiteral("vendorField"));
     m_vendor->setPlaceholderText(QStringLiteral("Enter vendor name (optional)"));
@@ -225,14 +183,14 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
             [this](const QString &t) { m_vendorCounter->setText(QStringLiteral("%1/200").arg(t.size())); });
     col->addWidget(m_vendorCounter);
 
-    col->addWidget(fieldLabel(QStringLiteral("Description")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Description")));
     m_description = new QPlainTextEdit;
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setPlaceholderText(QStringLiteral("Enter description (optional)"));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 24);
     col->addWidget(m_description);
 
-    col->addWidget(fieldLabel(QStringLiteral("Receipt Image")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Receipt Image")));
     m_receiptPanel = new QPushButton;
     m_receiptPanel->setObjectName(QStringLiteral("receiptPanel"));
     m_receiptPanel->setProperty("kind", QStringLiteral("outlined"));
@@ -342,12 +300,7 @@ void ExpenseFormScreen::open(QWidget *from, std::optional<Expense> expense, std:
         if (onClosed)
             onClosed(saved);
     });
-    if (Navigator *n = Navigator::of(from)) {
-        n->push(form);
-    } else {
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
-    }
+    ExpenseUi::push(from, form);
 }
 
 void ExpenseFormScreen::install()
@@ -467,10 +420,10 @@ bool ExpenseFormScreen::validate()
 {
     const auto q = numberRefusal(m_quantity->text(), QStringLiteral("Quantity"));
     const auto a = numberRefusal(m_amount->text(), QStringLiteral("Amount"));
-    showError(m_quantityError, q);
-    showError(m_amountError, a);
+    ExpenseUi::showError(m_quantityError, q);
+    ExpenseUi::showError(m_amountError, a);
     const bool noItem = !m_itemId;
-    showError(m_itemError, noItem ? std::optional<QString>(QStringLiteral("Please select an expense item")) : std::nullopt);
+    ExpenseUi::showError(m_itemError, noItem ? std::optional<QString>(QStringLiteral("Please select an expense item")) : std::nullopt);
     return !q && !a;
 }
 
@@ -690,26 +643,16 @@ void ExpenseFormScreen::showAddItemDialog()
     closeButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor())));
     head->addWidget(closeButton);
     col->addLayout(head);
-    col->addWidget(fieldLabel(QStringLiteral("Item Name *")));
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Item Name *")));
     auto *name = new QLineEdit;
     name->setObjectName(QStringLiteral("itemNameField"));
     name->setPlaceholderText(QStringLiteral("e.g., Rice, Oil"));
     col->addWidget(name);
-    auto *nameError = errorLabel(QStringLiteral("itemNameError"));
+    auto *nameError = ExpenseUi::errorLabel(QStringLiteral("itemNameError"));
     col->addWidget(nameError);
-    col->addWidget(fieldLabel(QStringLiteral("Measurement Unit")));
-    auto *chips = new QWidget;
-    auto *flow = new FlowLayout(chips, 6, 6);
+    col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Measurement Unit")));
     auto *group = new QButtonGroup(card);
-    group->setExclusive(true);
-    for (const QString &unit : kUnits) {
-        auto *chip = new QPushButton(unit);
-        chip->setObjectName(QStringLiteral("unit_") + unit);
-        chip->setProperty("chip", true);
-        chip->setCheckable(true);
-        group->addButton(chip);
-        flow->addWidget(chip);
-    }
+    QWidget *chips = ExpenseUi::unitChips(group);
     col->addWidget(chips);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -727,12 +670,8 @@ void ExpenseFormScreen::showAddItemDialog()
     QPointer<QWidget> dialog(card);
     connect(add, &QPushButton::clicked, card, [self, dialog, name, nameError, group, add] {
         const QString trimmed = name->text().trimmed();
-        std::optional<QString> refusal;
-        if (trimmed.isEmpty())
-            refusal = QStringLiteral("Item name is required");
-        else if (trimmed.size() < 2)
-            refusal = QStringLiteral("Item name must be at least 2 characters");
-        showError(nameError, refusal);
+        const std::optional<QString> refusal = ExpenseItemFormScreen::nameRefusal(trimmed);
+        ExpenseUi::showError(nameError, refusal);
         if (refusal || !self)
             return;
         add->setEnabled(false);

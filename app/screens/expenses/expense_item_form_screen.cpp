@@ -4,15 +4,14 @@
 #include "app/api/expense_service.h"
 #include "app/api/failure_text.h"
 #include "app/providers/expense_provider.h"
+#include "app/screens/expenses/expense_ui.h"
+#include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
-#include "app/widgets/app_icons.h"
-#include "app/widgets/flow_layout.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -22,34 +21,6 @@
 
 namespace quorvel {
 
-namespace {
-const QStringList kUnits = {QStringLiteral("kg"),  QStringLiteral("liter"),  QStringLiteral("piece"), QStringLiteral("box"),
-                            QStringLiteral("pack"), QStringLiteral("bottle"), QStringLiteral("can"),   QStringLiteral("packet"),
-                            QStringLiteral("bag"), QStringLiteral("tray"),   QStringLiteral("other")};
-
-QLabel *caption(const QString &text)
-{
-    auto *l = new QLabel(text);
-    AppTextStyles::body().withWeight(600).withColor(AppColors::getTextPrimaryColor()).applyTo(l);
-    return l;
-}
-
-QLabel *errorLine(const QString &name)
-{
-    auto *l = new QLabel;
-    l->setObjectName(name);
-    AppTextStyles::caption().withColor(AppColors::error()).applyTo(l);
-    l->setVisible(false);
-    return l;
-}
-
-void setError(QLabel *label, const std::optional<QString> &text)
-{
-    label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
-}
-}  // namespace
-
 ExpenseItemFormScreen::ExpenseItemFormScreen(ExpenseProvider *expenses, std::optional<ExpenseItem> item, QWidget *parent)
     : QWidget(parent), m_expenses(expenses), m_item(std::move(item))
 {
@@ -57,54 +28,30 @@ ExpenseItemFormScreen::ExpenseItemFormScreen(ExpenseProvider *expenses, std::opt
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    auto *appBar = new QWidget;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    auto *bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 8, 8, 8);
-    auto *back = new QPushButton;
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setProperty("kind", QStringLiteral("text"));
-    back->setIcon(QIcon(AppIcons::pixmap(AppIcons::chevronLeft, 22, AppColors::getTextPrimaryColor())));
-    back->setFixedSize(40, 40);
-    connect(back, &QPushButton::clicked, this, &ExpenseItemFormScreen::leave);
-    bar->addWidget(back);
-    auto *title = new QLabel(m_item ? QStringLiteral("Edit Expense Item") : QStringLiteral("Add Expense Item"));
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    bar->addWidget(title, 1);
-    col->addWidget(appBar);
+    col->addWidget(ReportWidgets::appBar(this, m_item ? QStringLiteral("Edit Expense Item") : QStringLiteral("Add Expense Item"),
+                                         QString(), [this] { leave(false); }));
 
     auto *body = new QWidget;
     auto *bl = new QVBoxLayout(body);
     bl->setContentsMargins(24, 8, 24, 24);
     bl->setSpacing(8);
-    bl->addWidget(caption(QStringLiteral("Item Name *")));
+    bl->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Item Name *")));
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("nameField"));
     m_name->setPlaceholderText(QStringLiteral("Enter expense item name"));
     bl->addWidget(m_name);
-    m_nameError = errorLine(QStringLiteral("nameError"));
+    m_nameError = ExpenseUi::errorLabel(QStringLiteral("nameError"));
     bl->addWidget(m_nameError);
-    bl->addWidget(caption(QStringLiteral("Measurement Unit")));
-    auto *chips = new QWidget;
-    auto *flow = new FlowLayout(chips, 6, 6);
+    bl->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Measurement Unit")));
     m_units = new QButtonGroup(this);
-    m_units->setExclusive(true);
-    for (const QString &unit : kUnits) {
-        auto *chip = new QPushButton(unit);
-        chip->setObjectName(QStringLiteral("unit_") + unit);
-        chip->setProperty("chip", true);
-        chip->setCheckable(true);
-        m_units->addButton(chip);
-        flow->addWidget(chip);
-    }
-    bl->addWidget(chips);
-    bl->addWidget(caption(QStringLiteral("Category ID (Optional)")));
+    bl->addWidget(ExpenseUi::unitChips(m_units));
+    bl->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Category ID (Optional)")));
     m_category = new QLineEdit;
     m_category->setObjectName(QStringLiteral("categoryField"));
     m_category->setPlaceholderText(QStringLiteral("Enter category ID if available"));
     m_category->setInputMethodHints(Qt::ImhDigitsOnly);
     bl->addWidget(m_category);
-    m_categoryError = errorLine(QStringLiteral("categoryError"));
+    m_categoryError = ExpenseUi::errorLabel(QStringLiteral("categoryError"));
     bl->addWidget(m_categoryError);
     m_saveButton = new QPushButton(m_item ? QStringLiteral("Update Expense Item") : QStringLiteral("Create Expense Item"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -177,12 +124,12 @@ void ExpenseItemFormScreen::message(const QString &text, bool success)
     snackBars()->show(bar);
 }
 
-void ExpenseItemFormScreen::leave()
+void ExpenseItemFormScreen::leave(bool saved)
 {
     if (m_left)
         return;
     m_left = true;
-    emit finished(false);
+    emit finished(saved);
     if (Navigator *n = Navigator::of(this))
         n->pop();
     else
@@ -196,8 +143,8 @@ QCoro::Task<bool> ExpenseItemFormScreen::save()
     std::optional<int64_t> category;
     const auto nameProblem = nameRefusal(m_name->text());
     const auto categoryProblem = categoryRefusal(m_category->text(), &category);
-    setError(m_nameError, nameProblem);
-    setError(m_categoryError, categoryProblem);
+    ExpenseUi::showError(m_nameError, nameProblem);
+    ExpenseUi::showError(m_categoryError, categoryProblem);
     if (nameProblem || categoryProblem)
         co_return false;
     m_saving = true;
@@ -243,12 +190,7 @@ QCoro::Task<bool> ExpenseItemFormScreen::save()
     SnackBar bar;
     bar.message = editing ? QStringLiteral("Expense item updated successfully") : QStringLiteral("Expense item created successfully");
     bar.background = AppColors::success();
-    m_left = true;
-    emit finished(true);
-    if (Navigator *n = Navigator::of(this))
-        n->pop();
-    else
-        close();
+    leave(true);
     if (host)
         host->show(bar);
     co_return true;

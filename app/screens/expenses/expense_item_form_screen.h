@@ -37,8 +37,8 @@ public:
     QLineEdit *categoryField() const { return m_category; }
     void chooseUnit(const QString &unit);
     QCoro::Task<bool> save();
-    // Closes without saving.
-    void leave();
+    // Closes the form; `finished` tells whether it was saved.
+    void leave(bool saved);
     bool isSaving() const { return m_saving; }
     SnackBarHost *snackBars();
 

@@ -5,13 +5,12 @@
 #include "app/providers/expense_provider.h"
 #include "app/root_view.h"
 #include "app/screens/expenses/expense_item_form_screen.h"
+#include "app/screens/expenses/expense_ui.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/busy_indicator.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 
 #include <QHBoxLayout>
@@ -38,52 +37,17 @@ ExpenseItemsScreen::ExpenseItemsScreen(ExpenseProvider *expenses, QWidget *paren
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *appBar = new QWidget;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    auto *bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 8, 8, 8);
-    auto *back = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator *n = Navigator::of(this))
-            n->pop();
-    });
-    bar->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Expense Items"));
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    bar->addWidget(title, 1);
     auto *refresh = ReportWidgets::iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refresh, &QPushButton::clicked, this, &ExpenseItemsScreen::reload);
-    bar->addWidget(refresh);
-    col->addWidget(appBar);
+    col->addWidget(ReportWidgets::appBar(this, QStringLiteral("Expense Items"), QStringLiteral("Back"), {}, {refresh}));
 
-    auto *search = new QWidget;
-    auto *sl = new QVBoxLayout(search);
-    sl->setContentsMargins(16, 4, 16, 8);
-    auto *label = new QLabel(QStringLiteral("Search expense items"));
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(label);
-    sl->addWidget(label);
-    m_searchField = new QLineEdit;
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search by name"));
-    m_searchField->addAction(QIcon(AppIcons::pixmap(ReportIcons::search, 18, AppColors::getTextSecondaryColor())),
-                             QLineEdit::LeadingPosition);
+    col->addWidget(ReportWidgets::searchBox(QStringLiteral("Search expense items"), QStringLiteral("Search by name"), m_searchField));
     connect(m_searchField, &QLineEdit::textEdited, this, &ExpenseItemsScreen::setSearchText);
-    sl->addWidget(m_searchField);
-    col->addWidget(search);
 
     m_stack = new QStackedWidget;
-    auto *loading = new QWidget;
-    auto *ll = new QVBoxLayout(loading);
-    auto *ring = new BusyIndicator(loading, 36, 3);
-    ring->setColor(AppColors::primary());
-    ll->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-    auto *error = ReportWidgets::messageView(AppIcons::error, AppColors::error(), QString(), QString());
+    m_stack->addWidget(ReportWidgets::loadingView());
+    auto *error = ReportWidgets::retryView(QString(), QString(), this, [this] { reload(); });
     m_errorText = error->findChild<QLabel *>(QStringLiteral("messageText"));
-    auto *retry = new QPushButton(QStringLiteral("Retry"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, &ExpenseItemsScreen::reload);
-    static_cast<QVBoxLayout *>(error->layout())->insertWidget(error->layout()->count() - 1, retry, 0, Qt::AlignHCenter);
     m_stack->addWidget(error);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -104,13 +68,7 @@ ExpenseItemsScreen::ExpenseItemsScreen(ExpenseProvider *expenses, QWidget *paren
     m_stack->addWidget(empty);
     col->addWidget(m_stack, 1);
 
-    auto *add = new QPushButton(this);
-    add->setObjectName(QStringLiteral("addItemButton"));
-    add->setProperty("fab", true);
-    add->setToolTip(QStringLiteral("Add Expense Item"));
-    add->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
-    add->setIconSize(QSize(28, 28));
-    add->setFixedSize(56, 56);
+    auto *add = ReportWidgets::addButton(this, QStringLiteral("Add Expense Item"), QStringLiteral("addItemButton"));
     connect(add, &QPushButton::clicked, this, [this] { openForm(-1); });
 
     if (m_expenses)
@@ -126,12 +84,7 @@ void ExpenseItemsScreen::open(QWidget *from)
     if (RootView *root = RootView::current())
         expenses = &root->scope().get<ExpenseProvider>();
     auto *screen = new ExpenseItemsScreen(expenses);
-    if (Navigator *n = Navigator::of(from)) {
-        n->push(screen);
-    } else {
-        screen->setAttribute(Qt::WA_DeleteOnClose);
-        screen->show();
-    }
+    ExpenseUi::push(from, screen);
 }
 
 SnackBarHost *ExpenseItemsScreen::snackBars()
@@ -234,11 +187,7 @@ void ExpenseItemsScreen::render()
         return;
     }
     m_view = View::List;
-    while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            ReportWidgets::discard(w);
-        delete item;
-    }
+    ReportWidgets::discardAll(m_cards);
     const auto &items = m_expenses->expenseItems();
     const QString needle = m_search.toLower();
     for (int i = 0; i < items.size(); ++i) {
@@ -290,12 +239,7 @@ void ExpenseItemsScreen::openForm(int index)
         if (self && saved)
             self->reload();
     });
-    if (Navigator *n = Navigator::of(this)) {
-        n->push(form);
-    } else {
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
-    }
+    ExpenseUi::push(this, form);
     emit formOpened(form);
 }
 

@@ -5,6 +5,7 @@
 #include "app/providers/expense_provider.h"
 #include "app/providers/expense_report_provider.h"
 #include "app/root_view.h"
+#include "app/screens/expenses/expense_ui.h"
 #include "app/screens/expenses/receipt_viewer_screen.h"
 #include "app/screens/reports/date_range_picker_dialog.h"
 #include "app/screens/reports/order_report_screen.h"
@@ -18,8 +19,6 @@
 #include "app/utils/storage_manager.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/busy_indicator.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -52,16 +51,6 @@ ExpensesScreen::ItemsOpener &itemsOpener()
 {
     static ExpensesScreen::ItemsOpener opener;
     return opener;
-}
-
-const std::vector<std::pair<QString, QString>> &paymentModes()
-{
-    static const std::vector<std::pair<QString, QString>> modes = {
-        {QStringLiteral("cash"), QStringLiteral("Cash")},   {QStringLiteral("card"), QStringLiteral("Card")},
-        {QStringLiteral("upi"), QStringLiteral("UPI")},     {QStringLiteral("bank_transfer"), QStringLiteral("Bank Transfer")},
-        {QStringLiteral("cheque"), QStringLiteral("Cheque")}, {QStringLiteral("other"), QStringLiteral("Other")},
-    };
-    return modes;
 }
 
 ExpensesScreen::Deps depsFromRoot()
@@ -129,19 +118,6 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto *appBar = new QWidget;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    auto *bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 8, 8, 8);
-    auto *back = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator *n = Navigator::of(this))
-            n->pop();
-    });
-    bar->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Expenses"));
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    bar->addWidget(title, 1);
     auto *refreshButton = ReportWidgets::iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &ExpensesScreen::refresh);
     m_itemsButton = ReportWidgets::iconButton(ReportIcons::inventory, QStringLiteral("Manage Expense Items"), QStringLiteral("itemsButton"));
@@ -153,25 +129,13 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     m_filterToggle = ReportWidgets::iconButton(ReportIcons::filter, QString(), QStringLiteral("filterToggle"));
     m_filterToggle->setCheckable(true);
     connect(m_filterToggle, &QPushButton::clicked, this, &ExpensesScreen::toggleFilters);
-    bar->addWidget(refreshButton);
-    bar->addWidget(m_itemsButton);
-    bar->addWidget(m_filterToggle);
-    col->addWidget(appBar);
+    col->addWidget(ReportWidgets::appBar(this, QStringLiteral("Expenses"), QStringLiteral("Back"), {},
+                                         {refreshButton, m_itemsButton, m_filterToggle}));
 
-    auto *searchRow = new QWidget;
-    auto *sl = new QVBoxLayout(searchRow);
-    sl->setContentsMargins(16, 4, 16, 8);
-    sl->setSpacing(4);
-    auto *searchLabel = new QLabel(QStringLiteral("Search expenses"));
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(searchLabel);
-    sl->addWidget(searchLabel);
-    m_searchField = new QLineEdit;
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(QStringLiteral("Search by vendor, description, or item name"));
-    m_searchField->addAction(QIcon(AppIcons::pixmap(ReportIcons::search, 18, AppColors::getTextSecondaryColor())),
-                             QLineEdit::LeadingPosition);
+    QWidget *searchRow = ReportWidgets::searchBox(QStringLiteral("Search expenses"),
+                                                  QStringLiteral("Search by vendor, description, or item name"), m_searchField);
+    searchRow->layout()->setSpacing(4);
     connect(m_searchField, &QLineEdit::textEdited, this, &ExpensesScreen::setSearchText);
-    sl->addWidget(m_searchField);
     col->addWidget(searchRow);
 
     m_filterPanel = ReportWidgets::framedBox(QStringLiteral("filterPanel"));
@@ -208,7 +172,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     m_modeCombo = new QComboBox;
     m_modeCombo->setObjectName(QStringLiteral("paymentModeFilter"));
     m_modeCombo->addItem(QStringLiteral("All Payment Modes"));
-    for (const auto &[code, label] : paymentModes())
+    for (const auto &[code, label] : ExpenseUi::paymentModes())
         m_modeCombo->addItem(label, code);
     connect(m_modeCombo, &QComboBox::activated, this, [this](int index) {
         const QVariant v = m_modeCombo->itemData(index);
@@ -239,19 +203,10 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     col->addWidget(panelHost);
 
     m_stack = new QStackedWidget;
-    auto *loading = new QWidget;
-    auto *ll = new QVBoxLayout(loading);
-    auto *ring = new BusyIndicator(loading, 36, 3);
-    ring->setColor(AppColors::primary());
-    ll->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-    auto *error = ReportWidgets::messageView(AppIcons::error, AppColors::error(), QString(), QString());
+    m_stack->addWidget(ReportWidgets::loadingView());
+    auto *error = ReportWidgets::retryView(QString(), QString(), this, [this] { loadData(true); });
     error->setObjectName(QStringLiteral("expensesError"));
     m_errorText = error->findChild<QLabel *>(QStringLiteral("messageText"));
-    auto *retry = new QPushButton(QStringLiteral("Retry"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { loadData(true); });
-    static_cast<QVBoxLayout *>(error->layout())->insertWidget(error->layout()->count() - 1, retry, 0, Qt::AlignHCenter);
     m_stack->addWidget(error);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("expensesScroll"));
@@ -280,13 +235,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     m_stack->addWidget(m_scroll);
     col->addWidget(m_stack, 1);
 
-    m_addButton = new QPushButton(this);
-    m_addButton->setObjectName(QStringLiteral("addExpenseButton"));
-    m_addButton->setToolTip(QStringLiteral("Add Expense"));
-    m_addButton->setProperty("fab", true);
-    m_addButton->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
-    m_addButton->setIconSize(QSize(28, 28));
-    m_addButton->setFixedSize(56, 56);
+    m_addButton = ReportWidgets::addButton(this, QStringLiteral("Add Expense"), QStringLiteral("addExpenseButton"));
     m_addButton->setVisible(static_cast<bool>(formOpener()));
     connect(m_addButton, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
 
@@ -497,11 +446,7 @@ void ExpensesScreen::loadOverview()
 void ExpensesScreen::renderOverview()
 {
     auto *slot = static_cast<QVBoxLayout *>(m_overviewSlot->layout());
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            ReportWidgets::discard(w);
-        delete item;
-    }
+    ReportWidgets::discardAll(slot);
     const bool held = m_deps.report && m_deps.report->report().has_value();
     m_overviewSlot->setVisible(held);
     if (!held)
@@ -545,23 +490,13 @@ void ExpensesScreen::openFullReport()
                 self->loadOverview();
         });
     });
-    if (Navigator *n = Navigator::of(this)) {
-        n->push(report);
-    } else {
-        report->setAttribute(Qt::WA_DeleteOnClose);
-        report->show();
-    }
+    ExpenseUi::push(this, report);
 }
 
 void ExpensesScreen::showReceipt(const QString &url)
 {
     auto *viewer = new ReceiptViewerScreen(url);
-    if (Navigator *n = Navigator::of(this)) {
-        n->push(viewer);
-    } else {
-        viewer->setAttribute(Qt::WA_DeleteOnClose);
-        viewer->show();
-    }
+    ExpenseUi::push(this, viewer);
 }
 
 void ExpensesScreen::openForm(std::optional<Expense> expense)
@@ -591,11 +526,7 @@ void ExpensesScreen::renderContent()
         m_stack->setCurrentIndex(kError);
         return;
     }
-    while (QLayoutItem *item = m_cardsColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            ReportWidgets::discard(w);
-        delete item;
-    }
+    ReportWidgets::discardAll(m_cardsColumn);
     m_builtCards = 0;
     if (m_expenses.isEmpty()) {
         auto *empty = ReportWidgets::messageView(AppIcons::receipt, AppColors::getTextSecondaryColor(),

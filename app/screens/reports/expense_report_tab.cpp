@@ -8,7 +8,6 @@
 #include "app/utils/money.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/busy_indicator.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,12 +33,7 @@ ExpenseReportTab::ExpenseReportTab(ExpenseReportProvider *provider, QWidget *par
     m_stack = new QStackedWidget(this);
     col->addWidget(m_stack);
 
-    auto *loading = new QWidget;
-    auto *ll = new QVBoxLayout(loading);
-    auto *ring = new BusyIndicator(loading, 36, 3);
-    ring->setColor(AppColors::primary());
-    ll->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(ReportWidgets::loadingView());
 
     auto *error = ReportWidgets::messageView(AppIcons::error, AppColors::error(),
                                              QStringLiteral("Error loading expense report"), QString());

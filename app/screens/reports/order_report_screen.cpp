@@ -24,7 +24,6 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/modal_overlay.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 
 #include <QGridLayout>
@@ -91,29 +90,14 @@ OrderReportScreen::OrderReportScreen(Deps deps, QWidget *parent)
     col->setSpacing(0);
 
     // App bar: back, title, actions; the tab bar under it.
-    auto *appBar = new QWidget;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    auto *bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 8, 8, 0);
-    auto *back = ReportWidgets::iconButton(AppIcons::chevronLeft, QStringLiteral("Back"), QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator *n = Navigator::of(this))
-            n->pop();
-    });
-    bar->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Analytics & Reports"));
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    bar->addWidget(title, 1);
     m_downloadButton = ReportWidgets::iconButton(ReportIcons::pdf, QStringLiteral("Download PDF Report"), QStringLiteral("downloadButton"));
     connect(m_downloadButton, &QPushButton::clicked, this, &OrderReportScreen::downloadReport);
     m_sortButton = ReportWidgets::iconButton(ReportIcons::sort, QStringLiteral("Sort Orders"), QStringLiteral("sortButton"));
     connect(m_sortButton, &QPushButton::clicked, this, &OrderReportScreen::showSortOptions);
     auto *refreshButton = ReportWidgets::iconButton(AppIcons::refresh, QStringLiteral("Refresh"), QStringLiteral("refreshButton"));
     connect(refreshButton, &QPushButton::clicked, this, &OrderReportScreen::refresh);
-    bar->addWidget(m_downloadButton);
-    bar->addWidget(m_sortButton);
-    bar->addWidget(refreshButton);
-    col->addWidget(appBar);
+    col->addWidget(ReportWidgets::appBar(this, QStringLiteral("Analytics & Reports"), QStringLiteral("Back"), {},
+                                         {m_downloadButton, m_sortButton, refreshButton}, QMargins(8, 8, 8, 0)));
 
     m_tabBar = new QTabBar;
     m_tabBar->setObjectName(QStringLiteral("reportTabs"));
@@ -663,24 +647,16 @@ void OrderReportScreen::renderOrders()
 
     switch (ordersView()) {
     case OrdersView::Loading: {
-        auto *box = new QWidget;
+        QWidget *box = ReportWidgets::loadingView();
         box->setObjectName(QStringLiteral("ordersLoading"));
         box->setFixedHeight(400);
-        auto *l = new QVBoxLayout(box);
-        auto *ring = new BusyIndicator(box, 36, 3);
-        ring->setColor(AppColors::primary());
-        l->addWidget(ring, 0, Qt::AlignCenter);
         m_ordersColumn->addWidget(box);
         break;
     }
     case OrdersView::Error: {
-        auto *view = ReportWidgets::messageView(AppIcons::error, AppColors::error(), QStringLiteral("Error Loading Report"),
-                                                *m_error);
+        auto *view = ReportWidgets::retryView(QStringLiteral("Error Loading Report"), *m_error, this,
+                                              [this] { loadReport(m_currentPage, false); });
         view->setObjectName(QStringLiteral("ordersError"));
-        auto *retry = new QPushButton(QStringLiteral("Retry"));
-        retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QPushButton::clicked, this, [this] { loadReport(m_currentPage, false); });
-        static_cast<QVBoxLayout *>(view->layout())->insertWidget(view->layout()->count() - 1, retry, 0, Qt::AlignHCenter);
         m_ordersColumn->addWidget(view);
         break;
     }

@@ -1,14 +1,18 @@
 #include "app/screens/reports/report_widgets.h"
 
+#include "app/screens/reports/report_icons.h"
 #include "app/screens/reports/report_rules.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/busy_indicator.h"
+#include "app/widgets/navigator.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,6 +23,87 @@ void ReportWidgets::discard(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+void ReportWidgets::discardAll(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            discard(w);
+        delete item;
+    }
+}
+
+QWidget *ReportWidgets::appBar(QWidget *screen, const QString &title, const QString &backTip,
+                               std::function<void()> onBack, const QList<QWidget *> &actions, const QMargins &margins)
+{
+    auto *appBar = new QWidget;
+    appBar->setObjectName(QStringLiteral("appBar"));
+    auto *bar = new QHBoxLayout(appBar);
+    bar->setContentsMargins(margins);
+    auto *back = iconButton(AppIcons::chevronLeft, backTip, QStringLiteral("backButton"));
+    QObject::connect(back, &QPushButton::clicked, screen, [screen, onBack = std::move(onBack)] {
+        if (onBack)
+            onBack();
+        else if (Navigator *n = Navigator::of(screen))
+            n->pop();
+    });
+    bar->addWidget(back);
+    auto *label = new QLabel(title);
+    label->setObjectName(QStringLiteral("appBarTitle"));
+    bar->addWidget(label, 1);
+    for (QWidget *action : actions)
+        bar->addWidget(action);
+    return appBar;
+}
+
+QWidget *ReportWidgets::searchBox(const QString &caption, const QString &placeholder, QLineEdit *&field)
+{
+    auto *box = new QWidget;
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(16, 4, 16, 8);
+    auto *label = new QLabel(caption);
+    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(label);
+    col->addWidget(label);
+    field = new QLineEdit;
+    field->setObjectName(QStringLiteral("searchField"));
+    field->setPlaceholderText(placeholder);
+    field->addAction(QIcon(AppIcons::pixmap(ReportIcons::search, 18, AppColors::getTextSecondaryColor())),
+                     QLineEdit::LeadingPosition);
+    col->addWidget(field);
+    return box;
+}
+
+QWidget *ReportWidgets::loadingView()
+{
+    auto *loading = new QWidget;
+    auto *col = new QVBoxLayout(loading);
+    auto *ring = new BusyIndicator(loading, 36, 3);
+    ring->setColor(AppColors::primary());
+    col->addWidget(ring, 0, Qt::AlignCenter);
+    return loading;
+}
+
+QWidget *ReportWidgets::retryView(const QString &title, const QString &text, QObject *context, std::function<void()> onRetry)
+{
+    auto *error = messageView(AppIcons::error, AppColors::error(), title, text);
+    auto *retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    QObject::connect(retry, &QPushButton::clicked, context, std::move(onRetry));
+    static_cast<QVBoxLayout *>(error->layout())->insertWidget(error->layout()->count() - 1, retry, 0, Qt::AlignHCenter);
+    return error;
+}
+
+QPushButton *ReportWidgets::addButton(QWidget *parent, const QString &tip, const QString &objectName)
+{
+    auto *add = new QPushButton(parent);
+    add->setObjectName(objectName);
+    add->setProperty("fab", true);
+    add->setToolTip(tip);
+    add->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
+    add->setIconSize(QSize(28, 28));
+    add->setFixedSize(56, 56);
+    return add;
 }
 
 QPushButton *ReportWidgets::iconButton(char16_t glyph, const QString &tip, const QString &objectName)
