@@ -14,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include <functional>
+
 namespace quorvel {
 
 namespace {
@@ -68,6 +70,75 @@ void closeLoading(QPointer<ModalOverlay> &dialog)
     dialog = nullptr;
 }
 
+// What tells a bill's job from a kitchen ticket's.
+struct PrintJob {
+    PrinterSelectionType kind = PrinterSelectionType::bill;
+    // The loading dialog shows while the stored default printer is looked up.
+    bool loadingWhileFinding = false;
+    QString successText;
+    QString failurePrefix;
+    // The bytes to send, made once the store is ready and the dialog shows.
+    std::function<QCoro::Task<QByteArray>()> bytes;
+};
+
+QCoro::Task<QByteArray> billBytes(Order order, QList<OrderItem> items)
+{
+    const BillReceipt bill = ThermalPrinterService::billReceipt(order, items, StorageManager::instance().getOrganizationGstNumber());
+    QNetworkAccessManager network;
+    co_return co_await ThermalPrinterByteGenerator::generateBillBytes(
+        bill, ThermalPrinterByteGenerator::organizationFromPreferences(), network);
+}
+
+QCoro::Task<QByteArray> kotBytes(Order order, QList<OrderItem> items)
+{
+    const KitchenTicket ticket = ThermalPrinterService::kitchenTicket(order, items, StorageManager::instance().getOrganizationName());
+    co_return ThermalPrinterByteGenerator::generateKotBytes(ticket);
+}
+
+// The steps every print shares: the printer (the one given, else the stored
+// default, else the user's choice), the loading dialog, sending the job, and
+// the outcome in a snack bar.
+QCoro::Task<bool> print(QWidget *context, std::optional<DiscoveredThermalPrinter> printer, PrintJob job)
+{
+    QPointer<QWidget> screen(context);
+    QPointer<ModalOverlay> loading;
+    try {
+        StorageManager &store = StorageManager::instance();
+        co_await store.initialize();
+        if (!printer) {
+            if (const auto stored = storedDefault(job.kind)) {
+                if (job.loadingWhileFinding && screen)
+                    loading = PrintFeedback::openLoadingDialog(screen);
+                printer = co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(stored->address, stored->name);
+            } else {
+                if (!screen)
+                    co_return false;
+                printer = co_await PrinterSelectionBottomSheet::show(screen, job.kind);
+                if (!printer)
+                    co_return false;
+            }
+        }
+        if (!loading && screen)
+            loading = PrintFeedback::openLoadingDialog(screen);
+
+        const QByteArray bytes = co_await job.bytes();
+        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(*printer, bytes);
+        closeLoading(loading);
+        if (!sent)
+            throw AppException(QStringLiteral("Print command failed"));
+        if (screen)
+            PrintFeedback::success(screen, job.successText);
+        co_return true;
+    } catch (const std::exception &e) {
+        closeLoading(loading);
+        const QString text = job.failurePrefix + PrintFeedback::failureText(e);
+        log::error(text);
+        if (screen)
+            PrintFeedback::failure(screen, text);
+    }
+    co_return false;
+}
+
 }  // namespace
 
 BillReceipt ThermalPrinterService::billReceipt(const Order &order, const QList<OrderItem> &items,
@@ -104,87 +175,25 @@ KitchenTicket ThermalPrinterService::kitchenTicket(const Order &order, const QLi
 QCoro::Task<bool> ThermalPrinterService::printBill(QWidget *context, Order order, QList<OrderItem> items,
                                                    std::optional<DiscoveredThermalPrinter> printer)
 {
-    QPointer<QWidget> screen(context);
-    QPointer<ModalOverlay> loading;
-    try {
-        StorageManager &store = StorageManager::instance();
-        co_await store.initialize();
-        if (!printer) {
-            if (const auto stored = storedDefault(PrinterSelectionType::bill)) {
-                if (screen)
-                    loading = PrintFeedback::openLoadingDialog(screen);
-                printer = co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(stored->address, stored->name);
-            } else {
-                if (!screen)
-                    co_return false;
-                printer = co_await PrinterSelectionBottomSheet::show(screen, PrinterSelectionType::bill);
-                if (!printer)
-                    co_return false;
-            }
-        }
-        if (!loading && screen)
-            loading = PrintFeedback::openLoadingDialog(screen);
-
-        const BillReceipt bill = billReceipt(order, items, store.getOrganizationGstNumber());
-        QNetworkAccessManager network;
-        const QByteArray bytes = co_await ThermalPrinterByteGenerator::generateBillBytes(
-            bill, ThermalPrinterByteGenerator::organizationFromPreferences(), network);
-        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(*printer, bytes);
-        closeLoading(loading);
-        if (!sent)
-            throw AppException(QStringLiteral("Print command failed"));
-        if (screen)
-            PrintFeedback::success(screen, QStringLiteral("Bill printed successfully"));
-        co_return true;
-    } catch (const std::exception &e) {
-        closeLoading(loading);
-        const QString text = QStringLiteral("Failed to print bill: ") + PrintFeedback::failureText(e);
-        log::error(text);
-        if (screen)
-            PrintFeedback::failure(screen, text);
-    }
-    co_return false;
+    PrintJob job;
+    job.kind = PrinterSelectionType::bill;
+    job.loadingWhileFinding = true;
+    job.successText = QStringLiteral("Bill printed successfully");
+    job.failurePrefix = QStringLiteral("Failed to print bill: ");
+    job.bytes = [order = std::move(order), items = std::move(items)] { return billBytes(order, items); };
+    return print(context, std::move(printer), std::move(job));
 }
 
 QCoro::Task<bool> ThermalPrinterService::printKot(QWidget *context, Order order, QList<OrderItem> items,
                                                   std::optional<DiscoveredThermalPrinter> printer)
 {
-    QPointer<QWidget> screen(context);
-    QPointer<ModalOverlay> loading;
-    try {
-        StorageManager &store = StorageManager::instance();
-        co_await store.initialize();
-        if (!printer) {
-            if (const auto stored = storedDefault(PrinterSelectionType::kot)) {
-                printer = co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(stored->address, stored->name);
-            } else {
-                if (!screen)
-                    co_return false;
-                printer = co_await PrinterSelectionBottomSheet::show(screen, PrinterSelectionType::kot);
-                if (!printer)
-                    co_return false;
-            }
-        }
-        if (screen)
-            loading = PrintFeedback::openLoadingDialog(screen);
-
-        const KitchenTicket ticket = kitchenTicket(order, items, store.getOrganizationName());
-        const QByteArray bytes = ThermalPrinterByteGenerator::generateKotBytes(ticket);
-        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(*printer, bytes);
-        closeLoading(loading);
-        if (!sent)
-            throw AppException(QStringLiteral("Print command failed"));
-        if (screen)
-            PrintFeedback::success(screen, QStringLiteral("KOT printed successfully"));
-        co_return true;
-    } catch (const std::exception &e) {
-        closeLoading(loading);
-        const QString text = QStringLiteral("Failed to print KOT: ") + PrintFeedback::failureText(e);
-        log::error(text);
-        if (screen)
-            PrintFeedback::failure(screen, text);
-    }
-    co_return false;
+    PrintJob job;
+    job.kind = PrinterSelectionType::kot;
+    job.loadingWhileFinding = false;
+    job.successText = QStringLiteral("KOT printed successfully");
+    job.failurePrefix = QStringLiteral("Failed to print KOT: ");
+    job.bytes = [order = std::move(order), items = std::move(items)] { return kotBytes(order, items); };
+    return print(context, std::move(printer), std::move(job));
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
@@ -14,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace quorvel::account_ui {
 
@@ -44,6 +47,41 @@ PageBar pageBar(QWidget *parent, const QString &title, std::function<void()> onB
     result.actions->setSpacing(8);
     row->addLayout(result.actions);
     return result;
+}
+
+ActionBar actionBar(QWidget *parent, const QString &objectName, const QString &saveText)
+{
+    ActionBar result;
+    result.bar = new QFrame(parent);
+    result.bar->setObjectName(objectName);
+    auto *row = new QHBoxLayout(result.bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    result.cancel = new QPushButton(QStringLiteral("Cancel"), result.bar);
+    result.cancel->setObjectName(QStringLiteral("cancelButton"));
+    result.cancel->setProperty("kind", QStringLiteral("outlined"));
+    result.save = new QPushButton(saveText, result.bar);
+    result.save->setObjectName(QStringLiteral("saveButton"));
+    row->addWidget(result.cancel, 1);
+    row->addWidget(result.save, 1);
+    return result;
+}
+
+QWidget *loadingPage(QWidget *parent)
+{
+    auto *loading = new QWidget(parent);
+    auto *col = new QVBoxLayout(loading);
+    col->addWidget(new BusyIndicator(loading), 0, Qt::AlignCenter);
+    return loading;
+}
+
+QScrollArea *scrollArea(QWidget *parent, QWidget *content)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (content)
+        scroll->setWidget(content);
+    return scroll;
 }
 
 QFrame *card(QWidget *parent)

@@ -12,6 +12,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace quorvel {
@@ -29,6 +30,20 @@ struct PageBar {
 // A page's top bar: a back arrow (when `onBack` is given), the bold title
 // and room for actions.
 PageBar pageBar(QWidget *parent, const QString &title, std::function<void()> onBack = {});
+
+// The Cancel (outlined, "cancelButton") and save ("saveButton") buttons of an
+// edit form, side by side at equal width in a bar named `objectName`.
+struct ActionBar {
+    QFrame *bar = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *save = nullptr;
+};
+ActionBar actionBar(QWidget *parent, const QString &objectName, const QString &saveText);
+// A page with the busy ring in its centre.
+QWidget *loadingPage(QWidget *parent);
+// A frameless scroll area whose content takes its width; `content`, when
+// given, is set as its widget.
+QScrollArea *scrollArea(QWidget *parent, QWidget *content = nullptr);
 
 // A rounded card in the surface colour.
 QFrame *card(QWidget *parent);

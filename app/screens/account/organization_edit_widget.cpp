@@ -50,15 +50,6 @@ QColor red() { return QColor(0xE5, 0x39, 0x35); }
 QColor blue() { return QColor(0x1E, 0x88, 0xE5); }
 QColor grey() { return QColor(0x9E, 0x9E, 0x9E); }
 
-QScrollArea *scrollOf(QWidget *parent, QWidget *content)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
-}
-
 QWidget *centred(QWidget *parent, QWidget *child)
 {
     auto *w = new QWidget(parent);
@@ -162,26 +153,19 @@ OrganizationEditWidget::OrganizationEditWidget(OrganizationProvider &organizatio
 
     m_viewHost = new QWidget;
     new QVBoxLayout(m_viewHost);
-    m_stack->addWidget(scrollOf(m_stack, m_viewHost));
+    m_stack->addWidget(account_ui::scrollArea(m_stack, m_viewHost));
 
     auto *form = new QWidget;
     auto *formCol = new QVBoxLayout(form);
     formCol->setContentsMargins(16, 16, 16, 16);
     formCol->setSpacing(12);
     buildForm(form, formCol);
-    m_stack->addWidget(scrollOf(m_stack, form));
+    m_stack->addWidget(account_ui::scrollArea(m_stack, form));
 
-    m_bar = new QFrame(this);
-    m_bar->setObjectName(QStringLiteral("organizationActionBar"));
-    auto *barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_bar);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setProperty("kind", QStringLiteral("outlined"));
-    m_save = new QPushButton(QStringLiteral("Save"), m_bar);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    barRow->addWidget(m_cancel, 1);
-    barRow->addWidget(m_save, 1);
+    const account_ui::ActionBar actions = account_ui::actionBar(this, QStringLiteral("organizationActionBar"), QStringLiteral("Save"));
+    m_bar = actions.bar;
+    m_cancel = actions.cancel;
+    m_save = actions.save;
     col->addWidget(m_bar);
     connect(m_cancel, &QPushButton::clicked, this, [this] { emit editModeChangeRequested(false); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });

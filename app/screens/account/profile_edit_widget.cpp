@@ -7,7 +7,6 @@
 #include "app/theme/app_colors.h"
 #include "app/utils/form_validators.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/busy_indicator.h"
 #include "app/widgets/profile_avatar.h"
 #include "app/widgets/themed_form_field.h"
 
@@ -31,14 +30,9 @@ ProfileEditWidget::ProfileEditWidget(UserProvider &users, QWidget *parent) : Edi
     m_stack = new QStackedWidget(this);
     col->addWidget(m_stack, 1);
 
-    auto *loading = new QWidget(m_stack);
-    auto *loadingCol = new QVBoxLayout(loading);
-    loadingCol->addWidget(new BusyIndicator(loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(account_ui::loadingPage(m_stack));
 
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = account_ui::scrollArea(m_stack);
     auto *content = new QWidget(scroll);
     auto *contentCol = new QVBoxLayout(content);
     contentCol->setContentsMargins(16, 16, 16, 16);
@@ -89,17 +83,10 @@ ProfileEditWidget::ProfileEditWidget(UserProvider &users, QWidget *parent) : Edi
     scroll->setWidget(content);
     m_stack->addWidget(scroll);
 
-    m_bar = new QFrame(this);
-    m_bar->setObjectName(QStringLiteral("profileActionBar"));
-    auto *barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(16, 10, 16, 10);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), m_bar);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setProperty("kind", QStringLiteral("outlined"));
-    m_save = new QPushButton(QStringLiteral("Save Changes"), m_bar);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    barRow->addWidget(m_cancel, 1);
-    barRow->addWidget(m_save, 1);
+    const account_ui::ActionBar actions = account_ui::actionBar(this, QStringLiteral("profileActionBar"), QStringLiteral("Save Changes"));
+    m_bar = actions.bar;
+    m_cancel = actions.cancel;
+    m_save = actions.save;
     col->addWidget(m_bar);
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {

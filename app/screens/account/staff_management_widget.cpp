@@ -8,7 +8,6 @@
 #include "app/screens/account/staff_form_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/busy_indicator.h"
 #include "app/widgets/profile_avatar.h"
 
 #include <QFrame>
@@ -51,14 +50,9 @@ StaffManagementWidget::StaffManagementWidget(std::optional<int64_t> selfId, QWid
     col->addWidget(m_searchBox);
 
     m_stack = new QStackedWidget(this);
-    auto *loading = new QWidget(m_stack);
-    auto *loadingCol = new QVBoxLayout(loading);
-    loadingCol->addWidget(new BusyIndicator(loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(account_ui::loadingPage(m_stack));
 
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = account_ui::scrollArea(m_stack);
     auto *listHost = new QWidget(scroll);
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(0, 0, 0, 12);

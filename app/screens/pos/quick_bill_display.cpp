@@ -7,6 +7,7 @@
 #include "app/providers/auth_provider.h"
 #include "app/providers/order_provider.h"
 #include "app/providers/table_provider.h"
+#include "app/screens/pos/pos_ui.h"
 #include "app/screens/pos/quick_bill_rules.h"
 #include "app/screens/printing/bill_preview_dialog.h"
 #include "app/screens/printing/payment_qr_dialog.h"
@@ -55,17 +56,7 @@ constexpr char16_t kCancel = 0xe5c9;
 constexpr char16_t kExpand = 0xe5ce;
 constexpr char16_t kFastFood = 0xe57a;
 
-QLabel *text(const QString &t, int size, int weight, QWidget *parent, const QString &name = {})
-{
-    auto *l = new QLabel(t, parent);
-    QFont f = l->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
+using pos_ui::textLabel;
 
 QPushButton *roundButton(char16_t glyph, const QColor &color, QWidget *parent, const QString &name)
 {
@@ -142,14 +133,14 @@ void QuickBillDisplay::build()
     m_bar->setAttribute(Qt::WA_StyledBackground);
     auto *barRow = new QHBoxLayout(m_bar);
     barRow->setContentsMargins(16, 6, 16, 6);
-    m_barCount = text({}, 12, 700, m_bar, QStringLiteral("barCount"));
+    m_barCount = textLabel({}, 12, 700, m_bar, QStringLiteral("barCount"));
     m_barCount->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px; padding: 3px 8px;")
                                   .arg(AppColors::primary().name()));
     barRow->addWidget(m_barCount);
     auto *barTexts = new QVBoxLayout;
     barTexts->setSpacing(0);
-    m_barTotal = text({}, 15, 700, m_bar, QStringLiteral("barTotal"));
-    m_barTax = text({}, 11, 400, m_bar, QStringLiteral("barTax"));
+    m_barTotal = textLabel({}, 15, 700, m_bar, QStringLiteral("barTotal"));
+    m_barTax = textLabel({}, 11, 400, m_bar, QStringLiteral("barTax"));
     barTexts->addWidget(m_barTotal);
     barTexts->addWidget(m_barTax);
     barRow->addLayout(barTexts, 1);
@@ -179,9 +170,9 @@ void QuickBillDisplay::build()
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(4, 0, 4, 0);
     headerRow->addWidget(AppIcons::label(kReceipt, 22, AppColors::primary(), m_header));
-    headerRow->addWidget(text(QStringLiteral("Bill"), 18, 700, m_header));
+    headerRow->addWidget(textLabel(QStringLiteral("Bill"), 18, 700, m_header));
     headerRow->addStretch(1);
-    m_headerCount = text({}, 13, 500, m_header, QStringLiteral("headerCount"));
+    m_headerCount = textLabel({}, 13, 500, m_header, QStringLiteral("headerCount"));
     headerRow->addWidget(m_headerCount);
     body->addWidget(m_header);
 
@@ -201,11 +192,11 @@ void QuickBillDisplay::build()
     auto *switchRow = new QHBoxLayout(m_switchRow);
     switchRow->setContentsMargins(0, 0, 0, 0);
     switchRow->addStretch(1);
-    m_dineInLabel = text(QStringLiteral("Dine In"), 13, 500, m_switchRow);
+    m_dineInLabel = textLabel(QStringLiteral("Dine In"), 13, 500, m_switchRow);
     m_deliverySwitch = new ToggleSwitch(m_switchRow);
     m_deliverySwitch->setObjectName(QStringLiteral("deliverySwitch"));
     m_deliverySwitch->setActiveColor(AppColors::primary());
-    m_deliveryLabel = text(QStringLiteral("Delivery"), 13, 500, m_switchRow);
+    m_deliveryLabel = textLabel(QStringLiteral("Delivery"), 13, 500, m_switchRow);
     switchRow->addWidget(m_dineInLabel);
     switchRow->addWidget(m_deliverySwitch);
     switchRow->addWidget(m_deliveryLabel);
@@ -229,8 +220,8 @@ void QuickBillDisplay::build()
     auto *deliveryRow = new QHBoxLayout(m_deliveryRow);
     deliveryRow->setContentsMargins(0, 0, 0, 0);
     deliveryRow->addWidget(AppIcons::label(kTruck, 20, AppColors::primary(), m_deliveryRow));
-    deliveryRow->addWidget(text(QStringLiteral("Delivery Charge"), 13, 500, m_deliveryRow), 1);
-    deliveryRow->addWidget(text(Money::kRupeeSign, 14, 600, m_deliveryRow));
+    deliveryRow->addWidget(textLabel(QStringLiteral("Delivery Charge"), 13, 500, m_deliveryRow), 1);
+    deliveryRow->addWidget(textLabel(Money::kRupeeSign, 14, 600, m_deliveryRow));
     m_deliveryField = amountField(m_deliveryRow, QStringLiteral("deliveryChargeField"), QStringLiteral("0.00"));
     m_deliveryField->setMaximumWidth(110);
     connect(m_deliveryField, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -249,7 +240,7 @@ void QuickBillDisplay::build()
     m_tableCombo->setObjectName(QStringLiteral("tableSelector"));
     m_tableCombo->setPlaceholderText(QStringLiteral("Select Table"));
     m_tableCombo->setMaxVisibleItems(8);
-    m_tableState = text({}, 13, 400, m_tableRow, QStringLiteral("tableState"));
+    m_tableState = textLabel({}, 13, 400, m_tableRow, QStringLiteral("tableState"));
     tableRow->addWidget(m_tableCombo, 1);
     tableRow->addWidget(m_tableState, 1);
     connect(m_tableCombo, &QComboBox::activated, this, [this](int index) {
@@ -275,7 +266,7 @@ void QuickBillDisplay::build()
     customer->setContentsMargins(8, 6, 8, 6);
     auto *customerHead = new QHBoxLayout;
     customerHead->addWidget(AppIcons::label(kPerson, 18, AppColors::primary(), customerBox));
-    customerHead->addWidget(text(QStringLiteral("Customer Details"), 13, 600, customerBox), 1);
+    customerHead->addWidget(textLabel(QStringLiteral("Customer Details"), 13, 600, customerBox), 1);
     m_qrButton = new QPushButton(QStringLiteral("Show Payment QR"), customerBox);
     m_qrButton->setObjectName(QStringLiteral("paymentQrButton"));
     m_qrButton->setIcon(QIcon(AppIcons::pixmap(kQr, 16, AppColors::primary())));
@@ -325,13 +316,13 @@ void QuickBillDisplay::build()
     m_customerLine = new QWidget(customerBox);
     auto *line = new QHBoxLayout(m_customerLine);
     line->setContentsMargins(0, 0, 0, 0);
-    m_customerText = text({}, 13, 500, m_customerLine, QStringLiteral("customerText"));
+    m_customerText = textLabel({}, 13, 500, m_customerLine, QStringLiteral("customerText"));
     line->addWidget(m_customerText);
-    m_existingChip = text(QStringLiteral("Existing user"), 11, 600, m_customerLine, QStringLiteral("existingChip"));
+    m_existingChip = textLabel(QStringLiteral("Existing user"), 11, 600, m_customerLine, QStringLiteral("existingChip"));
     m_existingChip->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 6px;")
                                       .arg(AppColors::info().name()));
     line->addWidget(m_existingChip);
-    auto *regular = text(QStringLiteral("Regular"), 11, 600, m_customerLine);
+    auto *regular = textLabel(QStringLiteral("Regular"), 11, 600, m_customerLine);
     regular->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 2px 6px;")
                                .arg(AppColors::warning().name()));
     line->addWidget(regular);
@@ -350,38 +341,38 @@ void QuickBillDisplay::build()
     });
     line->addWidget(edit);
     customer->addWidget(m_customerLine);
-    m_validationLabel = text({}, 12, 500, customerBox, QStringLiteral("validationError"));
+    m_validationLabel = textLabel({}, 12, 500, customerBox, QStringLiteral("validationError"));
     m_validationLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::error().name()));
     customer->addWidget(m_validationLabel);
     body->addWidget(customerBox);
 
     // Totals.
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(text(QStringLiteral("Total"), 16, 600, m_body), 1);
+    totalRow->addWidget(textLabel(QStringLiteral("Total"), 16, 600, m_body), 1);
     auto *totalCol = new QVBoxLayout;
     totalCol->setSpacing(0);
-    m_totalValue = text({}, 20, 800, m_body, QStringLiteral("totalValue"));
+    m_totalValue = textLabel({}, 20, 800, m_body, QStringLiteral("totalValue"));
     m_totalValue->setAlignment(Qt::AlignRight);
-    m_totalDiscount = text({}, 11, 400, m_body, QStringLiteral("totalDiscount"));
+    m_totalDiscount = textLabel({}, 11, 400, m_body, QStringLiteral("totalDiscount"));
     m_totalDiscount->setAlignment(Qt::AlignRight);
     totalCol->addWidget(m_totalValue);
     totalCol->addWidget(m_totalDiscount);
     totalRow->addLayout(totalCol);
     body->addLayout(totalRow);
-    m_taxLine = text({}, 12, 400, m_body, QStringLiteral("taxLine"));
+    m_taxLine = textLabel({}, 12, 400, m_body, QStringLiteral("taxLine"));
     m_taxLine->setAlignment(Qt::AlignRight);
     body->addWidget(m_taxLine);
-    m_deliveryLine = text({}, 12, 400, m_body, QStringLiteral("deliveryLine"));
+    m_deliveryLine = textLabel({}, 12, 400, m_body, QStringLiteral("deliveryLine"));
     m_deliveryLine->setAlignment(Qt::AlignRight);
     body->addWidget(m_deliveryLine);
 
     auto *amounts = new QHBoxLayout;
     auto *discountCol = new QVBoxLayout;
-    discountCol->addWidget(text(QStringLiteral("Discount: ") + Money::kRupeeSign, 12, 500, m_body));
+    discountCol->addWidget(textLabel(QStringLiteral("Discount: ") + Money::kRupeeSign, 12, 500, m_body));
     m_discountField = amountField(m_body, QStringLiteral("discountField"), QStringLiteral("0"));
     discountCol->addWidget(m_discountField);
     auto *receivedCol = new QVBoxLayout;
-    receivedCol->addWidget(text(QStringLiteral("Received: ") + Money::kRupeeSign, 12, 500, m_body));
+    receivedCol->addWidget(textLabel(QStringLiteral("Received: ") + Money::kRupeeSign, 12, 500, m_body));
     m_receivedField = amountField(m_body, QStringLiteral("receivedField"), QStringLiteral("0"));
     receivedCol->addWidget(m_receivedField);
     amounts->addLayout(discountCol);
@@ -397,18 +388,18 @@ void QuickBillDisplay::build()
     m_cashOut->setObjectName(QStringLiteral("cashOut"));
     auto *cash = new QGridLayout(m_cashOut);
     cash->setContentsMargins(0, 0, 0, 0);
-    m_cashDiscount = text({}, 13, 500, m_cashOut, QStringLiteral("cashDiscount"));
-    m_cashCapWarning = text(QStringLiteral("⚠️ Discount capped at final amount"), 10, 500, m_cashOut,
+    m_cashDiscount = textLabel({}, 13, 500, m_cashOut, QStringLiteral("cashDiscount"));
+    m_cashCapWarning = textLabel(QStringLiteral("⚠️ Discount capped at final amount"), 10, 500, m_cashOut,
                             QStringLiteral("discountCapWarning"));
     m_cashCapWarning->setStyleSheet(QStringLiteral("color: #E67E22;"));
-    m_cashFinalDetail = text({}, 11, 400, m_cashOut, QStringLiteral("cashFinalDetail"));
-    m_cashFinal = text({}, 15, 700, m_cashOut, QStringLiteral("cashFinal"));
-    m_changeCaption = text({}, 13, 600, m_cashOut, QStringLiteral("changeCaption"));
-    m_changeValue = text({}, 15, 700, m_cashOut, QStringLiteral("changeValue"));
-    cash->addWidget(text(QStringLiteral("Discount"), 13, 500, m_cashOut, QStringLiteral("cashDiscountCaption")), 0, 0);
+    m_cashFinalDetail = textLabel({}, 11, 400, m_cashOut, QStringLiteral("cashFinalDetail"));
+    m_cashFinal = textLabel({}, 15, 700, m_cashOut, QStringLiteral("cashFinal"));
+    m_changeCaption = textLabel({}, 13, 600, m_cashOut, QStringLiteral("changeCaption"));
+    m_changeValue = textLabel({}, 15, 700, m_cashOut, QStringLiteral("changeValue"));
+    cash->addWidget(textLabel(QStringLiteral("Discount"), 13, 500, m_cashOut, QStringLiteral("cashDiscountCaption")), 0, 0);
     cash->addWidget(m_cashDiscount, 0, 1, Qt::AlignRight);
     cash->addWidget(m_cashCapWarning, 1, 0, 1, 2);
-    cash->addWidget(text(QStringLiteral("Final Amount"), 13, 500, m_cashOut), 2, 0);
+    cash->addWidget(textLabel(QStringLiteral("Final Amount"), 13, 500, m_cashOut), 2, 0);
     auto *finalCol = new QVBoxLayout;
     finalCol->setSpacing(0);
     finalCol->addWidget(m_cashFinalDetail, 0, Qt::AlignRight);
@@ -648,14 +639,14 @@ QWidget *QuickBillDisplay::lineCard(const BillLine &line, bool isOrderLine, QWid
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    auto *chip = text(QStringLiteral("× %1").arg(line.quantity), 12, 700, card, QStringLiteral("quantityChip"));
+    auto *chip = textLabel(QStringLiteral("× %1").arg(line.quantity), 12, 700, card, QStringLiteral("quantityChip"));
     chip->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::primary().name()));
     row->addWidget(chip);
-    auto *name = text(line.name.isEmpty() ? QStringLiteral("Unknown") : line.name, 13, 600, card, QStringLiteral("lineName"));
+    auto *name = textLabel(line.name.isEmpty() ? QStringLiteral("Unknown") : line.name, 13, 600, card, QStringLiteral("lineName"));
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name, 1);
-    row->addWidget(text(Money::rupees(line.amount()), 13, 600, card, QStringLiteral("lineAmount")));
+    row->addWidget(textLabel(Money::rupees(line.amount()), 13, 600, card, QStringLiteral("lineAmount")));
     const bool atOriginal = isOrderLine && !line.isReducible();
     if (!atOriginal) {
         auto *minus = roundButton(0xe15b, AppColors::error(), card, QStringLiteral("lineMinus"));
@@ -697,11 +688,11 @@ QWidget *QuickBillDisplay::lineTile(const BillLine &line, bool isOrderLine, QWid
     picture->setPlaceholderPainter(placeholder);
     picture->setErrorPainter(placeholder);
     picture->setUrl(line.image.value_or(QString()));
-    auto *badge = text(QString::number(line.quantity), 10, 700, tile, QStringLiteral("tileQuantity"));
+    auto *badge = textLabel(QString::number(line.quantity), 10, 700, tile, QStringLiteral("tileQuantity"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setGeometry(9, 2, 20, 20);
     badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;").arg(AppColors::primary().name()));
-    auto *name = text({}, 11, 500, tile, QStringLiteral("tileName"));
+    auto *name = textLabel({}, 11, 500, tile, QStringLiteral("tileName"));
     name->setGeometry(0, 62, 80, 18);
     name->setAlignment(Qt::AlignCenter);
     name->setText(name->fontMetrics().elidedText(line.name.isEmpty() ? QStringLiteral("Unknown") : line.name,
@@ -750,7 +741,7 @@ void QuickBillDisplay::rebuildLines()
             auto *empty = new QWidget(m_linesHost);
             auto *col = new QVBoxLayout(empty);
             col->addWidget(AppIcons::label(kCart, 40, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
-            col->addWidget(text(QStringLiteral("No items in bill"), 13, 400, empty), 0, Qt::AlignHCenter);
+            col->addWidget(textLabel(QStringLiteral("No items in bill"), 13, 400, empty), 0, Qt::AlignHCenter);
             list->addWidget(empty);
         }
         for (const BillLine &l : shown)

@@ -2,6 +2,7 @@
 
 #include "app/models/bill.h"
 #include "app/models/json_read.h"
+#include "app/screens/pos/pos_ui.h"
 #include "app/theme/app_colors.h"
 #include "app/utils/money.h"
 #include "app/widgets/app_icons.h"
@@ -30,17 +31,7 @@ double numberOr0(const Json &variant, const char *key)
     return n.value_or(0.0);
 }
 
-QLabel *textLabel(const QString &text, int size, int weight, QWidget *parent, const QString &name = {})
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
-    l->setFont(f);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
+using pos_ui::textLabel;
 
 }  // namespace
 

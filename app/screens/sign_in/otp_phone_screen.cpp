@@ -4,6 +4,7 @@
 #include "app/screens/sign_in/otp_error_parser.h"
 #include "app/screens/sign_in/otp_verification_screen.h"
 #include "app/screens/sign_in/phone_number_input.h"
+#include "app/screens/sign_in/sign_in_layout.h"
 #include "app/screens/sign_in/sign_in_feedback.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
@@ -53,17 +54,10 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    QScrollArea *scroll = SignInLayout::scrollPage(this, QStringLiteral("phonePage"));
     scroll->setObjectName(QStringLiteral("phoneScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(scroll);
-
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("phonePage"));
-    page->setStyleSheet(QStringLiteral("QWidget#phonePage { background: transparent; }"));
-    scroll->setWidget(page);
+    QWidget *page = scroll->widget();
     auto *pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(24, 24, 24, 24);
 

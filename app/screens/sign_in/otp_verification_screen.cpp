@@ -4,6 +4,7 @@
 #include "app/screens/sign_in/organization_entry.h"
 #include "app/screens/sign_in/otp_error_parser.h"
 #include "app/screens/sign_in/sign_in_feedback.h"
+#include "app/screens/sign_in/sign_in_layout.h"
 #include "app/screens/sign_in/user_onboarding_screen.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
@@ -28,14 +29,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
 namespace {
 
-constexpr char16_t kArrowBack = 0xe5c4;
 constexpr char16_t kCheck = 0xe5ca;
 constexpr char16_t kRefresh = 0xe5d5;
 
@@ -47,6 +46,15 @@ QString firstDigit(const QString &text)
             return QString(c);
     }
     return QString();
+}
+
+// A centred label in `parent` styled by `css`, its "%1" the colour.
+QLabel *centredLabel(const QString &text, const QString &css, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(css.arg(cssColor(color)));
+    return label;
 }
 
 QString boxCss(bool focused)
@@ -75,41 +83,11 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    // Header: back arrow and the centred title.
-    auto *header = new QWidget(this);
-    header->setFixedHeight(56);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 24, textPrimary, devicePixelRatioF())));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    back->setAutoRaise(true);
-    back->setFocusPolicy(Qt::NoFocus);
-    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
-                                       " QToolButton:hover { background: %1; }")
-                            .arg(cssColor(AppColors::withOpacity(textPrimary, 0.08))));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, &OtpVerificationScreen::goBack);
-    headerRow->addWidget(back);
-    auto *headerTitle = new QLabel(QStringLiteral("Verify OTP"), header);
-    headerTitle->setObjectName(QStringLiteral("headerTitle"));
-    headerTitle->setAlignment(Qt::AlignCenter);
-    headerTitle->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 18px; font-weight: 700;").arg(cssColor(textPrimary)));
-    headerRow->addWidget(headerTitle, 1);
-    headerRow->addSpacing(40);  // balances the arrow so the title is centred
-    outer->addWidget(header);
+    outer->addWidget(SignInLayout::header(this, QStringLiteral("Verify OTP"), [this] { goBack(); }));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea *scroll = SignInLayout::scrollPage(this, QStringLiteral("otpPage"));
     outer->addWidget(scroll, 1);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("otpPage"));
-    page->setStyleSheet(QStringLiteral("QWidget#otpPage { background: transparent; }"));
-    scroll->setWidget(page);
+    QWidget *page = scroll->widget();
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(24, 16, 24, 24);
     auto *column = new QWidget(page);
@@ -120,20 +98,15 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     pageRow->addWidget(column);
     col->addStretch(1);
 
-    auto *title = new QLabel(QStringLiteral("Verify your phone"), column);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 24px; font-weight: 800;").arg(cssColor(textPrimary)));
-    col->addWidget(title);
+    col->addWidget(centredLabel(QStringLiteral("Verify your phone"),
+                                QStringLiteral("color: %1; font-family: Inter; font-size: 24px; font-weight: 800;"), textPrimary, column));
     col->addSpacing(8);
-    auto *sent = new QLabel(QStringLiteral("Enter the 6-digit code sent to"), column);
-    sent->setAlignment(Qt::AlignCenter);
-    sent->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(cssColor(textSecondary)));
-    col->addWidget(sent);
+    col->addWidget(centredLabel(QStringLiteral("Enter the 6-digit code sent to"),
+                                QStringLiteral("color: %1; font-family: Inter; font-size: 15px;"), textSecondary, column));
     col->addSpacing(4);
-    auto *number = new QLabel(QStringLiteral("+91 ") + m_phoneNumber, column);
+    QLabel *number = centredLabel(QStringLiteral("+91 ") + m_phoneNumber,
+                                  QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 700;"), textPrimary, column);
     number->setObjectName(QStringLiteral("phoneLabel"));
-    number->setAlignment(Qt::AlignCenter);
-    number->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 700;").arg(cssColor(textPrimary)));
     col->addWidget(number);
     col->addSpacing(28);
 
@@ -172,10 +145,8 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     cardCol->addWidget(m_verify);
     cardCol->addSpacing(20);
 
-    auto *didnt = new QLabel(QStringLiteral("Didn't receive the code?"), card);
-    didnt->setAlignment(Qt::AlignCenter);
-    didnt->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 14px; border: none;").arg(cssColor(textSecondary)));
-    cardCol->addWidget(didnt);
+    cardCol->addWidget(centredLabel(QStringLiteral("Didn't receive the code?"),
+                                    QStringLiteral("color: %1; font-family: Inter; font-size: 14px; border: none;"), textSecondary, card));
     cardCol->addSpacing(4);
     auto *resendRow = new QHBoxLayout;
     resendRow->addStretch(1);

@@ -4,6 +4,7 @@
 #include "app/screens/sign_in/onboarding_names.h"
 #include "app/screens/sign_in/otp_error_parser.h"
 #include "app/screens/sign_in/sign_in_feedback.h"
+#include "app/screens/sign_in/sign_in_layout.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/app_exception.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -112,40 +112,11 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setFixedHeight(56);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton(header);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 24, textPrimary, devicePixelRatioF())));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(40, 40);
-    back->setAutoRaise(true);
-    back->setFocusPolicy(Qt::NoFocus);
-    back->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
-                                       " QToolButton:hover { background: %1; }")
-                            .arg(cssColor(AppColors::withOpacity(textPrimary, 0.08))));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, &UserOnboardingScreen::backFromHeader);
-    headerRow->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Complete Setup"), header);
-    title->setObjectName(QStringLiteral("headerTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 18px; font-weight: 700;").arg(cssColor(textPrimary)));
-    headerRow->addWidget(title, 1);
-    headerRow->addSpacing(40);
-    outer->addWidget(header);
+    outer->addWidget(SignInLayout::header(this, QStringLiteral("Complete Setup"), [this] { backFromHeader(); }));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea *scroll = SignInLayout::scrollPage(this, QStringLiteral("onboardingPage"));
     outer->addWidget(scroll, 1);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("onboardingPage"));
-    page->setStyleSheet(QStringLiteral("QWidget#onboardingPage { background: transparent; }"));
-    scroll->setWidget(page);
+    QWidget *page = scroll->widget();
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(24, 8, 24, 24);
     m_animated = new QWidget(page);
