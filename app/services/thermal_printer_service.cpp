@@ -175,25 +175,23 @@ KitchenTicket ThermalPrinterService::kitchenTicket(const Order &order, const QLi
 QCoro::Task<bool> ThermalPrinterService::printBill(QWidget *context, Order order, QList<OrderItem> items,
                                                    std::optional<DiscoveredThermalPrinter> printer)
 {
-    PrintJob job;
-    job.kind = PrinterSelectionType::bill;
-    job.loadingWhileFinding = true;
-    job.successText = QStringLiteral("Bill printed successfully");
-    job.failurePrefix = QStringLiteral("Failed to print bill: ");
-    job.bytes = [order = std::move(order), items = std::move(items)] { return billBytes(order, items); };
-    return print(context, std::move(printer), std::move(job));
+    return print(context, std::move(printer),
+                 PrintJob{.kind = PrinterSelectionType::bill,
+                          .loadingWhileFinding = true,
+                          .successText = QStringLiteral("Bill printed successfully"),
+                          .failurePrefix = QStringLiteral("Failed to print bill: "),
+                          .bytes = [order = std::move(order), items = std::move(items)] { return billBytes(order, items); }});
 }
 
 QCoro::Task<bool> ThermalPrinterService::printKot(QWidget *context, Order order, QList<OrderItem> items,
                                                   std::optional<DiscoveredThermalPrinter> printer)
 {
-    PrintJob job;
-    job.kind = PrinterSelectionType::kot;
-    job.loadingWhileFinding = false;
-    job.successText = QStringLiteral("KOT printed successfully");
-    job.failurePrefix = QStringLiteral("Failed to print KOT: ");
-    job.bytes = [order = std::move(order), items = std::move(items)] { return kotBytes(order, items); };
-    return print(context, std::move(printer), std::move(job));
+    return print(context, std::move(printer),
+                 PrintJob{.kind = PrinterSelectionType::kot,
+                          .loadingWhileFinding = false,
+                          .successText = QStringLiteral("KOT printed successfully"),
+                          .failurePrefix = QStringLiteral("Failed to print KOT: "),
+                          .bytes = [order = std::move(order), items = std::move(items)] { return kotBytes(order, items); }});
 }
 
 }  // namespace quorvel

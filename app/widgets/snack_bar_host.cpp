@@ -30,6 +30,15 @@ SnackBarHost *SnackBarHost::of(const QWidget *widget)
     return n ? n->snackBars() : nullptr;
 }
 
+SnackBarHost *SnackBarHost::ofOrOwn(QWidget *screen, SnackBarHost *&own)
+{
+    if (SnackBarHost *host = of(screen))
+        return host;
+    if (!own)
+        own = new SnackBarHost(screen);
+    return own;
+}
+
 void SnackBarHost::show(const SnackBar &bar)
 {
     m_queue.enqueue(bar);

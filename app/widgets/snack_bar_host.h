@@ -40,6 +40,9 @@ public:
 
     // The host of the navigator `widget` lives in, or nullptr.
     static SnackBarHost *of(const QWidget *widget);
+    // The host of `screen`'s navigator; outside one (a screen shown on its
+    // own), a host of the screen's own, made in `own` on first use.
+    static SnackBarHost *ofOrOwn(QWidget *screen, SnackBarHost *&own);
 
 signals:
     void shown(const QString &message);

@@ -24,7 +24,6 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/modal_overlay.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -311,11 +310,7 @@ void ExpenseFormScreen::install()
 
 SnackBarHost *ExpenseFormScreen::snackBars()
 {
-    if (SnackBarHost *host = SnackBarHost::of(this))
-        return host;
-    if (!m_ownSnackBars)
-        m_ownSnackBars = new SnackBarHost(this);
-    return m_ownSnackBars;
+    return SnackBarHost::ofOrOwn(this, m_ownSnackBars);
 }
 
 void ExpenseFormScreen::showEvent(QShowEvent *event)
@@ -508,10 +503,7 @@ void ExpenseFormScreen::leave(bool saved)
         return;
     m_left = true;
     emit finished(saved);
-    if (Navigator *n = Navigator::of(this))
-        n->pop();
-    else
-        close();
+    ExpenseUi::pop(this);
 }
 
 void ExpenseFormScreen::requestLeave()

@@ -8,7 +8,6 @@
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 
 #include <QButtonGroup>
@@ -74,11 +73,7 @@ ExpenseItemFormScreen::~ExpenseItemFormScreen() = default;
 
 SnackBarHost *ExpenseItemFormScreen::snackBars()
 {
-    if (SnackBarHost *host = SnackBarHost::of(this))
-        return host;
-    if (!m_ownSnackBars)
-        m_ownSnackBars = new SnackBarHost(this);
-    return m_ownSnackBars;
+    return SnackBarHost::ofOrOwn(this, m_ownSnackBars);
 }
 
 std::optional<QString> ExpenseItemFormScreen::nameRefusal(const QString &text)
@@ -130,10 +125,7 @@ void ExpenseItemFormScreen::leave(bool saved)
         return;
     m_left = true;
     emit finished(saved);
-    if (Navigator *n = Navigator::of(this))
-        n->pop();
-    else
-        close();
+    ExpenseUi::pop(this);
 }
 
 QCoro::Task<bool> ExpenseItemFormScreen::save()

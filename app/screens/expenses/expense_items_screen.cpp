@@ -89,11 +89,7 @@ void ExpenseItemsScreen::open(QWidget *from)
 
 SnackBarHost *ExpenseItemsScreen::snackBars()
 {
-    if (SnackBarHost *host = SnackBarHost::of(this))
-        return host;
-    if (!m_ownSnackBars)
-        m_ownSnackBars = new SnackBarHost(this);
-    return m_ownSnackBars;
+    return SnackBarHost::ofOrOwn(this, m_ownSnackBars);
 }
 
 void ExpenseItemsScreen::showEvent(QShowEvent *event)

@@ -77,4 +77,12 @@ void ExpenseUi::push(QWidget *from, QWidget *screen)
     }
 }
 
+void ExpenseUi::pop(QWidget *screen)
+{
+    if (Navigator *n = Navigator::of(screen))
+        n->pop();
+    else
+        screen->close();
+}
+
 }  // namespace quorvel

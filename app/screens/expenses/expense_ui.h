@@ -37,6 +37,8 @@ public:
     // Pushes `screen` over `from`'s navigator, or shows it as a window of its
     // own (deleted when closed) where there is none.
     static void push(QWidget *from, QWidget *screen);
+    // Takes `screen` off its navigator, or closes its window where there is none.
+    static void pop(QWidget *screen);
 };
 
 }  // namespace quorvel

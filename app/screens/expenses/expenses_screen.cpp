@@ -253,11 +253,7 @@ ExpensesScreen::~ExpensesScreen() = default;
 
 SnackBarHost *ExpensesScreen::snackBars()
 {
-    if (SnackBarHost *host = SnackBarHost::of(this))
-        return host;
-    if (!m_ownSnackBars)
-        m_ownSnackBars = new SnackBarHost(this);
-    return m_ownSnackBars;
+    return SnackBarHost::ofOrOwn(this, m_ownSnackBars);
 }
 
 void ExpensesScreen::showEvent(QShowEvent *event)

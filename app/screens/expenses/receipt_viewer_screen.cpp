@@ -1,5 +1,6 @@
 #include "app/screens/expenses/receipt_viewer_screen.h"
 
+#include "app/screens/expenses/expense_ui.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/utils/clock.h"
@@ -107,12 +108,7 @@ ReceiptViewerScreen::ReceiptViewerScreen(const QString &receiptUrl, QWidget *par
     back->setIcon(QIcon(AppIcons::pixmap(AppIcons::chevronLeft, 24, Qt::white)));
     back->setToolTip(QStringLiteral("Back"));
     back->setFixedSize(40, 40);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator *n = Navigator::of(this))
-            n->pop();
-        else
-            close();
-    });
+    connect(back, &QPushButton::clicked, this, [this] { ExpenseUi::pop(this); });
     bl->addWidget(back);
     bl->addStretch(1);
     m_downloadRing = new BusyIndicator(bar, 20, 2);
@@ -166,11 +162,7 @@ ReceiptViewerScreen::~ReceiptViewerScreen() = default;
 
 SnackBarHost *ReceiptViewerScreen::snackBars()
 {
-    if (SnackBarHost *host = SnackBarHost::of(this))
-        return host;
-    if (!m_ownSnackBars)
-        m_ownSnackBars = new SnackBarHost(this);
-    return m_ownSnackBars;
+    return SnackBarHost::ofOrOwn(this, m_ownSnackBars);
 }
 
 bool ReceiptViewerScreen::imageShown() const

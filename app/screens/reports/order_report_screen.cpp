@@ -147,11 +147,7 @@ OrderReportScreen::~OrderReportScreen() = default;
 
 SnackBarHost *OrderReportScreen::snackBars()
 {
-    if (SnackBarHost *host = SnackBarHost::of(this))
-        return host;
-    if (!m_ownSnackBars)
-        m_ownSnackBars = new SnackBarHost(this);
-    return m_ownSnackBars;
+    return SnackBarHost::ofOrOwn(this, m_ownSnackBars);
 }
 
 OrderReportScreen::OrdersView OrderReportScreen::ordersView() const
