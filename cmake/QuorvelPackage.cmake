@@ -1,6 +1,6 @@
 # The Debian package: `cpack --config <build>/CPackConfig.cmake -B <folder>`.
-# The program lives in /usr/lib/quorvel (the host finds data/app.so beside
-# its own executable, the engine through $ORIGIN), /usr/bin/quorvel links to
+# The program lives in /usr/lib/quorvel (the host finds data/app.so and
+# plugins/ beside its own executable, the engine through $ORIGIN), /usr/bin/quorvel links to
 # it, and the desktop file and icon go where desktops look for them.
 include(GNUInstallDirs)
 set(QUORVEL_PACKAGE_LIBDIR "lib/quorvel")
@@ -8,6 +8,7 @@ set(QUORVEL_PACKAGE_LIBDIR "lib/quorvel")
 install(TARGETS quorvel RUNTIME DESTINATION "${QUORVEL_PACKAGE_LIBDIR}" COMPONENT quorvel)
 install(TARGETS quorvel_engine LIBRARY DESTINATION "${QUORVEL_PACKAGE_LIBDIR}" COMPONENT quorvel)
 install(TARGETS app LIBRARY DESTINATION "${QUORVEL_PACKAGE_LIBDIR}/data" COMPONENT quorvel)
+install(TARGETS quorvel_firestore_plugin quorvel_cups_plugin LIBRARY DESTINATION "${QUORVEL_PACKAGE_LIBDIR}/plugins" COMPONENT quorvel)
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/package-files")
 file(CREATE_LINK "../${QUORVEL_PACKAGE_LIBDIR}/quorvel" "${CMAKE_BINARY_DIR}/package-files/quorvel" SYMBOLIC)
 install(FILES "${CMAKE_BINARY_DIR}/package-files/quorvel" DESTINATION "bin" COMPONENT quorvel)

@@ -74,6 +74,9 @@ struct DocumentDatabaseSettings {
     QString endpoint;  // "host:port"
     bool useTls = true;
     QString apiKey;    // sent as x-goog-api-key when not empty
+
+    // Enough to connect: a project and where to reach it.
+    bool isComplete() const { return !projectId.isEmpty() && !endpoint.isEmpty(); }
 };
 
 // The document-database plug-in (registered as plugin_names::kDocumentDatabase).

@@ -78,9 +78,12 @@ void Engine::forceRedraw()
 {
     if (!m_root || !m_view)
         return;
-    // Render once off screen: once that frame exists the window may show.
-    QImage frame(m_view->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    m_view->render(&frame);
+    // The frame is ready once the mounted tree is styled and laid out at the
+    // view's size: what is left is painting it, which the window does as soon
+    // as it shows (rendering it off screen first would only paint it twice).
+    m_view->ensurePolished();
+    if (QLayout *layout = m_view->layout())
+        layout->activate();
     frameDrawn();
 }
 

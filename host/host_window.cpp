@@ -20,6 +20,8 @@ HostWindow::HostWindow(EngineProject project) : m_project(std::move(project)) {}
 HostWindow::~HostWindow()
 {
     destroyNativeWindow();
+    if (m_libraryLoader.joinable())
+        m_libraryLoader.join();
 }
 
 bool HostWindow::onWindowCreated()
@@ -42,7 +44,13 @@ bool HostWindow::onWindowCreated()
     RegisterPlugins(m_engine->plugins());
     setContent(m_view);
 
-    m_engine->setNextFrameCallback([this] { showNativeWindow(); });
+    m_engine->setNextFrameCallback([this] {
+        showNativeWindow();
+        // What the plug-ins are built on is loaded now, beside the UI thread,
+        // rather than before the window could show.
+        if (!m_libraryLoader.joinable())
+            m_libraryLoader = std::thread(LoadPluginLibraries);
+    });
     // The application runs after its plug-ins are registered, on the next
     // turn of the event loop; its first mounted frame shows the window.
     QTimer::singleShot(0, this, [this] { startApplication(); });

@@ -4,6 +4,7 @@
 #include "host/native_window.h"
 
 #include <memory>
+#include <thread>
 
 namespace quorvel {
 class Engine;
@@ -32,6 +33,8 @@ private:
     EngineProject m_project;
     std::unique_ptr<Engine> m_engine;
     QWidget *m_view = nullptr;
+    // Loads the plug-ins' own libraries once the window shows.
+    std::thread m_libraryLoader;
 };
 
 }  // namespace quorvel::host

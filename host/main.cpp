@@ -4,12 +4,14 @@
 #include "quorvel/product_info.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #ifdef _WIN32
 #include "host/platform/win/command_line_arguments.h"
@@ -60,6 +62,10 @@ int main(int argc, char *argv[])
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Reading the system's fonts takes about 10 ms, and the application's
+    // first frame needs them: read them beside the UI thread while it loads
+    // the application (the font database takes calls from any thread).
+    std::jthread fontReader([] { QFontDatabase::families(); });
 
     auto window = std::make_unique<quorvel::host::HostWindow>(project);
     if (!window->createNativeWindow(QStringLiteral("Quorvel"), QPoint(10, 10), QSize(1280, 720)))

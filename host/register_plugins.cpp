@@ -2,8 +2,9 @@
 
 #include "engine/plugin_names.h"
 #include "engine/plugin_registry.h"
-#include "host/plugins/cups_printers_plugin.h"
-#include "host/plugins/firestore/firestore_document_database.h"
+#include "host/plugins/lazy_document_database.h"
+#include "host/plugins/lazy_printers_plugin.h"
+#include "host/plugins/plugin_library.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,21 @@ Registration unavailable(const char *name)
 {
     return [n = QString::fromLatin1(name)](PluginRegistrar &r) { r.publish(std::make_shared<UnavailablePlugin>(n)); };
 }
+
+// The plug-ins kept in libraries of their own, one of each per process.
+PluginLibrary &documentDatabaseLibrary()
+{
+    static PluginLibrary library(PluginLibrary::defaultFolder(), QStringLiteral("quorvel_firestore_plugin"),
+                                 QByteArrayLiteral("quorvel_create_document_database"));
+    return library;
+}
+
+PluginLibrary &printersLibrary()
+{
+    static PluginLibrary library(PluginLibrary::defaultFolder(), QStringLiteral("quorvel_cups_plugin"),
+                                 QByteArrayLiteral("quorvel_create_printers_plugin"));
+    return library;
+}
 }  // namespace
 
 void RegisterPlugins(PluginRegistry &registry)
@@ -25,8 +41,8 @@ void RegisterPlugins(PluginRegistry &registry)
     namespace names = plugin_names;
     // The document database and the cloud core share one client: setting up
     // the default cloud app configures the database.
-    auto database = std::make_shared<firestore::FirestoreDocumentDatabase>();
-    auto cloudCore = std::make_shared<firestore::FirestoreCloudCore>(database);
+    auto database = std::make_shared<LazyDocumentDatabase>(documentDatabaseLibrary());
+    auto cloudCore = std::make_shared<CloudCore>(database);
     const std::pair<const char *, Registration> plugins[] = {
         {names::kDocumentDatabase, [database](PluginRegistrar &r) { r.publish(database); }},
         {names::kConnectivity, unavailable(names::kConnectivity)},
@@ -36,12 +52,18 @@ void RegisterPlugins(PluginRegistry &registry)
         {names::kPermissions, unavailable(names::kPermissions)},
         {names::kBluetoothPrinter, unavailable(names::kBluetoothPrinter)},
         {names::kUrlLauncher, unavailable(names::kUrlLauncher)},
-        {names::kPrinters, [](PluginRegistrar &r) { r.publish(std::make_shared<CupsPrintersPlugin>()); }},
+        {names::kPrinters, [](PluginRegistrar &r) { r.publish(std::make_shared<LazyPrintersPlugin>(printersLibrary())); }},
     };
     for (const auto &[name, registerPlugin] : plugins) {
         PluginRegistrar registrar = registry.registrarFor(QString::fromLatin1(name));
         registerPlugin(registrar);
     }
+}
+
+void LoadPluginLibraries()
+{
+    documentDatabaseLibrary().factory();
+    printersLibrary().factory();
 }
 
 }  // namespace quorvel::host

@@ -117,6 +117,7 @@ QCoro::Task<void> QtSpeechEngine::initialize()
 void QtSpeechEngine::startSetUp()
 {
     m_state = State::SettingUp;
+    const int generation = ++m_generation;
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("speech"));
@@ -133,7 +134,7 @@ void QtSpeechEngine::startSetUp()
     }
     QMetaObject::invokeMethod(
         m_backendContext,
-        [this, backend = m_backend, context = m_backendContext] {
+        [this, backend = m_backend, context = m_backendContext, generation] {
             SetUpResult result;
             const QStringList available = QTextToSpeech::availableEngines();
             for (const QString &engine : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
@@ -173,15 +174,15 @@ void QtSpeechEngine::startSetUp()
                 result.failure = QStringLiteral("no speech engine is available (install speech-dispatcher and espeak-ng)");
             // The engine waits for this thread before it is destroyed, so it
             // is still there to take the answer.
-            QMetaObject::invokeMethod(this, [this, result] { finishSetUp(result); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, result, generation] { finishSetUp(result, generation); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void QtSpeechEngine::finishSetUp(const SetUpResult &result)
+void QtSpeechEngine::finishSetUp(const SetUpResult &result, int generation)
 {
-    if (m_state != State::SettingUp)
-        return;  // shut down meanwhile
+    if (m_state != State::SettingUp || generation != m_generation)
+        return;  // shut down meanwhile (and perhaps set up anew)
     for (const QString &warning : result.warnings)
         log::warning(warning);
     if (!result.failure.isEmpty()) {

@@ -72,7 +72,7 @@ private:
     struct SetUpResult;
 
     void startSetUp();
-    void finishSetUp(const SetUpResult &result);
+    void finishSetUp(const SetUpResult &result, int generation);
     // Runs `call` on the speech thread with the backend's speech object.
     void post(std::function<void(QTextToSpeech &)> call);
     void onStateChanged(QTextToSpeech::State state);
@@ -83,6 +83,8 @@ private:
     QObject *m_backendContext = nullptr;
     std::shared_ptr<Backend> m_backend;
     State m_state = State::Idle;
+    // Tells a set-up's answer from that of one shut down before it.
+    int m_generation = 0;
     QString m_failure;
     QString m_engineName;
     QList<QLocale> m_locales;

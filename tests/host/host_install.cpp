@@ -14,6 +14,8 @@ HostInstall::HostInstall(const QString &appLibrary) : m_root(makeScratchDir(QStr
     m_valid = QDir().mkpath(m_root + QStringLiteral("/bin/data")) && QDir().mkpath(elsewhere())
               && place(QStringLiteral(QUORVEL_TEST_HOST_EXE), QStringLiteral("bin/quorvel"))
               && place(QStringLiteral(QUORVEL_TEST_ENGINE_LIB), QStringLiteral("bin/libquorvel_engine.so"))
+              && place(QStringLiteral(QUORVEL_TEST_FIRESTORE_PLUGIN), QStringLiteral("bin/plugins/libquorvel_firestore_plugin.so"))
+              && place(QStringLiteral(QUORVEL_TEST_CUPS_PLUGIN), QStringLiteral("bin/plugins/libquorvel_cups_plugin.so"))
               && (appLibrary.isEmpty() || place(appLibrary, QStringLiteral("bin/data/app.so")));
 }
 

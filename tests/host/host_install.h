@@ -6,7 +6,8 @@
 namespace quorvel::test {
 
 // A private copy of the built host laid out as it is delivered:
-//   <root>/bin/quorvel, <root>/bin/libquorvel_engine.so, <root>/bin/data/app.so
+//   <root>/bin/quorvel, <root>/bin/libquorvel_engine.so, <root>/bin/data/app.so,
+//   <root>/bin/plugins/ (the plug-ins' own libraries)
 // The copies matter: the host finds its data folder through /proc/self/exe,
 // so a symlink would lead it back to the build's own bin folder.
 // <root>/elsewhere is an empty folder to start the host from.

@@ -6,7 +6,7 @@
 #include "app/utils/storage_manager.h"
 #include "engine/printer_error.h"
 #include "escpos_decoder.h"
-#include "host/plugins/cups_printers_plugin.h"
+#include "host/plugins/cups/cups_printers_plugin.h"
 #include "run_task.h"
 #include "tests/support/test_env.h"
 

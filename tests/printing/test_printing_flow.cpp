@@ -24,7 +24,7 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 #include "escpos_decoder.h"
-#include "host/plugins/cups_printers_plugin.h"
+#include "host/plugins/cups/cups_printers_plugin.h"
 #include "run_task.h"
 #include "tests/shell/wait.h"
 #include "tests/support/test_env.h"

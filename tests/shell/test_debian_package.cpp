@@ -50,11 +50,15 @@ TEST(DebianPackage, InstallsTheProgramWhereItsDesktopFileSays)
     EXPECT_TRUE(fields.out.contains(QStringLiteral("Package: quorvel\n")));
     EXPECT_TRUE(fields.out.contains(QStringLiteral("Version: 1.0.18-57\n"))) << fields.out.toStdString();
     EXPECT_TRUE(fields.out.contains(QStringLiteral("libqt6widgets6"))) << "libraries from the binaries";
+    // The plug-ins' own libraries count too: gRPC and CUPS come from them.
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("libgrpc++"))) << fields.out.toStdString();
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("libcups2"))) << fields.out.toStdString();
     EXPECT_TRUE(fields.out.contains(QStringLiteral("fonts-inter"))) << "what is loaded by name";
 
     const QString root = scratch + QStringLiteral("/root");
     ASSERT_EQ(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}).code, 0);
-    for (const char *file : {"usr/lib/quorvel/quorvel", "usr/lib/quorvel/libquorvel_engine.so", "usr/lib/quorvel/data/app.so"})
+    for (const char *file : {"usr/lib/quorvel/quorvel", "usr/lib/quorvel/libquorvel_engine.so", "usr/lib/quorvel/data/app.so",
+                             "usr/lib/quorvel/plugins/libquorvel_firestore_plugin.so", "usr/lib/quorvel/plugins/libquorvel_cups_plugin.so"})
         EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + QLatin1String(file)).isFile()) << file;
 
     QSettings desktop(root + QStringLiteral("/usr/share/applications/quorvel.desktop"), QSettings::IniFormat);

@@ -67,15 +67,10 @@ QString FirestoreDocumentDatabase::registrationName() const
     return QString::fromLatin1(plugin_names::kDocumentDatabase);
 }
 
-QString FirestoreCloudCore::registrationName() const
-{
-    return QString::fromLatin1(plugin_names::kCloudCore);
-}
-
 void FirestoreDocumentDatabase::configure(const DocumentDatabaseSettings &settings)
 {
     m_settings = settings;
-    m_configured = !settings.projectId.isEmpty() && !settings.endpoint.isEmpty();
+    m_configured = settings.isComplete();
 }
 
 bool FirestoreDocumentDatabase::isConfigured() const

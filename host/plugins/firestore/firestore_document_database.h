@@ -58,17 +58,4 @@ private:
     std::shared_ptr<PendingReads> m_reads = std::make_shared<PendingReads>();
 };
 
-// The cloud-core plug-in: initialising the default app configures the
-// document database it shares.
-class FirestoreCloudCore final : public ICloudCore {
-public:
-    explicit FirestoreCloudCore(std::shared_ptr<IDocumentDatabase> database) : m_database(std::move(database)) {}
-    QString registrationName() const override;
-    void initializeApp(const DocumentDatabaseSettings &settings) override { m_database->configure(settings); }
-    bool isAppInitialized() const override { return m_database->isConfigured(); }
-
-private:
-    std::shared_ptr<IDocumentDatabase> m_database;
-};
-
 }  // namespace quorvel::firestore

@@ -1,4 +1,4 @@
-#include "host/plugins/cups_printers_plugin.h"
+#include "host/plugins/cups/cups_printers_plugin.h"
 
 #include "engine/printer_error.h"
 
