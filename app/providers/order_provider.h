@@ -55,6 +55,8 @@ public:
 
     const std::vector<Order> &orders() const { return m_orders; }
     bool isLoading() const { return m_isLoading; }
+    // True from binding until the orders query's first snapshot has arrived.
+    bool isFirstLoad() const { return m_isFirstLoad; }
     const std::optional<QString> &error() const { return m_error; }
     std::optional<int64_t> organizationId() const { return m_organizationId; }
     // A copy of the order's cached items (empty when none have arrived).

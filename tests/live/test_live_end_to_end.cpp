@@ -53,7 +53,10 @@ TEST(LiveEndToEnd, QuickBillAndStatusChangesReachOrderProviderThroughTheEmulator
     int notified = 0;
     QObject::connect(&provider, &OrderProvider::changed, [&] { ++notified; });
     QCoro::waitFor(provider.initialize(1));
-    ASSERT_TRUE(waitUntil([&] { return notified >= 2; }));  // loading, then the first snapshot
+    // The bill is written only once the orders query has answered: the
+    // emulator can miss a write that lands while a query is being set up.
+    ASSERT_TRUE(waitUntil([&] { return !provider.isFirstLoad(); }));
+    EXPECT_GE(notified, 3);  // loading, listening, the first snapshot
     const size_t before = provider.orders().size();
     clock.clock().advanceMillis(31000);
 

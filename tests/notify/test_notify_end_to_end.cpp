@@ -74,7 +74,10 @@ TEST(NotifyEndToEnd, QuickBillIsShownOnTheDesktopAndAnnounced)
         QObject::connect(&provider, &OrderProvider::changed, [&] { ++changes; });
         QCoro::waitFor(provider.initialize(1));
         ASSERT_TRUE(notifications.isInitialized());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changes >= 2; }, 60000));  // loading, then the first snapshot
+        // The bill is written only once the orders query has answered: the
+        // emulator can miss a write that lands while a query is being set up.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.isFirstLoad(); }, 60000));
+        EXPECT_GE(changes, 3);  // loading, listening, the first snapshot
         clock.clock().advanceMillis(31000);
 
         const HttpResult bill = backend.call("POST", QStringLiteral("orders/quick_bill/"),

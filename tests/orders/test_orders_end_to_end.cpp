@@ -78,6 +78,9 @@ TEST(OrdersEndToEnd, QuickBillAppearsAndTheKitchenTakesItToPaid)
     OrderProvider orders(&db, &calls, &prefs, &sink);
     TableProvider tables(&db, &calls, &prefs);
     QCoro::waitFor(orders.initialize(1));
+    // The bill below is written only once the orders query has answered: the
+    // emulator can miss a write that lands while a query is being set up.
+    ASSERT_TRUE(waitUntil([&] { return !orders.isFirstLoad(); }, 30000));
 
     Navigator nav;
     nav.resize(800, 900);

@@ -127,6 +127,9 @@ protected:
 TEST_F(TablesScreenTest, OwnerSeesTablesLiveAndACardFollowsAnOrderPlacedOnIt)
 {
     await(orders->initialize(1));
+    // The bill below is written only once the orders query has answered: the
+    // emulator can miss a write that lands while a query is being set up.
+    ASSERT_TRUE(waitUntil([&] { return !orders->isFirstLoad(); }));
     TablesScreen *screen = openScreen(true);
     // The screen starts the table holder itself after its first frame.
     ASSERT_TRUE(waitUntil([&] { return screen->cards().size() == 6; })) << screen->cards().size();
