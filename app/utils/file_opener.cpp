@@ -1,6 +1,7 @@
 #include "app/utils/file_opener.h"
 
 #include "app/utils/log.h"
+#include "app/utils/session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -50,7 +51,7 @@ bool DesktopFileOpener::showInFolder(const QString &path)
                                                        QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    const QDBusMessage reply = sessionBusIfAdvertised().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));

@@ -1,6 +1,7 @@
 #include "app/utils/upi_payment.h"
 
 #include "app/services/order_calculation_service.h"
+#include "app/utils/order_calculations.h"
 #include "app/utils/money.h"
 
 namespace quorvel {
@@ -40,13 +41,12 @@ QString UpiPayment::link(const QString &upiId, const QString &payeeName, double 
     return QStringLiteral("upi://pay?") + parts.join(QLatin1Char('&'));
 }
 
-double UpiPayment::amount(const Order &order, const std::vector<OrderItem> &cachedItems)
+double UpiPayment::amount(const Order &order, const QList<OrderItem> &cachedItems)
 {
     // An unsaved bill (id 0) is priced from its stored amounts.
     if (order.id != 0 && !cachedItems.empty())
         return OrderCalculationService::calculateOrderTotals(order, cachedItems).finalAmount;
-    return order.totalAmount + order.taxAmount + order.deliveryCharge - order.discount
-        - static_cast<double>(order.usedCredits);
+    return OrderCalculations::finalAmount(order);
 }
 
 }  // namespace quorvel

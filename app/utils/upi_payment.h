@@ -4,7 +4,7 @@
 #include "app/models/order_item.h"
 
 #include <QString>
-#include <vector>
+#include <QList>
 
 namespace quorvel {
 
@@ -26,7 +26,7 @@ public:
     // What the customer pays: a saved order's totals from its cached items
     // when there are any; otherwise (an unsaved bill, or items not loaded yet) the
     // stored amounts: total + tax + delivery − discount − used credits.
-    static double amount(const Order &order, const std::vector<OrderItem> &cachedItems);
+    static double amount(const Order &order, const QList<OrderItem> &cachedItems);
 };
 
 }  // namespace quorvel

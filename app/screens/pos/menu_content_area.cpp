@@ -777,12 +777,6 @@ QRect MenuContentArea::editRectFor(const QRect &tile) const
     return deleteRectFor(tile).translated(-(kEditButton + 4), 0);
 }
 
-QRect MenuContentArea::editButtonRect(int64_t productId) const
-{
-    const QRect t = tileRect(productId);
-    return t.isNull() || !m_editMode ? QRect() : editRectFor(t);
-}
-
 QRect MenuContentArea::deleteButtonRect(int64_t productId) const
 {
     const QRect t = tileRect(productId);

@@ -85,13 +85,12 @@ public:
 
     // Edit mode: a product whose deletion runs shows a busy delete button.
     void setDeleting(int64_t productId, bool deleting);
-    // The edit and delete buttons of a card in edit mode (viewport
-    // coordinates; empty when not laid out).
-    QRect editButtonRect(int64_t productId) const;
+    bool isDeleting(int64_t productId) const { return m_deleting.contains(productId); }
+    // The delete button of a card in edit mode (viewport coordinates; empty
+    // when not laid out).
     QRect deleteButtonRect(int64_t productId) const;
     // Drag reordering within a category (a long press of 500 ms starts it).
     bool isDragging() const { return m_drag.active; }
-    int dragHoverPlace() const { return m_drag.hover; }
     QSet<int64_t> movedIn(const QString &sectionName) const { return m_moved.value(sectionName); }
     // Saves one category's order when it has moves: every product of the
     // category with the orders 10, 20, 30...; on failure the category goes

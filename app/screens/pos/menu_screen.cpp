@@ -969,7 +969,7 @@ void MenuScreen::openNewProductDialog(const QString &categoryName)
 
 void MenuScreen::deleteProduct(const Product &product)
 {
-    if (m_deleting.contains(product.id))
+    if (m_content->isDeleting(product.id))
         return;
     AppDialog::Spec spec;
     spec.title = QStringLiteral("Delete Product");
@@ -987,7 +987,6 @@ void MenuScreen::deleteProduct(const Product &product)
 QCoro::Task<void> MenuScreen::runDelete(int64_t productId)
 {
     QPointer<MenuScreen> self(this);
-    m_deleting.insert(productId);
     m_content->setDeleting(productId, true);
     QString failure;
     try {
@@ -998,7 +997,6 @@ QCoro::Task<void> MenuScreen::runDelete(int64_t productId)
     }
     if (!self)
         co_return;
-    m_deleting.remove(productId);
     m_content->setDeleting(productId, false);
     SnackBar bar;
     if (failure.isEmpty()) {

@@ -160,7 +160,6 @@ private:
     int m_printerChecks = 0;
 
     std::map<QString, ReorderOperation> m_reorderOperations;
-    QSet<int64_t> m_deleting;
     QList<QString> m_trackedOrder;
     QHash<QString, QSet<int64_t>> m_trackedMoves;
 

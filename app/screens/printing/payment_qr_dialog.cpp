@@ -16,7 +16,6 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/network_image.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -95,13 +94,6 @@ int PaymentQrDialog::qrCardSide(int windowWidth)
     return std::clamp(static_cast<int>(0.4 * windowWidth), 250, 350);
 }
 
-QCoro::Task<void> PaymentQrDialog::loaded()
-{
-    if (m_state != State::Loading)
-        co_return;
-    co_await qCoro(this, &PaymentQrDialog::loadingFinished);
-}
-
 QCoro::Task<void> PaymentQrDialog::loadData()
 {
     QPointer<PaymentQrDialog> self(this);
@@ -116,7 +108,7 @@ QCoro::Task<void> PaymentQrDialog::loadData()
         m_payeeName = (m_sources.organizationName ? m_sources.organizationName() : std::nullopt)
                           .value_or(QStringLiteral("Restaurant"));
         m_logoUrl = m_sources.logoUrl ? m_sources.logoUrl() : std::nullopt;
-        m_amount = UpiPayment::amount(m_order, std::vector<OrderItem>(m_items.begin(), m_items.end()));
+        m_amount = UpiPayment::amount(m_order, m_items);
         if (m_upiId && !m_upiId->isEmpty()) {
             generateQrCode();
             co_return;
@@ -144,8 +136,6 @@ void PaymentQrDialog::showState(State state)
         m_stack->addWidget(page);
         m_stack->setCurrentWidget(page);
     }
-    if (state != State::Loading)
-        emit loadingFinished();
 }
 
 QWidget *PaymentQrDialog::buildLoadingState()

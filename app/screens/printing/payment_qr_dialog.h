@@ -43,15 +43,11 @@ public:
 
     State state() const { return m_state; }
     QString paymentLink() const { return m_link; }
-    std::optional<double> amount() const { return m_amount; }
-    // Resolves when loading has ended (tests).
-    QCoro::Task<void> loaded();
     // The card's side for a window `windowWidth` wide.
     static int qrCardSide(int windowWidth);
 
 signals:
     void closeRequested();
-    void loadingFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
