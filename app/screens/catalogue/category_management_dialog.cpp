@@ -3,6 +3,7 @@
 #include "app/api/failure_text.h"
 #include "app/api/menu_service.h"
 #include "app/models/json_read.h"
+#include "app/models/menu_category.h"
 #include "app/providers/menu_provider.h"
 #include "app/theme/app_colors.h"
 #include "app/widgets/app_dialog.h"
@@ -55,23 +56,10 @@ void clearLayout(QLayout *layout)
 
 const QString kDuplicate = QStringLiteral("A category with this name already exists. Please choose a different name.");
 
-int64_t idOf(const Json &c)
-{
-    const Json *id = json_read::find(c, "id");
-    return id && id->is_number_integer() ? id->get<int64_t>() : 0;
-}
-
-QString nameOf(const Json &c)
-{
-    const Json *n = json_read::find(c, "category_name");
-    return n && n->is_string() ? toQString(n->get<std::string>()) : QString();
-}
-
-int64_t orderOf(const Json &c)
-{
-    const Json *o = json_read::find(c, "order");
-    return o && o->is_number_integer() ? o->get<int64_t>() : 0;
-}
+// A category without a readable id counts as id 0 here.
+int64_t idOf(const Json &c) { return menu_category::idOf(c).value_or(0); }
+using menu_category::nameOf;
+using menu_category::orderOf;
 
 QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &name, QWidget *parent)
 {

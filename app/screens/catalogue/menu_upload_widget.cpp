@@ -2,6 +2,7 @@
 
 #include "app/providers/menu_provider.h"
 #include "app/providers/menu_upload_provider.h"
+#include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
@@ -14,7 +15,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -212,14 +212,7 @@ void MenuUploadWidget::rebuild()
     m_gstLine = nullptr;
     // The widgets may be the sender of the signal being handled: they leave
     // the tree now and are deleted afterwards.
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    ReportWidgets::discardAll(m_body);
     m_shownFace = face();
     switch (m_shownFace) {
     case Face::Empty:

@@ -9,15 +9,12 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QVBoxLayout;
 
 namespace quorvel {
 
 class MenuProvider;
 class MenuUploadProvider;
-class ToggleSwitch;
 
 // Fills the catalogue from photos of a printed menu: pick up to ten photos,
 // say whether the prices include tax and which GST applies, start the import
@@ -63,7 +60,6 @@ private:
     QVBoxLayout *m_body = nullptr;
     QLabel *m_gstLine = nullptr;
     Face m_shownFace = Face::Empty;
-    bool m_built = false;
 };
 
 }  // namespace quorvel

@@ -155,13 +155,7 @@ QList<int64_t> categoryIdsWithCreated(const ProductFormState &state)
 
 Json changedProductData(const ProductFormState &state)
 {
-    Json current = Json::object();
-    current["product_name"] = toStdString(state.name.trimmed());
-    current["description"] = toStdString(state.description.trimmed());
-    current["food_type"] = toStdString(state.foodType);
-    current["is_featured_product"] = state.featured;
-    current["is_available"] = state.available;
-    current["category_ids"] = idList(state.selectedCategoryIds);
+    Json current = createProductData(state, state.selectedCategoryIds);
 
     Json changes = Json::object();
     for (auto it = state.originalData.begin(); it != state.originalData.end(); ++it) {

@@ -3,10 +3,12 @@
 #include "app/api/failure_text.h"
 #include "app/api/menu_management_service.h"
 #include "app/models/json_read.h"
+#include "app/models/menu_category.h"
 #include "app/providers/menu_provider.h"
 #include "app/root_view.h"
 #include "app/app_scope.h"
 #include "app/screens/pos/menu_screen.h"
+#include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
@@ -89,12 +91,6 @@ QColor foodColor(const QString &type)
     return AppColors::success();
 }
 
-QString nameOf(const Json &category)
-{
-    const Json *n = json_read::find(category, "category_name");
-    return n && n->is_string() ? toQString(n->get<std::string>()) : QString();
-}
-
 struct CategoryEntry {
     bool isNew = false;
     int64_t id = 0;
@@ -109,15 +105,12 @@ QList<CategoryEntry> categoryEntries(const QList<Json> &categories, const Produc
     QList<CategoryEntry> out;
     QSet<QString> names;
     for (const Json &c : categories) {
-        const Json *n = json_read::find(c, "category_name");
-        const Json *id = json_read::find(c, "id");
-        if (!n || !n->is_string() || !id || !id->is_number_integer())
-            continue;
-        const QString name = toQString(n->get<std::string>());
-        if (names.contains(name))
+        const QString name = menu_category::nameOf(c);
+        const std::optional<int64_t> id = menu_category::idOf(c);
+        if (name.isEmpty() || !id || names.contains(name))
             continue;
         names.insert(name);
-        out.push_back({false, id->get<int64_t>(), QString(), name});
+        out.push_back({false, *id, QString(), name});
     }
     for (const NewCategory &c : state.newCategories)
         out.push_back({true, 0, c.tempId, c.name});
@@ -461,14 +454,7 @@ QWidget *ProductEditDialog::buildVariantSection()
 
 void ProductEditDialog::rebuildVariantCards()
 {
-    while (QLayoutItem *item = m_variantCards->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    ReportWidgets::discardAll(m_variantCards);
     const auto &portions = m_state->currentPortions;
     QList<int> order;
     for (int pass = 0; pass < 2; ++pass) {
@@ -790,7 +776,7 @@ QCoro::Task<void> ProductEditDialog::addNewCategory(QString name)
     const QString lower = name.toLower();
     bool duplicate = false;
     for (const Json &c : m_categories)
-        duplicate = duplicate || nameOf(c).toLower() == lower;
+        duplicate = duplicate || menu_category::nameOf(c).toLower() == lower;
     for (const NewCategory &c : m_state->newCategories)
         duplicate = duplicate || c.name.toLower() == lower;
     if (duplicate) {
