@@ -1,29 +1,23 @@
 #include "app/services/pdf_report_service.h"
 
+#include "app/screens/reports/report_rules.h"
+#include "app/services/organization_logo_loader.h"
 #include "app/utils/clock.h"
 #include "app/utils/file_opener.h"
 #include "app/utils/format_date_range.h"
 #include "app/utils/log.h"
 #include "app/utils/money.h"
+#include "app/utils/pdf_page.h"
 #include "app/utils/storage_manager.h"
 #include "app/utils/user_folders.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroNetworkReply>
-#include <QDir>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-#include <QUrl>
 
-#include <chrono>
 #include <map>
 #include <cmath>
 #include <stdexcept>
@@ -34,23 +28,13 @@ namespace {
 
 constexpr double kMargin = 24;
 constexpr double kCellPadding = 8;
-constexpr int kLogoTimeoutMs = 10'000;
-constexpr qint64 kLogoMaxBytes = 16 * 1024 * 1024;
 
 const QColor kBlue = QColor::fromRgb(0x1565C0);
 const QColor kDarkGrey = QColor::fromRgb(0x616161);
 const QColor kGrey = QColor::fromRgb(0x757575);
 const QColor kLine = QColor::fromRgb(0xE0E0E0);
 
-QFont pointFont(double points, bool bold)
-{
-    // Roboto: Inter swaps ":" and "-" for contextual forms that PDF text
-    // readers cannot map back to characters.
-    QFont f(QStringLiteral("Roboto"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using pdf_page::pointFont;
 
 QString rs(double value)
 {
@@ -129,11 +113,13 @@ void drawHeader(PageCursor &c, const QString &organizationName, const std::optio
     c.y = box.bottom();
 }
 
-void drawSummary(PageCursor &c, const PdfReportService::Summary &s)
+// The figures over every order given (cancelled ones included), as the
+// report screen shows them.
+void drawSummary(PageCursor &c, const ReportRules::Summary &s)
 {
     const QFont titleFont = pointFont(16, true), valueFont = pointFont(18, true), labelFont = pointFont(10, false);
-    const QStringList values{rs(s.totalRevenue), QString::number(s.totalOrders), rs(s.averageOrderValue),
-                             QString::number(s.totalItems)};
+    const QStringList values{rs(s.revenue), QString::number(s.orderCount), rs(s.averageOrderValue),
+                             QString::number(s.itemCount)};
     const QStringList labels{QStringLiteral("Total Revenue"), QStringLiteral("Total Orders"), QStringLiteral("Avg Order Value"),
                              QStringLiteral("Total Items")};
     const double titleH = c.textHeight(titleFont, QStringLiteral("Summary"), c.width());
@@ -212,46 +198,11 @@ QCoro::Task<std::optional<QImage>> fetchLogo()
     const std::optional<QString> address = StorageManager::instance().getOrganizationLogo();
     if (!address || address->isEmpty())
         co_return std::nullopt;
-    const QUrl url(*address);
-    if (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https"))
-        co_return std::nullopt;
     QNetworkAccessManager network;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kLogoTimeoutMs);
-    QNetworkReply *reply = network.get(request);
-    const bool finished = co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(kLogoTimeoutMs));
-    std::unique_ptr<QNetworkReply> owned(reply);
-    if (!finished) {
-        reply->abort();
-        co_return std::nullopt;
-    }
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        co_return std::nullopt;
-    const QByteArray bytes = reply->read(kLogoMaxBytes + 1);
-    if (bytes.size() > kLogoMaxBytes)
-        co_return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
-    if (image.isNull())
-        co_return std::nullopt;
-    co_return image;
+    co_return co_await OrganizationLogoLoader::load(network, *address);
 }
 
 }  // namespace
-
-PdfReportService::Summary PdfReportService::summarize(const std::vector<Order> &orders)
-{
-    Summary s;
-    for (const Order &o : orders) {
-        s.totalRevenue += o.finalAmount;
-        s.totalItems += o.itemsCount.value_or(0);
-    }
-    s.totalOrders = static_cast<int>(orders.size());
-    s.averageOrderValue = orders.empty() ? 0 : s.totalRevenue / static_cast<double>(orders.size());
-    return s;
-}
 
 std::vector<int> PdfReportService::pageRuns(int orderCount)
 {
@@ -296,17 +247,14 @@ QByteArray PdfReportService::renderReport(const std::vector<Order> &orders, cons
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setTitle(QStringLiteral("Sales Report"));
-    writer.setCreator(QStringLiteral("Quorvel"));
-    writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    pdf_page::prepareA4(writer, QStringLiteral("Sales Report"));
     QPainter painter(&writer);
     if (!painter.isActive())
         throw std::runtime_error("the PDF could not be started");
     painter.setRenderHint(QPainter::Antialiasing, true);
     PageCursor c(writer, painter);
 
-    const Summary summary = summarize(orders);
+    const ReportRules::Summary summary = ReportRules::summarize(orders);
     const std::vector<double> widths = columnWidths(c.width());
     const QFont headFont = pointFont(10, true), cellFont = pointFont(9, false);
     const QString range = formatDateRange(start.startOfDay(), end.startOfDay());
@@ -364,12 +312,7 @@ QCoro::Task<QString> PdfReportService::generateSalesReport(const std::vector<Ord
     }
     const QDateTime now = Clock::current().nowDateTime().toLocalTime();
     const QByteArray pdf = renderReport(orders, organizationName, logo, start, end, now);
-    const QString folder = UserFolders::savedDocumentsFolder();
-    const QString path = QDir(folder).filePath(fileName(now));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw std::runtime_error((file.errorString() + QStringLiteral(" (") + path + QStringLiteral(")")).toStdString());
-    co_return path;
+    co_return UserFolders::saveDocument(pdf, fileName(now));
 }
 
 void PdfReportService::openPdf(const QString &path)

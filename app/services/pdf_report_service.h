@@ -19,14 +19,6 @@ class PdfReportService {
 public:
     PdfReportService() = delete;
 
-    // The figures over every order given (cancelled ones included).
-    struct Summary {
-        double totalRevenue = 0;
-        int totalOrders = 0;
-        double averageOrderValue = 0;
-        qint64 totalItems = 0;
-    };
-    static Summary summarize(const std::vector<Order> &orders);
     // How many orders each page lists: 15 on the first, 26 on each further one.
     static std::vector<int> pageRuns(int orderCount);
     // The six cells of an order's row ("#id", customer or "Walk-in", "MMM dd",

@@ -1,36 +1,19 @@
 #include "app/services/table_qr_sheet.h"
 
+#include "app/utils/pdf_page.h"
 #include "app/utils/user_folders.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <stdexcept>
 
 namespace quorvel {
 
-namespace {
-
-// Fonts in points on a 72 dpi page: one unit is one point.
-QFont pointFont(double points, bool bold)
-{
-    // Roboto: Inter swaps ":" and "-" for contextual forms that PDF text
-    // readers cannot map back to characters.
-    QFont f(QStringLiteral("Roboto"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-}  // namespace
+using pdf_page::pointFont;
 
 QString TableQrSheet::content(const QString &dineInBaseUrl, const QString &organizationSlug, const Table &table)
 {
@@ -55,10 +38,7 @@ QByteArray TableQrSheet::generatePdf(const QString &tableNumber, const std::opti
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setTitle(QStringLiteral("Table %1 QR Code").arg(tableNumber));
-    writer.setCreator(QStringLiteral("Quorvel"));
-    writer.setResolution(72);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    pdf_page::prepareA4(writer, QStringLiteral("Table %1 QR Code").arg(tableNumber));
     QPainter p(&writer);
     if (!p.isActive())
         throw std::runtime_error("the PDF page could not be drawn");
@@ -120,14 +100,7 @@ QByteArray TableQrSheet::generatePdf(const QString &tableNumber, const std::opti
 
 QString TableQrSheet::save(const QByteArray &bytes, const QString &fileName)
 {
-    const QString folder = UserFolders::savedDocumentsFolder();
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error(("cannot create " + folder).toStdString());
-    const QString path = QDir(folder).filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error((file.errorString() + QStringLiteral(" (") + path + QStringLiteral(")")).toStdString());
-    return path;
+    return UserFolders::saveDocument(bytes, fileName);
 }
 
 }  // namespace quorvel

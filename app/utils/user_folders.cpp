@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <stdexcept>
 
 namespace quorvel {
 
@@ -21,6 +24,15 @@ bool usable(const QString &folder)
 }
 
 }  // namespace
+
+QString UserFolders::saveDocument(const QByteArray &bytes, const QString &fileName)
+{
+    const QString path = QDir(savedDocumentsFolder()).filePath(fileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error((file.errorString() + QStringLiteral(" (") + path + QStringLiteral(")")).toStdString());
+    return path;
+}
 
 QString UserFolders::savedDocumentsFolder()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace quorvel {
@@ -12,6 +13,9 @@ public:
     UserFolders() = delete;
 
     static QString savedDocumentsFolder();
+    // Writes `bytes` as `fileName` in savedDocumentsFolder() (whole or not at
+    // all) and answers its path; throws std::runtime_error when it cannot.
+    static QString saveDocument(const QByteArray &bytes, const QString &fileName);
 
     // `text` made safe as part of a file name: path separators, characters
     // that file systems reserve ("\\/:*?\"<>|") and control characters become

@@ -5,6 +5,7 @@
 #include "app/screens/printing/table_qr_dialog.h"
 #include "app/services/table_qr_sheet.h"
 #include "app/utils/file_opener.h"
+#include "tests/support/recording_file_opener.h"
 #include "app/utils/qr_code.h"
 #include "app/utils/upi_payment.h"
 #include "app/utils/user_folders.h"
@@ -80,22 +81,6 @@ public:
 private:
     QString m_dir;
     QByteArray m_oldHome, m_oldConfig;
-};
-
-class RecordingOpener : public FileOpener {
-public:
-    bool openFile(const QString &path) override
-    {
-        opened << path;
-        return answer;
-    }
-    bool showInFolder(const QString &path) override
-    {
-        shown << path;
-        return true;
-    }
-    bool answer = true;
-    QStringList opened, shown;
 };
 
 }  // namespace
@@ -244,8 +229,7 @@ TEST(TableQr, ContentAndSafeFileNames)
 TEST(TableQr, SavedSheetCarriesTheTableAndAReadableCode)
 {
     ScratchHome home;
-    RecordingOpener opener;
-    FileOpener::setInstance(&opener);
+    RecordingFileOpener opener;
     Table t;
     t.id = 42;
     t.tableNumber = QStringLiteral("05");
@@ -276,7 +260,6 @@ TEST(TableQr, SavedSheetCarriesTheTableAndAReadableCode)
     EXPECT_TRUE(decoded->text.endsWith(QStringLiteral("green-leaf/T5")));
     FileOpener::openOrReveal(first);
     EXPECT_EQ(opener.opened, QStringList{first});
-    FileOpener::setInstance(nullptr);
 }
 
 TEST(TableQr, SheetWithoutCaptureSaysQrCodeAndFallsBackToDocuments)

@@ -18,6 +18,7 @@
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
 #include "tests/providers/provider_test_support.h"
+#include "tests/support/recording_file_opener.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -345,8 +346,7 @@ TEST_F(ExpensesScreenTest, ReceiptViewerDownloadsIntoDownloads)
     viewer.zoomBy(2);
     EXPECT_DOUBLE_EQ(viewer.zoom(), fitted * 2);
 
-    QString opened;
-    ReceiptViewerScreen::setFileOpener([&](const QString &path) { opened = path; });
+    RecordingFileOpener opener;
     sharedBackend().clearRequests();
     std::optional<std::pair<bool, QString>> outcome;
     QObject::connect(&viewer, &ReceiptViewerScreen::downloadFinished,
@@ -367,7 +367,7 @@ TEST_F(ExpensesScreenTest, ReceiptViewerDownloadsIntoDownloads)
             ++mediaGets;
     EXPECT_LE(mediaGets, 1);
     EXPECT_TRUE(viewer.snackBars()->triggerAction());
-    EXPECT_EQ(opened, QDir(downloads).filePath(files.front()));
+    EXPECT_EQ(opener.opened, QStringList{QDir(downloads).filePath(files.front())});
 
     // A missing picture: nothing written, the exact message.
     ReceiptViewerScreen missing(receiptUrl + QStringLiteral("-gone.png"));
@@ -391,7 +391,6 @@ TEST_F(ExpensesScreenTest, ReceiptViewerDownloadsIntoDownloads)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->first);
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 1);
-    ReceiptViewerScreen::setFileOpener([](const QString &) {});
 }
 
 #include "app/screens/expenses/expense_form_screen.h"

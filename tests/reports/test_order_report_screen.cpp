@@ -17,6 +17,7 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/snack_bar_host.h"
 #include "tests/providers/provider_test_support.h"
+#include "tests/support/recording_file_opener.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -378,10 +379,9 @@ TEST_F(OrderReportScreenTest, PdfActionWithAndWithoutOrders)
     EXPECT_TRUE(waitUntil([&] { return ModalOverlay::openOverlays(screen.get()).isEmpty(); }));
     if (!saved.isEmpty()) {
         EXPECT_EQ(lastMessage(), QStringLiteral("Report generated successfully!"));
-        QString opened;
-        screen->setPdfOpener([&](const QString &path) { opened = path; });
+        RecordingFileOpener opener;
         EXPECT_TRUE(screen->snackBars()->triggerAction());
-        EXPECT_EQ(opened, saved);
+        EXPECT_EQ(opener.opened, QStringList{saved});
         QFile::remove(saved);
     }
 }

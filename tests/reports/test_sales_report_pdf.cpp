@@ -1,4 +1,5 @@
 // The sales report PDF read back with poppler.
+#include "app/screens/reports/report_rules.h"
 #include "app/services/pdf_report_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
@@ -81,12 +82,13 @@ TEST(SalesReportPdf, FiguresRowsAndTheDateRange)
 {
     std::vector<Order> list{order(7, 1234.5, QStringLiteral("अनिल (Anil)"), 3),
                             order(8, 65.125, std::nullopt, std::nullopt, QStringLiteral("cancelled"))};
-    const auto summary = PdfReportService::summarize(list);
-    EXPECT_DOUBLE_EQ(summary.totalRevenue, 1299.625);
-    EXPECT_EQ(summary.totalOrders, 2);
-    EXPECT_EQ(summary.totalItems, 3);
-    EXPECT_EQ(PdfReportService::summarize({order(1, 99.5)}).averageOrderValue, 99.5);
-    EXPECT_EQ(PdfReportService::summarize({}).averageOrderValue, 0);
+    // The PDF's summary box shows the report screen's figures.
+    const auto summary = ReportRules::summarize(list);
+    EXPECT_DOUBLE_EQ(summary.revenue, 1299.625);
+    EXPECT_EQ(summary.orderCount, 2);
+    EXPECT_EQ(summary.itemCount, 3);
+    EXPECT_EQ(ReportRules::summarize({order(1, 99.5)}).averageOrderValue, 99.5);
+    EXPECT_EQ(ReportRules::summarize({}).averageOrderValue, 0);
 
     const QStringList texts = pagesOf(list);
     ASSERT_EQ(texts.size(), 1);

@@ -4,6 +4,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/utils/clock.h"
+#include "app/utils/file_opener.h"
 #include "app/utils/log.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -37,14 +37,6 @@ namespace quorvel {
 
 namespace {
 enum Body { kLoading = 0, kImage = 1, kFailed = 2 };
-
-std::function<void(const QString &)> &fileOpener()
-{
-    static std::function<void(const QString &)> opener = [](const QString &path) {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {path});
-    };
-    return opener;
-}
 
 bool isWebAddress(const QUrl &url)
 {
@@ -78,11 +70,6 @@ protected:
     }
 };
 }  // namespace
-
-void ReceiptViewerScreen::setFileOpener(std::function<void(const QString &)> opener)
-{
-    fileOpener() = std::move(opener);
-}
 
 ReceiptViewerScreen::ReceiptViewerScreen(const QString &receiptUrl, QWidget *parent)
     : QWidget(parent), m_url(receiptUrl), m_network(new QNetworkAccessManager(this))
@@ -328,7 +315,7 @@ void ReceiptViewerScreen::finishDownload(bool ok, const QString &message, const 
         bar.background = QColor::fromRgba(0xFF4CAF50);
         bar.durationMs = 24 * 3600 * 1000;  // stays until dismissed or used
         bar.actionLabel = QStringLiteral("Open");
-        bar.onAction = [file] { fileOpener()(file); };
+        bar.onAction = [file] { FileOpener::instance().openFile(file); };
     } else {
         bar.message = QStringLiteral("Failed to download image: ") + message;
         bar.background = QColor::fromRgba(0xFFF44336);

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 
 class QGraphicsView;
 class QGraphicsScene;
@@ -46,8 +45,6 @@ public:
     // The folder downloads go to: Downloads (created when missing), else
     // Documents. Empty when neither can be named.
     static QString downloadFolder();
-    // Opens a saved file with the desktop's default application (replaced by tests).
-    static void setFileOpener(std::function<void(const QString &)> opener);
 
 signals:
     void downloadFinished(bool ok, const QString &message);

@@ -288,12 +288,8 @@ QCoro::Task<void> OrderReportScreen::loadReport(int page, bool reuseRange)
     try {
         OrderService service;
         Json answer = co_await service.getOrdersReport(start, end, page);
-        if (!self)
+        if (!self || superseded(generation))
             co_return;
-        if (generation != m_loadGeneration) {
-            ++m_droppedReplies;
-            co_return;
-        }
         parsing = true;
         shown = ReportRules::readPage(answer);
         parsing = false;
@@ -307,12 +303,8 @@ QCoro::Task<void> OrderReportScreen::loadReport(int page, bool reuseRange)
                     continue;
                 }
                 Json more = co_await service.getOrdersReport(start, end, p);
-                if (!self)
+                if (!self || superseded(generation))
                     co_return;
-                if (generation != m_loadGeneration) {
-                    ++m_droppedReplies;
-                    co_return;
-                }
                 parsing = true;
                 ReportRules::Page other = ReportRules::readPage(more);
                 parsing = false;
@@ -324,12 +316,8 @@ QCoro::Task<void> OrderReportScreen::loadReport(int page, bool reuseRange)
         failure = failure_text::textOf(std::current_exception());
         shown.reset();
     }
-    if (!self)
+    if (!self || superseded(generation))
         co_return;
-    if (generation != m_loadGeneration) {
-        ++m_droppedReplies;
-        co_return;
-    }
 
     if (shown) {
         m_totalPages = shown->totalPages;
@@ -354,6 +342,14 @@ QCoro::Task<void> OrderReportScreen::loadReport(int page, bool reuseRange)
     emit ordersSettled();
 }
 
+bool OrderReportScreen::superseded(uint64_t generation)
+{
+    if (generation == m_loadGeneration)
+        return false;
+    ++m_droppedReplies;
+    return true;
+}
+
 void OrderReportScreen::applySorting()
 {
     ReportRules::sortOrders(m_pageOrders, m_sortKey, m_ascending);
@@ -370,8 +366,7 @@ void OrderReportScreen::chooseSortKey(const QString &key)
         m_sortKey = key;
         m_ascending = false;
     }
-    applySorting();
-    m_summary = ReportRules::summarize(m_rangeOrders);
+    applySorting();  // the figures do not depend on the order
     renderOrders();
 }
 
@@ -472,14 +467,7 @@ QCoro::Task<void> OrderReportScreen::generatePdf()
         bar.actionLabel = QStringLiteral("Open");
         bar.actionColor = Qt::white;
         const QString saved = *path;
-        bar.onAction = [self, saved] {
-            if (!self)
-                return;
-            if (self->m_pdfOpener)
-                self->m_pdfOpener(saved);
-            else
-                PdfReportService::openPdf(saved);
-        };
+        bar.onAction = [saved] { PdfReportService::openPdf(saved); };
         snackBars()->show(bar);
         emit pdfSaved(saved);
     } else {

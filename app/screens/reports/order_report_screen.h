@@ -87,8 +87,6 @@ public:
     void chooseSortKey(const QString &key);
     void showSortOptions();
     void downloadReport();
-    // Opens a saved PDF; PdfReportService::openPdf unless replaced.
-    void setPdfOpener(std::function<void(const QString &)> opener) { m_pdfOpener = std::move(opener); }
 
 signals:
     // A load of the Orders tab ended (applied, failed or refused).
@@ -104,6 +102,9 @@ private:
     QCoro::Task<void> loadExpenseReport();
     QCoro::Task<void> generatePdf();
     void loadCurrentTab();
+    // True (counting the reply as dropped) when a newer load started after
+    // the one numbered `generation`.
+    bool superseded(uint64_t generation);
     void applySorting();
     void warn(const QString &message);
     void renderHeader();
@@ -132,7 +133,6 @@ private:
     int m_droppedReplies = 0;
     bool m_expensesLoadedOnce = false;
     bool m_generating = false;
-    std::function<void(const QString &)> m_pdfOpener;
 
     QTabBar *m_tabBar = nullptr;
     QPushButton *m_downloadButton = nullptr;
