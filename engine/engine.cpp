@@ -4,7 +4,6 @@
 #include "quorvel/product_info.h"
 
 #include <QFileInfo>
-#include <QImage>
 #include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -20,8 +20,6 @@ HostWindow::HostWindow(EngineProject project) : m_project(std::move(project)) {}
 HostWindow::~HostWindow()
 {
     destroyNativeWindow();
-    if (m_libraryLoader.joinable())
-        m_libraryLoader.join();
 }
 
 bool HostWindow::onWindowCreated()
@@ -49,7 +47,7 @@ bool HostWindow::onWindowCreated()
         // What the plug-ins are built on is loaded now, beside the UI thread,
         // rather than before the window could show.
         if (!m_libraryLoader.joinable())
-            m_libraryLoader = std::thread(LoadPluginLibraries);
+            m_libraryLoader = std::jthread(LoadPluginLibraries);
     });
     // The application runs after its plug-ins are registered, on the next
     // turn of the event loop; its first mounted frame shows the window.

@@ -34,7 +34,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     QWidget *m_view = nullptr;
     // Loads the plug-ins' own libraries once the window shows.
-    std::thread m_libraryLoader;
+    std::jthread m_libraryLoader;  // declared last: joined before the rest goes
 };
 
 }  // namespace quorvel::host

@@ -4,7 +4,6 @@
 #include "host/plugins/plugin_library.h"
 
 #include <QDebug>
-#include <QPointer>
 
 namespace quorvel::host {
 
@@ -31,11 +30,7 @@ IDocumentDatabase *LazyDocumentDatabase::client()
 {
     if (m_client)
         return m_client.get();
-    using Factory = IDocumentDatabase *(*)();
-    const auto create = reinterpret_cast<Factory>(m_library.factory());
-    if (!create)
-        return nullptr;
-    m_client.reset(create());
+    m_client = m_library.create<IDocumentDatabase>();
     if (m_client && m_settings)
         m_client->configure(*m_settings);
     return m_client.get();

@@ -28,10 +28,9 @@ public:
     void getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError) override;
     void enableNetwork() override;
 
+private:
     // The client behind, loading its library first; null when it cannot be.
     IDocumentDatabase *client();
-
-private:
     void failLater(QObject *context, const ErrorHandler &onError) const;
 
     PluginLibrary &m_library;

@@ -13,11 +13,8 @@ LazyPrintersPlugin::~LazyPrintersPlugin() = default;
 PrintersPlugin *LazyPrintersPlugin::client()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_client) {
-        using Factory = PrintersPlugin *(*)();
-        if (const auto create = reinterpret_cast<Factory>(m_library.factory()))
-            m_client.reset(create());
-    }
+    if (!m_client)
+        m_client = m_library.create<PrintersPlugin>();
     return m_client.get();
 }
 
@@ -26,11 +23,7 @@ QFuture<T> LazyPrintersPlugin::unavailable() const
 {
     const QString message = QStringLiteral("The printers could not be reached: ") + m_library.errorString();
     qWarning().noquote() << "❌" << message;
-    QFutureInterface<T> f;
-    f.reportStarted();
-    f.reportException(PrinterError(message));
-    f.reportFinished();
-    return f.future();
+    return QtFuture::makeExceptionalFuture<T>(PrinterError(message));
 }
 
 QFuture<QStringList> LazyPrintersPlugin::getAvailablePrinters()

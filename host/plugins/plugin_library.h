@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <mutex>
 
 namespace quorvel::host {
@@ -24,6 +25,14 @@ public:
     // when it cannot be loaded, with errorString() saying why.
     QFunctionPointer factory();
     QString errorString() const;
+    // A new plug-in made by the library's factory (a `T *(*)()`); null when
+    // the library cannot be loaded.
+    template <typename T>
+    std::unique_ptr<T> create()
+    {
+        const auto make = reinterpret_cast<T *(*)()>(factory());
+        return std::unique_ptr<T>(make ? make() : nullptr);
+    }
 
     // The plugins folder beside the running executable.
     static QString defaultFolder();
