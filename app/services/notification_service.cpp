@@ -123,8 +123,7 @@ QCoro::Task<void> NotificationService::initialize()
     // take seconds to answer (speech-dispatcher lists every voice first), and
     // the notifications, and the start-up behind them, must not wait that
     // long. Each announcement waits for the set-up itself.
-    auto speechSetUp = m_speech.initialize();
-    Q_UNUSED(speechSetUp);
+    QCoro::connect(m_speech.initialize(), this, [] {});
     m_initialized = true;
     m_initializedAt = now();
     m_initializing = false;
@@ -235,11 +234,13 @@ QCoro::Task<void> NotificationService::sendOrderNotification(Order order)
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Desktop order notification error: %1").arg(describe(e)));
     }
-    if (isOrderRecentEnoughToAnnounce(order))
-        co_await m_speech.announceNewOrder(order);
+    // Recorded before the announcement, which may wait seconds for speech to
+    // be set up: the start-up limit and the quiet windows count this order now.
     m_lastNotification[order.id] = now();
     if (m_startupPhase)
         ++m_startupCount;
+    if (isOrderRecentEnoughToAnnounce(order))
+        co_await m_speech.announceNewOrder(order);
 }
 
 // ---- new items
@@ -326,13 +327,14 @@ QCoro::Task<void> NotificationService::sendBatchedItemNotification(int64_t order
     m_pendingItems.erase(pending);
     if (isInCooldownPeriod(orderId))
         co_return;
+    // Recorded before showing, whose announcement may wait for speech set-up.
+    m_lastNotification[orderId] = now();
     std::exception_ptr failure;
     try {
         co_await showItems(items, order);
     } catch (...) {
         failure = std::current_exception();
     }
-    m_lastNotification[orderId] = now();
     if (failure)
         std::rethrow_exception(failure);
 }

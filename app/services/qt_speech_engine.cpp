@@ -79,7 +79,7 @@ void QtSpeechEngine::shutdown()
     if (g_holder == this)
         g_holder = nullptr;
     if (m_state == State::SettingUp) {
-        m_state = State::Failed;
+        m_state = State::Idle;
         m_failure = QStringLiteral("speech was shut down while it was being set up");
         emit setUpFinished();
     }
@@ -162,8 +162,12 @@ void QtSpeechEngine::startSetUp()
                 }
                 speech->setLocale(current);
                 speech->setVoice(currentVoice);
-                QObject::connect(speech.get(), &QTextToSpeech::stateChanged, context, [this](QTextToSpeech::State state) {
-                    QMetaObject::invokeMethod(this, [this, state] { onStateChanged(state); }, Qt::QueuedConnection);
+                // A state reported by a backend that a newer set-up replaced
+                // is not this engine's any more.
+                QObject::connect(speech.get(), &QTextToSpeech::stateChanged, context, [this, generation](QTextToSpeech::State state) {
+                    QMetaObject::invokeMethod(
+                        this, [this, state, generation] { if (generation == m_generation) onStateChanged(state); },
+                        Qt::QueuedConnection);
                 });
                 result.engine = engine;
                 result.locales = locales;
@@ -186,7 +190,7 @@ void QtSpeechEngine::finishSetUp(const SetUpResult &result, int generation)
     for (const QString &warning : result.warnings)
         log::warning(warning);
     if (!result.failure.isEmpty()) {
-        m_state = State::Failed;
+        m_state = State::Idle;  // the next announcement tries again
         m_failure = result.failure;
     } else {
         m_state = State::Ready;

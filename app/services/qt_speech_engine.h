@@ -67,7 +67,7 @@ signals:
     void setUpFinished();
 
 private:
-    enum class State { Idle, SettingUp, Ready, Failed };
+    enum class State { Idle, SettingUp, Ready };
     struct Backend;
     struct SetUpResult;
 

@@ -5,7 +5,9 @@
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 
+#include <QCoro/QCoroFuture>
 #include <QMap>
+#include <QPromise>
 
 namespace quorvel {
 
@@ -30,6 +32,14 @@ QCoro::Task<void> TextToSpeechService::initialize()
 {
     if (m_initialized)
         co_return;
+    if (m_settingUp) {
+        const QFuture<void> running = *m_settingUp;
+        co_await running;
+        co_return;
+    }
+    QPromise<void> setUp;
+    setUp.start();
+    m_settingUp = setUp.future();
     try {
         co_await m_settings.initialize();
         // A choice of English (US) lasts until the next start.
@@ -45,6 +55,8 @@ QCoro::Task<void> TextToSpeechService::initialize()
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Speech could not be set up: %1").arg(describe(e)));
     }
+    m_settingUp.reset();
+    setUp.finish();
 }
 
 QCoro::Task<void> TextToSpeechService::loadAndApplySettings()

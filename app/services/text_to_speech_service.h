@@ -6,6 +6,7 @@
 #include "app/utils/timestamp.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QSet>
 #include <optional>
 #include <vector>
@@ -74,6 +75,9 @@ private:
     SpeechEngine &m_engine;
     TTSSettingsService m_settings;
     bool m_initialized = false;
+    // Finishes when the set-up under way ends: later callers wait for it
+    // rather than set up again.
+    std::optional<QFuture<void>> m_settingUp;
     QSet<int64_t> m_announcedOrders;
     std::optional<Timestamp> m_lastAnnouncement;
 };

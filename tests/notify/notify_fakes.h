@@ -3,7 +3,9 @@
 #include "app/services/desktop_notifier.h"
 #include "app/services/speech_engine.h"
 
+#include <QCoro/QCoroTimer>
 #include <QStringList>
+#include <chrono>
 #include <vector>
 
 namespace quorvel::test {
@@ -58,9 +60,10 @@ public:
     QCoro::Task<void> initialize() override
     {
         ++initializeCalls;
+        if (initializeDelayMs > 0)  // as a speech service that answers late
+            co_await QCoro::sleepFor(std::chrono::milliseconds(initializeDelayMs));
         if (failInitialize)
             throw std::runtime_error("no speech engine");
-        co_return;
     }
     bool setLanguage(const QString &code) override
     {
@@ -91,6 +94,7 @@ public:
     QStringList spoken;
     QString language;
     bool failInitialize = false;
+    int initializeDelayMs = 0;
     int initializeCalls = 0;
 };
 

@@ -113,6 +113,25 @@ TEST_F(SpeechServiceTest, GapDropsAndOrdersAreSpokenOnce)
     EXPECT_EQ(engine.spoken.size(), 2);
 }
 
+TEST_F(SpeechServiceTest, AnnouncementsDuringSetUpWaitForTheOneSetUp)
+{
+    // What one set-up applies to the engine.
+    RecordingSpeechEngine alone;
+    TextToSpeechService once(alone, store);
+    runVoid(once.initialize());
+
+    engine.initializeDelayMs = 50;
+    TextToSpeechService speech(engine, store);
+    QCoro::Task<void> first = speech.announceNewOrder(order(1));
+    QCoro::Task<void> second = speech.announceNewOrder(order(2));  // arrives while speech is being set up
+    runVoid(std::move(first));
+    runVoid(std::move(second));
+    EXPECT_TRUE(speech.isInitialized());
+    EXPECT_EQ(engine.initializeCalls, 1);
+    EXPECT_EQ(engine.applied, alone.applied);  // the settings applied once
+    EXPECT_EQ(engine.spoken.size(), 1);  // the second order falls within the 2 s gap
+}
+
 TEST_F(SpeechServiceTest, StoredEnglishUsIsResetToHindiAtStart)
 {
     ASSERT_TRUE(save("tts_language", QStringLiteral("en-US")));
