@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
+#include "app/widgets/button_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVarian
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     for (const Button &b : spec.buttons) {
-        auto *button = new QPushButton(b.label, card);
+        auto *button = new QPushButton(literalButtonText(b.label), card);
         button->setObjectName(QStringLiteral("dialogButton"));
         if (!b.filled)
             button->setProperty("kind", QStringLiteral("text"));

@@ -214,6 +214,11 @@ TEST_F(EditModeTest, AFailedSaveShowsWhyAndPutsTheCategoryBack)
 
 TEST_F(EditModeTest, DeleteFromTheCardAfterConfirmation)
 {
+    // The categories button shows its "&" (a button's text doubles it).
+    auto *categories = screen->findChild<QPushButton *>(QStringLiteral("editCategoriesButton"));
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->text(), QStringLiteral("Edit && Add Categories"));
+
     const QList<int64_t> breads = area()->productIdsIn(QStringLiteral("Breads"));
     const int64_t id = breads[0];
     // On the bill first: its lines go with it.

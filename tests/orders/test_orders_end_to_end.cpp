@@ -36,11 +36,13 @@ void click(QWidget *w, QPoint pos)
     QApplication::sendEvent(w, &release);
 }
 
+// The button that shows `text` (a button's own text doubles a shown "&").
 QPushButton *overlayButton(QWidget *host, const QString &text)
 {
+    const QString escaped = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
     for (ModalOverlay *o : ModalOverlay::openOverlays(host))
         for (QPushButton *b : o->findChildren<QPushButton *>())
-            if (b->text() == text)
+            if (b->text() == escaped)
                 return b;
     return nullptr;
 }

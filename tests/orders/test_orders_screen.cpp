@@ -102,11 +102,13 @@ void dragLeft(QWidget *w, QPoint from, int dx)
     mouse(w, QEvent::MouseButtonRelease, from - QPoint(dx, 0), Qt::NoButton);
 }
 
+// The button that shows `text` (a button's own text doubles a shown "&").
 QPushButton *overlayButton(QWidget *host, const QString &text)
 {
+    const QString escaped = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
     for (ModalOverlay *o : ModalOverlay::openOverlays(host))
         for (QPushButton *b : o->findChildren<QPushButton *>())
-            if (b->text() == text)
+            if (b->text() == escaped)
                 return b;
     return nullptr;
 }

@@ -456,7 +456,7 @@ TEST_F(ExpensesScreenTest, ExpenseFormCreatesEditsAndRemovesTheReceipt)
     ASSERT_EQ(overlays.size(), 1);
     QPushButton *saveAndExit = nullptr;
     for (QPushButton *b : overlays.front()->findChildren<QPushButton *>())
-        if (b->text() == QLatin1String("Save & Exit"))
+        if (b->text() == QLatin1String("Save && Exit"))  // shows "Save & Exit"
             saveAndExit = b;
     ASSERT_NE(saveAndExit, nullptr);
     saveAndExit->click();

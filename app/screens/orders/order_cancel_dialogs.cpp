@@ -4,6 +4,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/widgets/app_dialog.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/modal_overlay.h"
 
 #include <QFrame>
@@ -108,7 +109,7 @@ ModalOverlay *OrderCancelDialogs::showServeAll(QWidget *anchor, const Order &ord
     question->setObjectName(QStringLiteral("dialogText"));
     question->setWordWrap(true);
     column->addWidget(question);
-    auto *confirm = new QPushButton(plan.buttonText);
+    auto *confirm = new QPushButton(literalButtonText(plan.buttonText));
     confirm->setObjectName(QStringLiteral("serveAllConfirm"));
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(cssColor(OrderColors::green())));
     column->addWidget(confirm);

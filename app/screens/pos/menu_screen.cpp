@@ -25,6 +25,7 @@
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/app_logo.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
@@ -434,7 +435,7 @@ QWidget *MenuScreen::buildSidePanel()
     f.setBold(true);
     header->setFont(f);
     col->addWidget(header);
-    m_editCategoriesButton = new QPushButton(QStringLiteral("Edit & Add Categories"), panel);
+    m_editCategoriesButton = new QPushButton(literalButtonText(QStringLiteral("Edit & Add Categories")), panel);
     m_editCategoriesButton->setObjectName(QStringLiteral("editCategoriesButton"));
     connect(m_editCategoriesButton, &QPushButton::clicked, this, [this] {
         if (categoryOpener())
@@ -478,7 +479,7 @@ QWidget *MenuScreen::buildFilterBar()
     m_filterRow->setSpacing(24);
     scroll->setWidget(host);
     col->addWidget(scroll);
-    m_filterEditCategories = new QPushButton(QStringLiteral("Edit & Add Categories"), bar);
+    m_filterEditCategories = new QPushButton(literalButtonText(QStringLiteral("Edit & Add Categories")), bar);
     m_filterEditCategories->setObjectName(QStringLiteral("filterEditCategoriesButton"));
     connect(m_filterEditCategories, &QPushButton::clicked, this, [this] {
         if (categoryOpener())
