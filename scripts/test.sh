@@ -11,8 +11,12 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/quorvel-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 # Debug builds would otherwise hash the working folder, so no other clone hits.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The test build: every test, under AddressSanitizer and UBSan (build/ci).
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
-# The Debian package of this build (build/ci/package/quorvel_*.deb).
-cpack --config build/ci/CPackConfig.cmake -B build/ci/package >/dev/null
+# The Debian package comes from a build of its own: release, without tests,
+# sanitizers or environment overrides (build/package/package/quorvel_*.deb).
+cmake --preset package
+cmake --build --preset package -j "$(nproc)"
+cpack --config build/package/CPackConfig.cmake -B build/package/package >/dev/null
 ctest --preset ci --no-tests=error -j "$(( $(nproc) * 2 ))" "$@"

@@ -1,5 +1,7 @@
-// The Debian package made by CPack from this build: its control fields and
-// that it installs the program where its desktop file says.
+// The Debian package made by CPack from the `package` build (release, no
+// tests, no sanitizers, no environment overrides; scripts/test.sh builds it):
+// how that build was configured, its control fields, that it installs the
+// program where its desktop file says, and that no sanitizer is in it.
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +34,39 @@ Ran run(const QString &program, const QStringList &args, int timeoutMs = 240000)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
+const QString kPackageBuild = QStringLiteral(QUORVEL_PACKAGE_BUILD_DIR);
+
+// The value of one entry of the package build's CMake cache ("NAME:TYPE=value").
+QString cacheValue(const QString &name)
+{
+    QFile cache(kPackageBuild + QStringLiteral("/CMakeCache.txt"));
+    if (!cache.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no cache>");
+    while (!cache.atEnd()) {
+        const QString line = QString::fromUtf8(cache.readLine()).trimmed();
+        if (line.startsWith(name + QLatin1Char(':')))
+            return line.section(QLatin1Char('='), 1);
+    }
+    return QStringLiteral("<unset>");
+}
+
 }  // namespace
+
+TEST(DebianPackage, ComesFromAReleaseBuildWithoutTestSettings)
+{
+    ASSERT_TRUE(QFileInfo::exists(kPackageBuild + QStringLiteral("/CPackConfig.cmake")))
+        << "no package build: cmake --preset package && cmake --build --preset package (scripts/test.sh does)";
+    EXPECT_EQ(cacheValue(QStringLiteral("CMAKE_BUILD_TYPE")), QStringLiteral("Release"));
+    EXPECT_EQ(cacheValue(QStringLiteral("QUORVEL_ALLOW_ENV_OVERRIDES")), QStringLiteral("OFF"));
+    EXPECT_EQ(cacheValue(QStringLiteral("QUORVEL_SANITIZE")), QStringLiteral("OFF"));
+    EXPECT_EQ(cacheValue(QStringLiteral("QUORVEL_BUILD_TESTS")), QStringLiteral("OFF"));
+}
 
 TEST(DebianPackage, InstallsTheProgramWhereItsDesktopFileSays)
 {
     const QString scratch = makeScratchDir(QStringLiteral("deb"));
     const Ran pack = run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                                                   QStringLiteral(QUORVEL_BUILD_DIR "/CPackConfig.cmake"),
+                                                   kPackageBuild + QStringLiteral("/CPackConfig.cmake"),
                                                    QStringLiteral("-B"), scratch});
     ASSERT_EQ(pack.code, 0) << pack.out.toStdString();
     const QStringList debs = QDir(scratch).entryList({QStringLiteral("*.deb")}, QDir::Files);
@@ -58,8 +86,13 @@ TEST(DebianPackage, InstallsTheProgramWhereItsDesktopFileSays)
     const QString root = scratch + QStringLiteral("/root");
     ASSERT_EQ(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}).code, 0);
     for (const char *file : {"usr/lib/quorvel/quorvel", "usr/lib/quorvel/libquorvel_engine.so", "usr/lib/quorvel/data/app.so",
-                             "usr/lib/quorvel/plugins/libquorvel_firestore_plugin.so", "usr/lib/quorvel/plugins/libquorvel_cups_plugin.so"})
-        EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + QLatin1String(file)).isFile()) << file;
+                             "usr/lib/quorvel/plugins/libquorvel_firestore_plugin.so", "usr/lib/quorvel/plugins/libquorvel_cups_plugin.so"}) {
+        QFile binary(root + QLatin1Char('/') + QLatin1String(file));
+        ASSERT_TRUE(binary.open(QIODevice::ReadOnly)) << file;
+        // A sanitizer build calls into its runtime from every function.
+        const QByteArray bytes = binary.readAll();
+        EXPECT_FALSE(bytes.contains("__asan_") || bytes.contains("__ubsan_")) << file << " is a sanitizer build";
+    }
 
     QSettings desktop(root + QStringLiteral("/usr/share/applications/quorvel.desktop"), QSettings::IniFormat);
     desktop.beginGroup(QStringLiteral("Desktop Entry"));

@@ -63,7 +63,6 @@ constexpr char16_t kGrid = 0xe5c3;
 constexpr char16_t kAgenda = 0xe8e9;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kEditOff = 0xe950;
-constexpr char16_t kCheck = 0xe5ca;
 
 MenuScreen::PrinterSelectionOpener &printerOpener()
 {
