@@ -26,6 +26,7 @@
 #include "app/widgets/navigator.h"
 #include "engine/engine_api.h"
 #include "engine/system_appearance.h"
+#include "engine/unhandled_exceptions.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -84,6 +85,11 @@ public:
         if (RootView *root = RootView::current())
             root->notices()->showInvalidData(error.userFriendlyMessage());
     }
+    void showUnexpectedError(const QString &description) override
+    {
+        if (RootView *root = RootView::current())
+            root->notices()->showUnexpectedError(description);
+    }
 };
 
 RootErrorPresenter g_presenter;
@@ -101,6 +107,8 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
     // The only supported locale: dates and numbers read the same everywhere.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     GlobalErrorHandler::instance().setPresenter(&g_presenter);
+    UnhandledExceptions::setHandler(
+        [](const QString &description) { GlobalErrorHandler::instance().handleUnexpectedError(description); });
     QPointer<RootView> self(this);
     m_notices = new SessionNotices([self]() -> Navigator * { return self ? self->navigator() : nullptr; },
                                    [self]() -> QCoro::Task<void> {
@@ -113,8 +121,11 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
 
 RootView::~RootView()
 {
-    if (g_current == this)
+    if (g_current == this) {
         GlobalErrorHandler::instance().setPresenter(nullptr);
+        // The handler is code of this library, which may be unloaded next.
+        UnhandledExceptions::setHandler({});
+    }
     // Screens go before the state holders they use.
     delete m_navigator;
     m_navigator = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/engine_project.h"
 #include "host/entry_arguments.h"
+#include "host/host_application.h"
 #include "host/host_window.h"
 #include "quorvel/product_info.h"
 
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
     project.entryArguments = quorvel::host::GetEntryArguments(argc, argv);
 #endif
 
-    QApplication app(argc, argv);
+    quorvel::host::HostApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(quorvel::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(quorvel::kProductVersion));
     QApplication::setDesktopFileName(QString::fromUtf8(quorvel::kDesktopFileName));

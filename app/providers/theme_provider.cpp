@@ -92,7 +92,8 @@ QCoro::Task<void> ThemeProvider::setThemeMode(Mode mode)
 
 QCoro::Task<void> ThemeProvider::toggleTheme()
 {
-    co_await setThemeMode(m_mode == Mode::Dark ? Mode::Light : Mode::Dark);
+    const Mode next = m_mode == Mode::Dark ? Mode::Light : Mode::Dark;
+    co_await setThemeMode(next);
 }
 
 }  // namespace quorvel

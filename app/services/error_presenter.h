@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace quorvel {
 
 class ApiError;
@@ -18,6 +20,9 @@ public:
     // The back end refused the input (400): show the "Invalid Data" message
     // with error.userFriendlyMessage().
     virtual void showInvalidData(const ApiError &error) = 0;
+    // Something failed that no screen handled (an exception that reached the
+    // event loop): tell the user the action did not complete.
+    virtual void showUnexpectedError(const QString &description) { (void)description; }
 };
 
 }  // namespace quorvel

@@ -236,4 +236,15 @@ void GlobalErrorHandler::handleGlobalError(const ApiError &error, const std::fun
     }
 }
 
+void GlobalErrorHandler::handleUnexpectedError(const QString &description)
+{
+    try {
+        log::error(QStringLiteral("Unexpected error: %1").arg(description));
+        if (m_presenter && m_presenter->hasMountedContext())
+            m_presenter->showUnexpectedError(description);
+    } catch (...) {
+        // Reporting an error never ends the program.
+    }
+}
+
 }  // namespace quorvel

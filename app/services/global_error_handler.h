@@ -84,6 +84,9 @@ public:
     // shows the session-expiry notice, 400 shows the invalid-data message;
     // everything else is left to the caller. Never throws.
     void handleGlobalError(const ApiError &error, const std::function<void()> &clearToken);
+    // An exception no screen handled reached the event loop: logs it and,
+    // with a mounted screen, tells the user. Never throws.
+    void handleUnexpectedError(const QString &description);
 
 private:
     bool m_enabled = true;

@@ -1,5 +1,6 @@
 #include "app/services/session_notices.h"
 
+#include "app/theme/app_colors.h"
 #include "app/utils/log.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/navigator.h"
@@ -98,6 +99,29 @@ void SessionNotices::showInvalidData(const QString &userFriendlyMessage)
         bar.floating = true;
         bar.margin = 16;
         bar.durationMs = 3000;
+        bar.actionLabel = QStringLiteral("Dismiss");
+        bar.actionColor = Qt::white;
+        nav->snackBars()->show(bar);
+    } catch (...) {
+    }
+}
+
+void SessionNotices::showUnexpectedError(const QString &description)
+{
+    Navigator *nav = m_navigator ? m_navigator() : nullptr;
+    if (!nav)
+        return;
+    try {
+        SnackBar bar;
+        bar.title = QStringLiteral("Something went wrong");
+        bar.message = QStringLiteral("That action did not complete (%1). Please try again.").arg(description);
+        bar.icon = AppIcons::warning;
+        bar.iconSize = 20;
+        bar.background = AppColors::error();
+        bar.foreground = Qt::white;
+        bar.floating = true;
+        bar.margin = 16;
+        bar.durationMs = 5000;
         bar.actionLabel = QStringLiteral("Dismiss");
         bar.actionColor = Qt::white;
         nav->snackBars()->show(bar);

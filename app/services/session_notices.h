@@ -33,6 +33,9 @@ public:
     void showSessionExpired();
     // Shows the floating "Invalid Data" message with the validation text.
     void showInvalidData(const QString &userFriendlyMessage);
+    // Shows the floating "Something went wrong" message for a failure no
+    // screen handled.
+    void showUnexpectedError(const QString &description);
 
     bool isSignOutPending() const { return m_pending; }
     int noticesShown() const { return m_notices; }

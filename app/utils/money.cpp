@@ -46,12 +46,17 @@ QString Money::fixed(double value, int decimals)
     return withoutNegativeZero(QString::number(value, 'f', qMax(0, decimals)));
 }
 
+bool Money::showable(double value)
+{
+    // Beyond 2^62 a double is no sensible number of rupees and llround would
+    // be undefined.
+    return std::isfinite(value) && std::fabs(value) < 4.6e18;
+}
+
 qint64 Money::roundWhole(double value)
 {
     requireFinite(value);
-    // Beyond 2^62 a double is no sensible number of rupees and llround would
-    // be undefined.
-    if (std::fabs(value) >= 4.6e18)
+    if (!showable(value))
         throw NotANumber("amount out of range: " + QByteArray::number(value));
     return std::llround(value);  // half away from zero
 }
@@ -69,17 +74,17 @@ QString Money::shortest(double value)
 
 QString Money::rupees(double value)
 {
-    return std::isfinite(value) ? kRupeeSign + whole(value) : kRupeeSign + kNoFigure;
+    return showable(value) ? kRupeeSign + whole(value) : kRupeeSign + kNoFigure;
 }
 
 QString Money::rupeesFixed(double value, int decimals)
 {
-    return std::isfinite(value) ? kRupeeSign + fixed(value, decimals) : kRupeeSign + kNoFigure;
+    return showable(value) ? kRupeeSign + fixed(value, decimals) : kRupeeSign + kNoFigure;
 }
 
 QString Money::rupeesShortest(double value)
 {
-    return std::isfinite(value) ? kRupeeSign + shortest(value) : kRupeeSign + kNoFigure;
+    return showable(value) ? kRupeeSign + shortest(value) : kRupeeSign + kNoFigure;
 }
 
 QString Money::minusRupees(double value)

@@ -16,6 +16,10 @@ public:
     // one too large to be a whole number of rupees).
     class NotANumber;
 
+    // True for a finite value small enough to be a whole number of rupees
+    // (what roundWhole and whole accept).
+    static bool showable(double value);
+
     // Fixed-point text with exactly `decimals` decimals ("33.3", "-5.00").
     static QString fixed(double value, int decimals);
     // Rounded half away from zero.
@@ -26,8 +30,9 @@ public:
     static QString shortest(double value);
 
     // On-screen forms with the rupee sign; the minus sign of a negative value
-    // follows the sign ("₹-5.00"). A value that is not a finite number is
-    // written as "₹—" (never a made-up figure).
+    // follows the sign ("₹-5.00"). A value that is not showable (not a finite
+    // number, or beyond any whole number of rupees) is written as "₹—" (never
+    // a made-up figure).
     static QString rupees(double value);                    // "₹101"
     static QString rupeesFixed(double value, int decimals); // "₹33.30"
     static QString rupeesShortest(double value);            // "₹66.5"
@@ -41,6 +46,9 @@ public:
     static QString printPlusRs(double value);   // "+Rs10"
 
     static const QString kRupeeSign;  // "₹"
+    // The largest amount a bill, an expense or a price can hold (the back
+    // end refuses more).
+    static constexpr double kMaxAmount = 10'000'000.0;
 };
 
 class Money::NotANumber : public std::exception {

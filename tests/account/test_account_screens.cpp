@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -439,6 +440,36 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
     EXPECT_NE(overlayButton(QStringLiteral("Edit")), nullptr);
     EXPECT_EQ(overlayButton(QStringLiteral("Deactivate")), nullptr);
     EXPECT_EQ(overlayButton(QStringLiteral("Delete")), nullptr);
+}
+
+// A staff member with a last name, typed in after the back end refused the
+// first try: the dialog keeps its entries and the second try sends the last
+// name exactly as typed.
+TEST_F(Staff, ALastNameSurvivesARefusedFirstTry)
+{
+    auto *dialog = new StaffFormDialog(std::nullopt);
+    nav->push(dialog);
+    const QString phone = QStringLiteral("97%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000, 8, 10, QLatin1Char('0'));
+    QTest::keyClicks(dialog->phoneField()->lineEdit(), phone);
+    QTest::keyClicks(dialog->firstNameField()->lineEdit(), QStringLiteral("Lakshmi"));
+    QTest::keyClicks(dialog->lastNameField()->lineEdit(), QStringLiteral("Venkataraman"));
+    Json created;
+    QObject::connect(dialog, &StaffFormDialog::saved, [&](const Json &r) { created = r; });
+    sharedBackend().addFault({{"path", "users/"}, {"method", "POST"}, {"status", 400},
+                              {"body", {{"phone_number", {"Try again"}}}}, {"times", 1}});
+    dialog->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->submitButton()->isEnabled() && !requestsTo(QStringLiteral("users/"), "POST").empty(); }));
+    EXPECT_FALSE(created.is_object());
+    EXPECT_EQ(dialog->lastNameField()->lineEdit()->text(), QStringLiteral("Venkataraman"));
+    dialog->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return created.is_object(); })) << snacks.join(QLatin1Char('\n')).toStdString();
+    const TestJson posts = requestsTo(QStringLiteral("users/"), "POST");
+    ASSERT_EQ(posts.size(), 2u);
+    for (const TestJson &post : posts) {
+        EXPECT_EQ(post["json"]["last_name"], "Venkataraman");
+        EXPECT_EQ(post["json"]["first_name"], "Lakshmi");
+    }
+    EXPECT_EQ(created["last_name"], "Venkataraman");
 }
 
 TEST_F(Staff, StaffMembersCannotReachTheOwnersEntries)

@@ -46,6 +46,10 @@ TEST(DashboardPresenterTest, FiguresComeFromTheSummaryInWholeRupees)
                           Case{perf({{"total_orders", 0}, {"total_final_amount", 0}}), "0", "₹0"},
                           Case{perf({{"total_final_amount", "99.5"}}), "0", "₹100"},
                           Case{perf({{"total_final_amount", "abc"}}), "0", "₹0"},
+                          // Beyond any whole number of rupees: no figure rather than an end.
+                          Case{perf({{"total_final_amount", 1e19}}), "0", "₹—"},
+                          Case{perf({{"total_final_amount", -4.6e18}}), "0", "₹—"},
+                          Case{perf({{"total_final_amount", "1e19"}}), "0", "₹—"},
                           Case{perf(nullptr), "0", "₹0"},
                           Case{Json{{"total_orders", 5}}, "0", "₹0"},
                           Case{Json(), "0", "₹0"}}) {

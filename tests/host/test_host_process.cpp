@@ -160,6 +160,18 @@ TEST(HostProcess, ClosingFromInsideTheApplicationLeavesItsWidgetsUntilItReturns)
     EXPECT_TRUE(run.report[QStringLiteral("rootAliveAfterClose")].toBool());
 }
 
+// An exception thrown by a slot reaches the event loop: the host logs it and
+// runs on instead of ending the program.
+TEST(HostProcess, LogsAnExceptionFromAnEventAndRunsOn)
+{
+    HostInstall install(kProbeApp);
+    ASSERT_TRUE(install.isValid());
+    const Finished run = runToEnd(install, probeOptions(install, QStringLiteral("throw")));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.report[QStringLiteral("survivedThrow")].toBool()) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("probe failure in a slot"))) << run.output.toStdString();
+}
+
 TEST(HostProcess, StaysHiddenWhenNoFrameIsDrawn)
 {
     HostInstall install(kProbeApp);

@@ -6,20 +6,26 @@
 #include "app/providers/order_provider.h"
 #include "app/providers/table_provider.h"
 #include "app/screens/orders/order_card.h"
+#include "app/screens/orders/order_card_presenter.h"
 #include "app/screens/orders/orders_screen.h"
+#include "app/screens/tables/table_card.h"
+#include "app/screens/tables/tables_screen.h"
 #include "app/services/recording_notification_sink.h"
 #include "app/services/session_preferences.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "host/plugins/firestore/firestore_document_database.h"
+#include "tests/live/fake_backend_calls.h"
 #include "tests/shell/wait.h"
+#include "tests/support/firestore_rest.h"
 #include "tests/support/local_backend.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -146,4 +152,70 @@ TEST(OrdersEndToEnd, QuickBillAppearsAndTheKitchenTakesItToPaid)
         return std::all_of(items.begin(), items.end(), [](const OrderItem &i) { return i.status == QLatin1String("served"); });
     }, 30000));
     Animations::setEnabled(true);
+}
+
+// An order and its line written with amounts no bill can hold (a damaged or
+// hostile document): the Orders tab and the table's card draw "₹—" where the
+// figure would be, and the program runs on.
+TEST(OrdersEndToEnd, AmountsBeyondAnyBillShowWithoutAFigure)
+{
+    const QString host = firestoreEmulatorHost();
+    ASSERT_FALSE(host.isEmpty()) << "the firestore fixture is not running";
+    FirestoreRest rest(QStringLiteral("huge-amounts-%1").arg(QCoreApplication::applicationPid()), host);
+    ASSERT_TRUE(rest.wipe());
+    Animations::setEnabled(false);
+    auto integer = [](int64_t v) { return TestJson{{"integerValue", std::to_string(v)}}; };
+    auto real = [](double v) { return TestJson{{"doubleValue", v}}; };
+    auto text = [](const char *v) { return TestJson{{"stringValue", v}}; };
+    const TestJson now{{"timestampValue", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString()}};
+    ASSERT_TRUE(rest.write(QStringLiteral("orders/acme/orders/7"),
+        {{"id", integer(7)}, {"order_number", integer(1007)}, {"organization_id", integer(1)}, {"status", text("accepted")},
+         {"user_name", text("Asha")}, {"order_type", text("delivery")}, {"total_amount", real(1e19)},
+         {"delivery_charge", real(1e19)}, {"final_amount", real(1e19)}, {"table_id", integer(5)}, {"created_on", now}}));
+    ASSERT_TRUE(rest.write(QStringLiteral("orders/acme/orders/7/items/70"),
+        {{"id", integer(70)}, {"order_id", integer(7)}, {"product_name", text("Tea")}, {"status", text("placed")},
+         {"quantity", integer(1)}, {"unit_price", real(1e19)}, {"line_total", real(1e19)}, {"created_on", now}}));
+    ASSERT_TRUE(rest.write(QStringLiteral("tables/acme/tables/5"),
+        {{"id", integer(5)}, {"organization_id", integer(1)}, {"table_number", text("5")}, {"capacity", integer(4)},
+         {"is_occupied", TestJson{{"booleanValue", true}}}, {"has_active_orders", TestJson{{"booleanValue", true}}},
+         {"active_order_id", integer(7)}, {"upcoming_reservations", TestJson{{"arrayValue", TestJson::object()}}}}));
+
+    firestore::FirestoreDocumentDatabase db(
+        DocumentDatabaseSettings{rest.project(), QStringLiteral("(default)"), host, false, {}});
+    FixedSessionPreferences prefs;
+    prefs.slug = QStringLiteral("acme");
+    prefs.orgId = 1;
+    FakeBackendCalls calls;
+    RecordingNotificationSink sink;
+    OrderProvider orders(&db, &calls, &prefs, &sink);
+    TableProvider tables(&db, &calls, &prefs);
+    QCoro::waitFor(orders.initialize(1));
+    QCoro::waitFor(tables.initialize());
+    ASSERT_TRUE(waitUntil([&] { return orders.getOrderItems(7).size() == 1 && tables.tables().size() == 1; }, 30000));
+
+    Navigator nav;
+    nav.resize(1300, 900);
+    nav.show();
+    auto *screen = new OrdersScreen(orders, tables, nullptr, {});
+    nav.push(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->cardFor(7) != nullptr; }, 30000));
+    OrderCard *card = screen->cardFor(7);
+    card->grab();  // draws every line of the card
+    const OrderCardPresenter::InfoLines lines =
+        OrderCardPresenter::infoLines(card->data().order, orders.calculateOrderTotals(7));
+    EXPECT_EQ(lines.final, QStringLiteral("Final: ₹—"));
+    EXPECT_TRUE(lines.second.contains(QStringLiteral("Delivery: ₹—"))) << lines.second.toStdString();
+
+    TabArgs args;
+    TablesScreen::Context context{&tables, &orders, [] { return true; },
+                                  [] { return std::optional<QString>(QStringLiteral("acme")); }};
+    auto *tablesScreen = new TablesScreen(context, args);
+    nav.push(tablesScreen);
+    ASSERT_TRUE(waitUntil([&] { return tablesScreen->cards().size() == 1; }, 30000));
+    TableCard *table = tablesScreen->cards().front();
+    ASSERT_TRUE(waitUntil([&] { return !table->orderPanelTexts().isEmpty(); }, 30000));
+    EXPECT_EQ(table->orderPanelTexts().last(), QStringLiteral("₹—"));
+    tablesScreen->grab();
+    orders.clearAllData();
+    tables.clearAllData();
 }

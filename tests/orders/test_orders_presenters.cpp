@@ -145,6 +145,14 @@ TEST(OrderCardPresenterTest, OrderInformationLines)
     EXPECT_TRUE(l.first.isEmpty());
     EXPECT_TRUE(l.second.startsWith(QStringLiteral("Total: ₹")));
     EXPECT_TRUE(l.final.startsWith(QStringLiteral("Final: ₹")));
+
+    // Amounts from a document that no bill can hold are drawn without a figure.
+    o.status = QStringLiteral("accepted");
+    o.deliveryCharge = 1e19;
+    l = infoLines(o, OrderTotals{1e19, 0, 1e19, 0, 2e19});
+    EXPECT_EQ(l.first, QStringLiteral("Subtotal: ₹—"));
+    EXPECT_EQ(l.second, QStringLiteral("Total: ₹—   Delivery: ₹—"));
+    EXPECT_EQ(l.final, QStringLiteral("Final: ₹—"));
 }
 
 TEST(OrderCardPresenterTest, ListFormShowsTwoRowsAndAToggle)

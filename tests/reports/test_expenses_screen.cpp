@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -611,6 +613,26 @@ TEST_F(ExpensesScreenTest, Screenshots)
 
 #include "app/screens/expenses/expense_item_form_screen.h"
 #include "app/screens/expenses/expense_items_screen.h"
+
+// A new expense item with a unit picked: the unit reaches the back end as
+// chosen, twice in a row.
+TEST_F(ExpensesScreenTest, ANewItemKeepsItsUnit)
+{
+    for (const char *unit : {"kg", "piece"}) {
+        SCOPED_TRACE(unit);
+        ExpenseItemFormScreen create(expenses.get(), std::nullopt);
+        create.resize(800, 700);
+        create.show();
+        sharedBackend().clearRequests();
+        QTest::keyClicks(create.nameField(), QStringLiteral("Toor Dal %1").arg(QLatin1String(unit)));
+        create.chooseUnit(QString::fromLatin1(unit));
+        ASSERT_TRUE(await(create.save()));
+        const auto posts = requestsTo(QStringLiteral("expense/items/"), "POST");
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0]["json"]["measurement_unit"], unit);
+        EXPECT_EQ(expenses->expenseItems().back().measurementUnit, QString::fromLatin1(unit));
+    }
+}
 
 TEST(ExpenseItemFormRules, NameAndCategory)
 {

@@ -102,7 +102,10 @@ TEST(TableCardPresenterTest, ThePanelCountsActiveItemsAndShowsWholeRupees)
     for (const Case &c : {Case{{}, 0, "0 items", "₹0"},
                           Case{{item("cancelled"), item("CANCELLED")}, 0, "0 items", "₹0"},
                           Case{{item("placed"), item("Cancelled")}, 249.5, "1 item", "₹250"},
-                          Case{{item("placed"), item("served")}, 120, "2 items", "₹120"}}) {
+                          Case{{item("placed"), item("served")}, 120, "2 items", "₹120"},
+                          // An amount from a document beyond any bill: no figure.
+                          Case{{item("placed")}, 1e19, "1 item", "₹—"},
+                          Case{{item("placed")}, -1e300, "1 item", "₹—"}}) {
         const auto p = TableCardPresenter::panelFor(order, c.items, c.amount);
         EXPECT_EQ(p.orderNumber, "1042");
         EXPECT_EQ(p.itemsText, QString::fromUtf8(c.itemsText));

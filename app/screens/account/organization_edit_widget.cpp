@@ -9,6 +9,7 @@
 #include "app/theme/css_color.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
+#include "app/widgets/amount_validator.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
@@ -292,6 +293,8 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
         });
         f->setParent(box);
         f->lineEdit()->setPlaceholderText(unit);
+        if (!percentage)
+            AmountValidator::install(f->lineEdit());
         boxCol->addWidget(f);
         return box;
     };

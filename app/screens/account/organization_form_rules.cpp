@@ -1,5 +1,7 @@
 #include "app/screens/account/organization_form_rules.h"
 
+#include "app/utils/money.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -76,6 +78,8 @@ std::optional<QString> OrganizationFormRules::validateCashback(const QString &te
         return QStringLiteral("Must be a number of at least 0");
     if (percentage && *value > 100)
         return QStringLiteral("Must be at most 100");
+    if (!percentage && *value > Money::kMaxAmount)
+        return QStringLiteral("Must be at most ") + Money::rupees(Money::kMaxAmount);
     return std::nullopt;
 }
 

@@ -153,11 +153,14 @@ QCoro::Task<void> StaffFormDialog::submit()
             // The owner's record keeps its role; everybody else is staff.
             const Json *role = json_read::find(*m_record, "role");
             const bool owner = role && role->is_string() && role->get<std::string>() == "owner";
-            answer = co_await service.updateStaff(first, last, picture, *id,
-                                                  owner ? QStringLiteral("owner") : QStringLiteral("admin"));
+            const QString sentRole = owner ? QStringLiteral("owner") : QStringLiteral("admin");
+            answer = co_await service.updateStaff(first, last, picture, *id, sentRole);
         } else {
-            answer = co_await service.createStaff(first, last.isEmpty() ? std::nullopt : std::optional<QString>(last),
-                                                  m_phone->text().trimmed(), picture);
+            std::optional<QString> lastName;
+            if (!last.isEmpty())
+                lastName = last;
+            const QString phone = m_phone->text().trimmed();
+            answer = co_await service.createStaff(first, lastName, phone, picture);
         }
         if (!self)
             co_return;

@@ -14,6 +14,7 @@
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/utils/screen_utils.h"
+#include "app/widgets/amount_validator.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
@@ -134,8 +135,9 @@ QCoro::Task<void> runSave(QPointer<ProductEditDialog> dialog, std::shared_ptr<Pr
                     continue;
                 Json answer;
                 try {
-                    answer = co_await service.createCategory(c.name, c.isActive.is_boolean() ? c.isActive.get<bool>() : true,
-                                                             c.order.is_number_integer() ? c.order.get<int64_t>() : 10);
+                    const bool active = c.isActive.is_boolean() ? c.isActive.get<bool>() : true;
+                    const int64_t order = c.order.is_number_integer() ? c.order.get<int64_t>() : 10;
+                    answer = co_await service.createCategory(c.name, active, order);
                 } catch (...) {
                     throw AppException(QStringLiteral("Failed to create category: ")
                                        + failure_text::messageOf(std::current_exception()));
@@ -172,8 +174,7 @@ QCoro::Task<void> runSave(QPointer<ProductEditDialog> dialog, std::shared_ptr<Pr
             const Json variants = ProductChangeSet::variantChanges(state);
             const Json images = ProductChangeSet::imageChanges(state);
             if (ProductChangeSet::hasUpdate(state, changes, variants, images)) {
-                // Named values: coroutine arguments built from conditional
-                // expressions are destroyed twice by this compiler.
+                // Each change set is a named value handed to the service.
                 std::optional<Json> imageOps;
                 std::optional<Json> productOps;
                 std::optional<Json> variantOps;
@@ -529,6 +530,8 @@ QWidget *ProductEditDialog::buildVariantCard(int index)
             return nullptr;
         return &m_state->currentPortions[size_t(index)];
     };
+    AmountValidator::install(priceEdit);
+    AmountValidator::install(discountEdit);
     connect(nameEdit, &QLineEdit::textChanged, this, [entry](const QString &t) {
         if (Json *e = entry())
             (*e)["label"] = toStdString(t);

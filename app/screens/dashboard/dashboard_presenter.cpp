@@ -62,7 +62,7 @@ QString DashboardPresenter::revenueText(const Json &performance)
     }
     if (!std::isfinite(amount))
         amount = 0;
-    return QStringLiteral("₹") + Money::whole(amount);
+    return Money::rupees(amount);
 }
 
 DashboardPresenter::Sections DashboardPresenter::sectionsFor(bool isOwner)

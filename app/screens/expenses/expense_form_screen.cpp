@@ -18,6 +18,7 @@
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
 #include "app/utils/money.h"
+#include "app/widgets/amount_validator.h"
 #include "app/widgets/app_dialog.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
@@ -134,6 +135,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
                 m_quantityError);
     numberField(QStringLiteral("Amount (₹) *"), QStringLiteral("Enter amount"), QStringLiteral("amountField"), m_amount,
                 m_amountError);
+    AmountValidator::install(m_amount);
 
     col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Date")));
     m_dateTile = new QPushButton;
@@ -332,6 +334,8 @@ std::optional<QString> ExpenseFormScreen::numberRefusal(const QString &text, con
     // Judged on the value as sent: 0.004 would go out as "0.00".
     if (!v || std::round(*v * 100) / 100 <= 0)
         return field + QStringLiteral(" must be greater than 0");
+    if (*v > Money::kMaxAmount)
+        return field + QStringLiteral(" cannot be more than ") + Money::rupees(Money::kMaxAmount);
     return std::nullopt;
 }
 

@@ -159,7 +159,8 @@ QCoro::Task<bool> ExpenseItemFormScreen::save()
                 body["category"] = *category;  // an emptied field leaves the category as it was
             saved = co_await service.updateExpenseItem(m_item->id, body);
         } else {
-            saved = co_await service.createExpenseItem(unit.isEmpty() ? QStringLiteral("other") : unit, name, category);
+            const QString sentUnit = unit.isEmpty() ? QStringLiteral("other") : unit;
+            saved = co_await service.createExpenseItem(sentUnit, name, category);
         }
     } catch (...) {
         failure = failure_text::textOf(std::current_exception());

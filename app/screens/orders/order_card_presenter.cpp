@@ -133,7 +133,7 @@ InfoLines infoLines(const Order &order, const std::optional<OrderTotals> &totals
         lines.second += QStringLiteral("   Disc: ") + Money::rupeesFixed(totals->discount, 2);
     if (order.usedCredits > 0)
         lines.second += QStringLiteral("   Cashback: ₹%1.00").arg(order.usedCredits);
-    lines.final = QStringLiteral("Final: ₹") + Money::whole(totals->finalAmount);
+    lines.final = QStringLiteral("Final: ") + Money::rupees(totals->finalAmount);
     return lines;
 }
 

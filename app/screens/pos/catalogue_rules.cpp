@@ -86,7 +86,7 @@ QString CatalogueRules::formatPrice(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
-    if (value == std::round(value))
+    if (value == std::round(value) && Money::showable(value))
         return Money::whole(value);
     return Money::shortest(value);
 }

@@ -18,6 +18,7 @@
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/utils/money.h"
+#include "app/widgets/amount_validator.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
@@ -71,12 +72,13 @@ QPushButton *roundButton(char16_t glyph, const QColor &color, QWidget *parent, c
     return b;
 }
 
-// A field's text as an amount: empty or unreadable text counts as 0.
+// A field's text as an amount: empty or unreadable text, and more than a
+// bill can hold, count as 0.
 double amountOf(const QString &t)
 {
     bool ok = false;
     const double v = t.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return ok && std::isfinite(v) && std::fabs(v) <= Money::kMaxAmount ? v : 0.0;
 }
 
 QLineEdit *amountField(QWidget *parent, const QString &name, const QString &hint)
@@ -86,6 +88,7 @@ QLineEdit *amountField(QWidget *parent, const QString &name, const QString &hint
     f->setPlaceholderText(hint);
     f->setAlignment(Qt::AlignCenter);
     f->setMinimumHeight(34);
+    AmountValidator::install(f);
     return f;
 }
 
@@ -934,7 +937,8 @@ QCoro::Task<bool> QuickBillDisplay::validateCustomer()
     Json answer;
     try {
         CustomerService service;
-        answer = co_await service.createCustomer(name.isEmpty() ? QStringLiteral("Customer Name") : name, phone);
+        const QString sentName = name.isEmpty() ? QStringLiteral("Customer Name") : name;
+        answer = co_await service.createCustomer(sentName, phone);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -77,9 +77,9 @@ QString RevenueBuckets::barLabel(const QDate &first, const QDate &last)
 
 QString RevenueBuckets::axisLabel(double value)
 {
-    if (value == 0 || !std::isfinite(value))
-        return {};
     const double thousands = value / 1000.0;
+    if (value == 0 || !Money::showable(thousands))
+        return {};
     return Money::kRupeeSign + (value >= 1000 ? Money::whole(thousands) : Money::fixed(thousands, 1))
            + QLatin1Char('K');
 }

@@ -66,7 +66,7 @@ TableCardPresenter::OrderPanel TableCardPresenter::panelFor(const Order &order, 
     OrderPanel p;
     p.orderNumber = QString::number(order.orderNumber);
     p.itemsText = QString::number(active) + (active == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
-    p.amountText = QStringLiteral("₹") + Money::whole(finalAmount);
+    p.amountText = Money::rupees(finalAmount);
     return p;
 }
 

@@ -1,0 +1,209 @@
+// Counter sales in the signed-in main window against the local back end, as
+// a cashier makes them: the Menu tab opened from the navigation, products
+// tapped, the customer's phone and name typed, the bill saved and its
+// preview closed, then the next bill; and every amount field of the bill
+// given what no bill can hold.
+#include "app/api/api_client.h"
+#include "app/root_view.h"
+#include "app/screens/main_screen.h"
+#include "app/screens/pos/menu_content_area.h"
+#include "app/screens/pos/menu_screen.h"
+#include "app/screens/pos/quick_bill_display.h"
+#include "app/providers/menu_provider.h"
+#include "app/providers/theme_provider.h"
+#include "app/utils/storage_manager.h"
+#include "app/widgets/animations.h"
+#include "app/widgets/modal_overlay.h"
+#include "app/widgets/navigator.h"
+#include "tests/providers/provider_test_support.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct WindowCase {
+    int width;
+    bool dark;
+};
+
+class CounterSale : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override
+    {
+        Animations::setEnabled(false);
+        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
+        signInClient();
+        StorageManager::resetInstance(makeScratchDir(QStringLiteral("counter-sale")));
+        StorageManager &store = StorageManager::instance();
+        await(store.initialize());
+        await(store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
+                                 globalApiClient().token().value_or(QString()), 1));
+        StorageManager::OrganizationData org;
+        org.id = 1;
+        org.name = QStringLiteral("Demo");
+        org.slug = QStringLiteral("demo");
+        await(store.saveOrganizationData(org));
+        sharedBackend().clearFaults();
+        sharedBackend().clearRequests();
+
+        root = std::make_unique<RootView>();
+        root->resize(GetParam().width, 800);
+        root->show();
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MainScreen *>(root->navigator()->top()) != nullptr; }, 30000));
+        if (GetParam().dark)
+            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Dark));
+        openMenuTab();
+    }
+
+    void TearDown() override
+    {
+        if (root) {
+            for (ModalOverlay *o : ModalOverlay::openOverlays(root.get()))
+                o->close();
+            if (GetParam().dark)
+                await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Light));
+        }
+        root.reset();
+        sharedBackend().clearFaults();
+    }
+
+    void openMenuTab()
+    {
+        auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
+        QWidget *bar = main->isSideBarLayout() ? static_cast<QWidget *>(main->sideBar()) : main->bottomBar();
+        QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_Menu"));
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(waitUntil([&] {
+            menu = root->findChild<MenuScreen *>();
+            return menu && menu->isVisible() && menu->contentArea()->state() == MenuContentArea::State::Grouped;
+        }, 30000));
+        panel = menu->quickBill();
+    }
+
+    void tapPlus(const char *name)
+    {
+        MenuContentArea *area = menu->contentArea();
+        area->ensureLaidOut();
+        int64_t id = -1;
+        for (const Product &p : root->scope().get<MenuProvider>().products())
+            if (p.productName == QString::fromUtf8(name))
+                id = p.id;
+        ASSERT_GE(id, 0) << name;
+        ASSERT_FALSE(area->tileRect(id).isNull()) << name;
+        QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, area->addButtonRect(id).center());
+        ASSERT_FALSE(menu->bill().isEmpty());
+        // The overlay form of the bill starts folded: open it to type.
+        if (panel->layoutMode() == BillLayoutMode::overlay && panel->isMinimized())
+            panel->setMinimized(false);
+    }
+
+    QLineEdit *field(const char *name) { return panel->findChild<QLineEdit *>(QString::fromLatin1(name)); }
+
+    void typeInto(const char *name, const QString &text)
+    {
+        QLineEdit *f = field(name);
+        ASSERT_NE(f, nullptr) << name;
+        ASSERT_TRUE(f->isVisible()) << name;
+        f->setFocus();
+        QTest::keyClicks(f, text);
+    }
+
+    TestJson posted(const QString &path) { return requestsTo(path, "POST"); }
+
+    std::unique_ptr<RootView> root;
+    MenuScreen *menu = nullptr;
+    QuickBillDisplay *panel = nullptr;
+};
+
+// A walk-in bill with a phone and a name, its preview closed, then another:
+// the name reaches the back end as typed, and both bills are saved.
+TEST_P(CounterSale, WalkInBillsWithAPhoneAndANameOneAfterAnother)
+{
+    const QString names[] = {QStringLiteral("Anand Kumar Iyer"), QStringLiteral("Meera Nair")};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        tapPlus("Masala Chai");
+        typeInto("phoneField", QStringLiteral("98765000%1").arg(round + 10));
+        typeInto("nameField", names[round]);
+        panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"))->click();
+        ASSERT_TRUE(waitUntil([&] { return !ModalOverlay::openOverlays(root.get()).isEmpty() && !panel->isBusy(); },
+                              30000));
+        const TestJson customers = posted(QStringLiteral("customer/create_customer/"));
+        ASSERT_EQ(customers.size(), size_t(round + 1));
+        EXPECT_EQ(customers[round]["json"]["first_name"], names[round].toStdString());
+        // Closing the preview empties the bill and the customer fields.
+        ModalOverlay::openOverlays(root.get()).last()->close();
+        ASSERT_TRUE(waitUntil([&] { return menu->bill().isEmpty(); }));
+        EXPECT_TRUE(field("nameField")->text().isEmpty());
+        EXPECT_TRUE(field("phoneField")->text().isEmpty());
+    }
+    EXPECT_EQ(posted(QStringLiteral("orders/quick_bill/")).size(), 2u);
+}
+
+// Every amount field of the bill, typed into as a stuck key or a scanner in
+// the wrong field would: what a bill cannot hold is refused at the field with
+// a message, and the bill keeps a figure it can show.
+TEST_P(CounterSale, AmountFieldsRefuseWhatABillCannotHold)
+{
+    tapPlus("Masala Chai");
+    QWidget *delivery = panel->findChild<QWidget *>(QStringLiteral("deliverySwitch"));
+    ASSERT_NE(delivery, nullptr);
+    QTest::mouseClick(delivery, Qt::LeftButton, {}, delivery->rect().center());
+    ASSERT_TRUE(field("deliveryChargeField")->isVisible());
+    struct Typed {
+        QString text;
+        QString kept;     // the field's text afterwards
+        bool refused;
+    };
+    const Typed typed[] = {
+        {QStringLiteral("99999999999999999999"), QStringLiteral("9999999"), true},
+        {QStringLiteral("1e19"), QStringLiteral("119"), true},
+        {QStringLiteral("nan"), QString(), true},
+        {QStringLiteral("inf"), QString(), true},
+        {QStringLiteral("-5"), QStringLiteral("5"), true},
+        {QStringLiteral("10000000"), QStringLiteral("10000000"), false},
+        {QStringLiteral("49.50"), QStringLiteral("49.50"), false},
+    };
+    for (const char *name : {"receivedField", "deliveryChargeField", "discountField"}) {
+        for (const Typed &t : typed) {
+            SCOPED_TRACE(std::string(name) + " <- " + t.text.toStdString());
+            QToolTip::hideText();
+            field(name)->clear();
+            typeInto(name, t.text);
+            EXPECT_EQ(field(name)->text(), t.kept);
+            EXPECT_EQ(QToolTip::isVisible(), t.refused);
+            if (t.refused)
+                EXPECT_FALSE(QToolTip::text().isEmpty());
+            root->grab();  // the bill's figures are drawn
+            EXPECT_LE(menu->bill().cashReceived(), 10'000'000);
+            EXPECT_LE(menu->bill().discount(), 10'000'000);
+        }
+    }
+    // The figures drawn never end the program, and the bill still saves.
+    field("receivedField")->clear();
+    typeInto("receivedField", QStringLiteral("500"));
+    panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return posted(QStringLiteral("orders/quick_bill/")).size() == 1 && !panel->isBusy(); },
+                          30000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CounterSale,
+                         ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
+                         [](const ::testing::TestParamInfo<WindowCase> &info) {
+                             return std::to_string(info.param.width) + (info.param.dark ? "_dark" : "_light");
+                         });
+
+}  // namespace
