@@ -220,6 +220,18 @@ void StartupSequence::start()
     });
 }
 
+void StartupSequence::installScreens()
+{
+    SignInScreens::install();
+    DashboardScreens::install();
+    TablesScreens::install();
+    AccountScreens::install();
+    MenuScreen::install();
+    ExpenseFormScreen::install();
+    CatalogueScreens::install();
+    OrdersScreens::install();
+}
+
 StartupSteps StartupSequence::defaultSteps(EngineApi &api)
 {
     StartupSteps s;
@@ -278,14 +290,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
     ThermalPrinterDiscoveryService::setPrintersPlugin(api.plugins().get<PrintersPlugin>(QString::fromLatin1(plugin_names::kPrinters)));
     s.initDefaultBillPrinter = [] { return ThermalPrinterDiscoveryService::initializeDefaultBillPrinter(); };
     s.mountRoot = [engine, database] {
-        SignInScreens::install();
-        DashboardScreens::install();
-        TablesScreens::install();
-        AccountScreens::install();
-        MenuScreen::install();
-        ExpenseFormScreen::install();
-        CatalogueScreens::install();
-        OrdersScreens::install();
+        installScreens();
         engine->mountRoot(new RootView(&engine->appearance(), database));
     };
     s.mountErrorApp = [engine] { engine->mountRoot(new ErrorApp); };

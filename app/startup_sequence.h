@@ -48,6 +48,9 @@ public:
 
     // The steps of the real application, bound to the engine.
     static StartupSteps defaultSteps(EngineApi &api);
+    // Installs every area's screens (sign-in, the five tabs, the pages they
+    // open) before the root view is built.
+    static void installScreens();
 
     // Runs the sequence; true when the root view was mounted.
     QCoro::Task<bool> run();

@@ -9,10 +9,12 @@
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/quick_bill_display.h"
+#include "app/startup_sequence.h"
 #include "app/providers/menu_provider.h"
 #include "app/providers/theme_provider.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
+#include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "tests/providers/provider_test_support.h"
@@ -38,6 +40,11 @@ struct WindowCase {
     bool dark;
 };
 
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.width << (c.dark ? " dark" : " light");
+}
+
 class CounterSale : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
@@ -58,6 +65,7 @@ protected:
         sharedBackend().clearFaults();
         sharedBackend().clearRequests();
 
+        StartupSequence::installScreens();
         root = std::make_unique<RootView>();
         root->resize(GetParam().width, 800);
         root->show();
@@ -70,7 +78,7 @@ protected:
     void TearDown() override
     {
         if (root) {
-            for (ModalOverlay *o : ModalOverlay::openOverlays(root.get()))
+            for (ModalOverlay *o : overlays())
                 o->close();
             if (GetParam().dark)
                 await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Light));
@@ -82,7 +90,9 @@ protected:
     void openMenuTab()
     {
         auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
-        QWidget *bar = main->isSideBarLayout() ? static_cast<QWidget *>(main->sideBar()) : main->bottomBar();
+        QWidget *bar = main->bottomBar();
+        if (main->isSideBarLayout())
+            bar = main->sideBar();
         QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_Menu"));
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
@@ -109,6 +119,9 @@ protected:
         if (panel->layoutMode() == BillLayoutMode::overlay && panel->isMinimized())
             panel->setMinimized(false);
     }
+
+    // The dialogs open over the navigator of the main window.
+    QList<ModalOverlay *> overlays() { return ModalOverlay::openOverlays(root->navigator()->top()); }
 
     QLineEdit *field(const char *name) { return panel->findChild<QLineEdit *>(QString::fromLatin1(name)); }
 
@@ -139,13 +152,12 @@ TEST_P(CounterSale, WalkInBillsWithAPhoneAndANameOneAfterAnother)
         typeInto("phoneField", QStringLiteral("98765000%1").arg(round + 10));
         typeInto("nameField", names[round]);
         panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"))->click();
-        ASSERT_TRUE(waitUntil([&] { return !ModalOverlay::openOverlays(root.get()).isEmpty() && !panel->isBusy(); },
-                              30000));
+        ASSERT_TRUE(waitUntil([&] { return !overlays().isEmpty() && !panel->isBusy(); }, 30000));
         const TestJson customers = posted(QStringLiteral("customer/create_customer/"));
         ASSERT_EQ(customers.size(), size_t(round + 1));
         EXPECT_EQ(customers[round]["json"]["first_name"], names[round].toStdString());
         // Closing the preview empties the bill and the customer fields.
-        ModalOverlay::openOverlays(root.get()).last()->close();
+        overlays().last()->close();
         ASSERT_TRUE(waitUntil([&] { return menu->bill().isEmpty(); }));
         EXPECT_TRUE(field("nameField")->text().isEmpty());
         EXPECT_TRUE(field("phoneField")->text().isEmpty());
@@ -181,12 +193,14 @@ TEST_P(CounterSale, AmountFieldsRefuseWhatABillCannotHold)
         for (const Typed &t : typed) {
             SCOPED_TRACE(std::string(name) + " <- " + t.text.toStdString());
             QToolTip::hideText();
+            ASSERT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
             field(name)->clear();
             typeInto(name, t.text);
             EXPECT_EQ(field(name)->text(), t.kept);
             EXPECT_EQ(QToolTip::isVisible(), t.refused);
-            if (t.refused)
+            if (t.refused) {
                 EXPECT_FALSE(QToolTip::text().isEmpty());
+            }
             root->grab();  // the bill's figures are drawn
             EXPECT_LE(menu->bill().cashReceived(), 10'000'000);
             EXPECT_LE(menu->bill().discount(), 10'000'000);
