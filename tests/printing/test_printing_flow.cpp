@@ -15,6 +15,7 @@
 #include "app/services/thermal_printer_service.h"
 #include "app/services/app_lifecycle.h"
 #include "app/theme/app_theme.h"
+#include "engine/printer_error.h"
 #include "engine/printers_plugin.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <csignal>
 
 using namespace quorvel;
 using quorvel::test::EscPosDecoder;
@@ -640,6 +642,69 @@ TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
     EXPECT_FALSE(printed);
     EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+}
+
+// The private print server stopped (SIGSTOP) for as long as it lives: it
+// accepts connections and never answers. Resumed on the way out.
+class StoppedPrintServer {
+public:
+    StoppedPrintServer()
+    {
+        QFile f(QFileInfo(serverSocket()).path() + QStringLiteral("/cupsd.pid"));
+        if (f.open(QIODevice::ReadOnly))
+            m_pid = QString::fromUtf8(f.readAll()).trimmed().toLongLong();
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGSTOP);
+    }
+    ~StoppedPrintServer()
+    {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGCONT);
+    }
+    StoppedPrintServer(const StoppedPrintServer &) = delete;
+    StoppedPrintServer &operator=(const StoppedPrintServer &) = delete;
+    bool stopped() const { return m_pid > 0; }
+
+private:
+    qint64 m_pid = 0;
+};
+
+TEST_F(PrintingFlow, PrintServerThatStopsAnsweringFailsInTimeAndQuittingDoesNotWait)
+{
+    if (serverSocket().isEmpty())
+        GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+    const QString queue = makeQueue("Stopped");
+    // A short limit, so that the test need not wait the program's 20 s.
+    auto plugin = std::make_shared<host::CupsPrintersPlugin>(serverSocket(), std::chrono::milliseconds(1500));
+    ThermalPrinterDiscoveryService::setPrintersPlugin(plugin);
+    DiscoveredThermalPrinter printer;
+    printer.name = printer.address = queue;
+    {
+        StoppedPrintServer server;
+        ASSERT_TRUE(server.stopped());
+        bool done = false;
+        bool printed = true;
+        auto run = [&]() -> QCoro::Task<void> {
+            printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
+            done = true;
+        };
+        auto task = run();
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) != nullptr; }));
+        // The busy ring goes away with the failure told, while the server is still stopped.
+        ASSERT_TRUE(waitUntil([&] { return done; }, 60000)) << "the print waits for the stopped server";
+        EXPECT_FALSE(printed);
+        EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+
+        // Quitting lets the plug-in go with a call still out: its end does not
+        // wait for the server.
+        QFuture<QStringList> listing = plugin->getAvailablePrinters();
+        ThermalPrinterDiscoveryService::setPrintersPlugin(nullptr);
+        plugin.reset();
+        ASSERT_TRUE(listing.isFinished());
+        EXPECT_THROW(listing.result(), PrinterError);
+    }
+    admin("lpadmin", {QStringLiteral("-x"), queue});
 }
 
 // Both previews, the sheet and the settings screen, light and dark, for
