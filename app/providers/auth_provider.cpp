@@ -2,7 +2,7 @@
 
 #include "app/api/api_client.h"
 #include "app/api/api_exception.h"
-#include "app/api/user_service.h"
+#include "app/services/global_error_handler.h"
 #include "app/api/failure_text.h"
 #include "app/models/model_error.h"
 #include "app/services/fcm_service.h"
@@ -331,11 +331,17 @@ QCoro::Task<void> AuthProvider::checkAuthStatus()
             m_user = user;
         }
         if (m_token) {
-            // Ask the server before anything shows the session's figures.
+            // Ask the server before anything shows the session's figures, on
+            // a client of its own: the answer is handled here, so no
+            // "session expired" notice (and its second sign-out) follows.
             bool rejected = false;
             try {
-                UserService users;
-                const Json me = co_await users.getCurrentUser();
+                ApiClient check(globalApiClient().baseUrl());
+                check.setToken(globalApiClient().token());
+                check.setOrganizationSlug(globalApiClient().organizationSlug());
+                GlobalErrorHandler quiet;  // no presenter: tells nobody
+                check.setErrorHandler(&quiet);
+                const Json me = co_await check.get(QStringLiteral("users/me/"));
                 Q_UNUSED(me);
             } catch (const ApiException &e) {
                 rejected = e.error().statusCode() == 401;

@@ -233,8 +233,18 @@ QFuture<int> CupsPrintersPlugin::submitRawJob(const QString &printerName, const 
             return 0;  // the server is not there: a plain failure, as a refused job
         http_t *http = connection.http();
         const QByteArray name = printerName.toUtf8();
-        const int job = cupsCreateJob(http, name.constData(), "Quorvel receipt", 0, nullptr);
+        // Create-Job made here: cupsCreateJob() looks the queue up on its
+        // own default connection, which has no time limit.
+        ipp_t *create = ippNewRequest(IPP_OP_CREATE_JOB);
+        const QByteArray uri = printerUri(printerName).toUtf8();
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "Quorvel receipt");
+        const QByteArray resource = "/printers/" + name;
+        const IppPtr created(cupsDoRequest(http, create, resource.constData()));
         connection.check(what);
+        ipp_attribute_t *jobId = created ? ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+        const int job = created && ippGetStatusCode(created.get()) <= IPP_STATUS_OK_CONFLICTING && jobId ? ippGetInteger(jobId, 0) : 0;
         if (job <= 0)
             return 0;
         const char *format = useRawDatatype ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO;
