@@ -4,6 +4,7 @@
 // actions, clients that hold the server's memory or connections, and stored
 // records it cannot read.
 #include "tests/support/firestore_rest.h"
+#include "tests/shell/wait.h"
 #include "tests/support/local_backend.h"
 
 #include <QCoreApplication>
@@ -27,18 +28,6 @@ LocalBackendOptions withArgs(const QStringList &args)
     LocalBackendOptions options;
     options.extraArgs = args;
     return options;
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 HttpResult postBill(const LocalBackend &b, const TestJson &bill, const QString &token, const QByteArray &key)
@@ -211,7 +200,7 @@ TEST(BackendReservations, TimesOutsideTheYearsCloudFirestoreHoldsAreRefusedAndTa
         if (!doc) return false;
         table = FirestoreRest::plain((*doc)["fields"]);
         return table["upcoming_reservations"].size() == 50u;
-    })) << table.dump().substr(0, 500);
+    }, 60000)) << table.dump().substr(0, 500);
     EXPECT_EQ(table["upcoming_reservations"][0]["reservation_from"].get<std::string>().substr(0, 13),
               start.toString(Qt::ISODate).toStdString().substr(0, 13))
         << "the soonest come first";
@@ -234,7 +223,7 @@ TEST(BackendFirestoreSync, CloudFirestoreThatLostItsDocumentsGetsThemAgainWithou
     EXPECT_TRUE(waitUntil([&] {
         return fs.list(QStringLiteral("tables/demo/tables")).size() == 7u && fs.get(QStringLiteral("orders/demo/orders/101")).has_value()
             && fs.list(QStringLiteral("reservations/demo/reservations")).size() == 2u;
-    })) << backend.logText().toStdString();
+    }, 60000)) << backend.logText().toStdString();
     EXPECT_TRUE(backend.logText().contains(QStringLiteral("Cloud Firestore lost the back end's documents")));
     // And later changes still go through.
     ASSERT_EQ(backend.call("POST", QStringLiteral("orders/quick_bill/"), kWalkIn, owner).status, 201);

@@ -590,6 +590,13 @@ TEST_F(PrintingFlow, SheetClearsTheDefaultAndAsksForAChoice)
 // The print server's own answers, except that a job handed over never
 // comes back: a spooler that hangs. (The one place this test stands in for
 // the server: a real hang cannot be produced on demand.)
+// Prints the sample bill on `printer`; `printed` and `done` tell how it ended.
+QCoro::Task<void> printSampleBill(QWidget *root, DiscoveredThermalPrinter printer, bool &printed, bool &done)
+{
+    printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
+    done = true;
+}
+
 class HangingSpooler final : public PrintersPlugin {
 public:
     explicit HangingSpooler(std::shared_ptr<PrintersPlugin> real) : m_real(std::move(real)) {}
@@ -617,11 +624,7 @@ TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
 
     bool done = false;
     bool printed = true;
-    auto run = [&]() -> QCoro::Task<void> {
-        printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
-        done = true;
-    };
-    auto task = run();
+    auto task = printSampleBill(root, printer, printed, done);
     // While the job hangs the loading dialog is up and the event loop keeps
     // turning: timers fire and a widget repaints.
     int ticks = 0;
@@ -684,11 +687,7 @@ TEST_F(PrintingFlow, PrintServerThatStopsAnsweringFailsInTimeAndQuittingDoesNotW
         ASSERT_TRUE(server.stopped());
         bool done = false;
         bool printed = true;
-        auto run = [&]() -> QCoro::Task<void> {
-            printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
-            done = true;
-        };
-        auto task = run();
+        auto task = printSampleBill(root, printer, printed, done);
         ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) != nullptr; }));
         // The busy ring goes away with the failure told, while the server is still stopped.
         ASSERT_TRUE(waitUntil([&] { return done; }, 60000)) << "the print waits for the stopped server";
