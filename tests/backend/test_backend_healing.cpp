@@ -217,14 +217,16 @@ TEST(BackendFirestoreSync, CloudFirestoreThatLostItsDocumentsGetsThemAgainWithou
     ASSERT_EQ(backend.call("POST", QStringLiteral("orders/quick_bill/"), kWalkIn, owner).status, 201);
     ASSERT_EQ(fs.list(QStringLiteral("tables/demo/tables")).size(), 7u);
 
-    // As after an emulator restart: everything gone.
+    // As after an emulator restart: everything gone. (No check that it is
+    // empty: the back end may have written it all again by then.)
     ASSERT_TRUE(fs.wipe());
-    ASSERT_TRUE(fs.list(QStringLiteral("tables/demo/tables")).empty());
+    EXPECT_TRUE(waitUntil([&] {
+        return backend.logText().contains(QStringLiteral("Cloud Firestore lost the back end's documents"));
+    }, 60000)) << backend.logText().toStdString();
     EXPECT_TRUE(waitUntil([&] {
         return fs.list(QStringLiteral("tables/demo/tables")).size() == 7u && fs.get(QStringLiteral("orders/demo/orders/101")).has_value()
             && fs.list(QStringLiteral("reservations/demo/reservations")).size() == 2u;
     }, 60000)) << backend.logText().toStdString();
-    EXPECT_TRUE(backend.logText().contains(QStringLiteral("Cloud Firestore lost the back end's documents")));
     // And later changes still go through.
     ASSERT_EQ(backend.call("POST", QStringLiteral("orders/quick_bill/"), kWalkIn, owner).status, 201);
     EXPECT_TRUE(fs.get(QStringLiteral("orders/demo/orders/102")).has_value());
