@@ -22,8 +22,10 @@
 #include "app/services/session_notices.h"
 #include "app/utils/log.h"
 #include "app/startup_sequence.h"
+#include "app/theme/app_colors.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
 #include "engine/engine_api.h"
 #include "engine/system_appearance.h"
 #include "engine/unhandled_exceptions.h"
@@ -179,6 +181,15 @@ QCoro::Task<void> RootView::performGlobalLogout()
         co_return;
     if (QWidget *signIn = self->makeSignInScreen())
         self->m_navigator->pushAndRemoveAll(signIn);
+    const AuthProvider *auth = self->m_scope ? self->m_scope->find<AuthProvider>() : nullptr;
+    if (auth && !auth->signOutStored()) {
+        SnackBar bar;
+        bar.message = QStringLiteral("Signed out, but this computer could not save it: the app's data folder cannot be "
+                                     "written. Check its permissions.");
+        bar.background = AppColors::error();
+        bar.durationMs = 8000;
+        self->m_navigator->snackBars()->show(bar);
+    }
 }
 
 void RootView::buildTree()

@@ -207,7 +207,7 @@ Json ApiClient::handleResponse(const QString &path, int statusCode, const QByteA
 }
 
 QCoro::Task<Json> ApiClient::sendJson(QByteArray verb, QString path, QueryParams queryParams,
-                                      std::optional<Json> body, bool forceRefresh, bool requireObject)
+                                      std::optional<Json> body, bool forceRefresh, bool requireObject, Headers headers)
 {
     const QUrl url = buildUrl(path, queryParams);  // an invalid slug fails here, before any handling
     std::exception_ptr failure;
@@ -220,6 +220,8 @@ QCoro::Task<Json> ApiClient::sendJson(QByteArray verb, QString path, QueryParams
             request.setRawHeader("Cache-Control", "no-cache, no-store, must-revalidate");
             request.setRawHeader("Pragma", "no-cache");
         }
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
         const QByteArray payload =
             body ? QByteArray::fromStdString(body->dump(-1, ' ', false, Json::error_handler_t::replace)) : QByteArray();
         QNetworkReply *raw = nullptr;
@@ -266,9 +268,9 @@ QCoro::Task<Json> ApiClient::get(QString path, QueryParams queryParams, bool for
     co_return co_await sendJson(QByteArray("GET"), std::move(path), std::move(queryParams), std::nullopt, forceRefresh, false);
 }
 
-QCoro::Task<Json> ApiClient::post(QString path, Json body)
+QCoro::Task<Json> ApiClient::post(QString path, Json body, Headers headers)
 {
-    co_return co_await sendJson(QByteArray("POST"), std::move(path), {}, std::move(body), false, true);
+    co_return co_await sendJson(QByteArray("POST"), std::move(path), {}, std::move(body), false, true, std::move(headers));
 }
 
 QCoro::Task<Json> ApiClient::put(QString path, Json body)

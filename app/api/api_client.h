@@ -39,6 +39,7 @@ class ApiClient {
 public:
     using QueryParams = std::vector<std::pair<QString, QString>>;  // kept in order
     using Files = std::vector<std::pair<QString, QString>>;        // part name, local path
+    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;  // extra request headers
 
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
@@ -67,8 +68,9 @@ public:
     // in order, form-encoded (a space as "+"). `forceRefresh` adds no-cache
     // headers.
     QCoro::Task<Json> get(QString path, QueryParams queryParams = {}, bool forceRefresh = false);
-    // The answer must be a JSON object (or empty, giving {}).
-    QCoro::Task<Json> post(QString path, Json body);
+    // The answer must be a JSON object (or empty, giving {}). `headers` are
+    // added to the request (e.g. an Idempotency-Key).
+    QCoro::Task<Json> post(QString path, Json body, Headers headers = {});
     QCoro::Task<Json> put(QString path, Json body);
     QCoro::Task<Json> patch(QString path, Json body);
     QCoro::Task<Json> del(QString path);
@@ -98,7 +100,7 @@ public:
 
 private:
     QCoro::Task<Json> sendJson(QByteArray verb, QString path, QueryParams queryParams, std::optional<Json> body,
-                               bool forceRefresh, bool requireObject);
+                               bool forceRefresh, bool requireObject, Headers headers = {});
     Json handleResponse(const QString &path, int statusCode, const QByteArray &body, const QByteArray &contentType);
     QHttpMultiPart *makeMultipart(const Json &fields, const Files &files) const;
     QNetworkReply *sendMultipart(const Json &fields, const Files &files);

@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-QCoro::Task<Json> OrderService::generateQuickBill(QuickBill bill)
+Json OrderService::quickBillBody(const QuickBill &bill)
 {
     Json body = Json::object();
     body["items"] = bill.items;
@@ -18,7 +18,16 @@ QCoro::Task<Json> OrderService::generateQuickBill(QuickBill bill)
     if (bill.tableNarrative)
         body["table_narrative"] = toStdString(*bill.tableNarrative);
     body["order_type"] = toStdString(bill.orderType);
-    co_return co_await globalApiClient().post(QStringLiteral("orders/quick_bill/"), body);
+    return body;
+}
+
+QCoro::Task<Json> OrderService::generateQuickBill(QuickBill bill)
+{
+    Json body = quickBillBody(bill);
+    ApiClient::Headers headers;
+    if (!bill.requestKey.isEmpty())
+        headers.emplace_back(QByteArrayLiteral("Idempotency-Key"), bill.requestKey.toLatin1());
+    co_return co_await globalApiClient().post(QStringLiteral("orders/quick_bill/"), body, std::move(headers));
 }
 
 QCoro::Task<Json> OrderService::getOrdersReport(QString startDate, QString endDate, int page)

@@ -21,9 +21,14 @@ public:
         QString customerPhone;         // sent only when not empty
         std::optional<QString> tableNarrative;  // sent when given
         QString orderType = QStringLiteral("pickup");
+        // Sent as the Idempotency-Key header when not empty: the back end
+        // makes one order per key, however often the same bill arrives.
+        QString requestKey;
     };
 
     QCoro::Task<Json> generateQuickBill(QuickBill bill);
+    // The JSON body the bill is sent as (without its key).
+    static Json quickBillBody(const QuickBill &bill);
     // One page of the orders report; dates "yyyy-MM-dd".
     QCoro::Task<Json> getOrdersReport(QString startDate, QString endDate, int page = 1);
 };

@@ -1,6 +1,8 @@
 #include "app/providers/auth_provider.h"
 
 #include "app/api/api_client.h"
+#include "app/api/api_exception.h"
+#include "app/services/global_error_handler.h"
 #include "app/api/failure_text.h"
 #include "app/models/model_error.h"
 #include "app/services/fcm_service.h"
@@ -328,9 +330,39 @@ QCoro::Task<void> AuthProvider::checkAuthStatus()
             }
             m_user = user;
         }
+        if (m_token) {
+            // Ask the server before anything shows the session's figures, on
+            // a client of its own: the answer is handled here, so no
+            // "session expired" notice (and its second sign-out) follows.
+            bool rejected = false;
+            try {
+                ApiClient check(globalApiClient().baseUrl());
+                check.setToken(globalApiClient().token());
+                check.setOrganizationSlug(globalApiClient().organizationSlug());
+                GlobalErrorHandler quiet;  // no presenter: tells nobody
+                check.setErrorHandler(&quiet);
+                const Json me = co_await check.get(QStringLiteral("users/me/"));
+                Q_UNUSED(me);
+            } catch (const ApiException &e) {
+                rejected = e.error().statusCode() == 401;
+            } catch (...) {
+                // No answer: an offline start keeps the stored session.
+            }
+            if (!self)
+                co_return;
+            if (rejected) {
+                log::warning(QStringLiteral("The stored session was refused by the server; signing in again"));
+                restoreFailed = true;
+            }
+        }
     } catch (...) {
         log::error(QStringLiteral("Restoring the saved sign-in failed: ") + failure_text::textOf(std::current_exception()));
         restoreFailed = true;
+    }
+    if (restoreFailed) {
+        globalApiClient().clearToken();
+        m_user.reset();
+        m_token.reset();
     }
     // A last resort: a store that cannot be read back is emptied so the next
     // start begins signed out instead of failing again.
@@ -355,12 +387,17 @@ QCoro::Task<void> AuthProvider::logout()
         if (!self)
             co_return;
     }
+    bool stored = false;
     try {
-        co_await StorageManager::instance().clearAllData();
+        const bool cleared = co_await StorageManager::instance().clearAllData();
+        stored = cleared;
     } catch (...) {
     }
     if (!self)
         co_return;
+    m_signOutStored = stored;
+    if (!stored)
+        log::error(QStringLiteral("The sign-out could not be stored in the preferences"));
     globalApiClient().clearToken();
     m_user.reset();
     m_token.reset();

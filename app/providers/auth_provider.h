@@ -58,9 +58,15 @@ public:
     QCoro::Task<Json> verifyOtp(QString phoneNumber, QString otpCode);
     QCoro::Task<void> loginWithOrganization(int64_t organizationId, QString phoneNumber);
     QCoro::Task<void> completeOnboarding(Onboarding details);
+    // Restores the stored session. A token the server refuses (401) ends it
+    // here, before any screen shows its data; no answer at all (offline)
+    // keeps it.
     QCoro::Task<void> checkAuthStatus();
     // Never fails.
     QCoro::Task<void> logout();
+    // Whether the last sign-out was recorded on this computer (false: the
+    // preference folder could not be written).
+    bool signOutStored() const { return m_signOutStored; }
 
     // The device description sent at sign-in (DeviceInfoUtil): an
     // application-specific identifier derived from the machine id (never the
@@ -83,6 +89,7 @@ private:
     std::optional<QString> m_verificationNonce;
     bool m_verifiedOtp = false;  // only the fact that a code was verified is needed
     std::optional<QString> m_deviceId;
+    bool m_signOutStored = true;
 };
 
 }  // namespace quorvel

@@ -94,14 +94,23 @@ bool SecretStore::writeFile(const QString &key, const std::optional<QString> &va
         json[key.toStdString()] = value->toStdString();
     else
         json.erase(key.toStdString());
-    if (json.empty())
-        return !file.exists() || QFile::remove(m_fallbackFile);
+    if (json.empty() && (!file.exists() || QFile::remove(m_fallbackFile)))
+        return true;
+    const QByteArray data = QByteArray::fromStdString(json.dump());
     QString error;
-    if (!writePrivateFile(m_fallbackFile, QByteArray::fromStdString(json.dump()), &error)) {
-        log::error(QStringLiteral("Cannot write the secret file: %1").arg(error));
-        return false;
+    if (writePrivateFile(m_fallbackFile, data, &error))
+        return true;
+    // A removal must hold even where the folder cannot take a new file (made
+    // read-only, say): the secret is overwritten in the file itself.
+    if (!value && file.exists()) {
+        QFile inPlace(m_fallbackFile);
+        if (inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate) && inPlace.write(data) == data.size() && inPlace.flush()) {
+            log::warning(QStringLiteral("The secret file's folder cannot be written (%1); the secret was removed in place").arg(error));
+            return true;
+        }
     }
-    return true;
+    log::error(QStringLiteral("Cannot write the secret file: %1").arg(error));
+    return false;
 }
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)

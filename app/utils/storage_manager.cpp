@@ -423,9 +423,11 @@ QCoro::Task<bool> StorageManager::clearAllData()
         co_return false;
     m_token.reset();
     m_values = Json::object();
-    co_await m_secrets->remove(QString::fromLatin1(kTokenKey));
-    persist();
-    co_return true;
+    // The token goes first and whatever the preference file does: without
+    // it no stored session can open again.
+    const bool secretOk = co_await m_secrets->remove(QString::fromLatin1(kTokenKey));
+    const bool fileOk = persist();
+    co_return secretOk && fileOk;
 }
 
 }  // namespace quorvel

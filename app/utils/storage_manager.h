@@ -137,7 +137,8 @@ public:
     // Only finite values are stored.
     QCoro::Task<bool> saveDouble(QString key, double value);
     QCoro::Task<bool> removeKey(QString key);
-    // Removes every key (the token included); the store stays open.
+    // Removes every key (the token included); the store stays open. False
+    // when the token or the emptied preference file could not be stored.
     QCoro::Task<bool> clearAllData();
 
 private:

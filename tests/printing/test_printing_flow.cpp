@@ -15,6 +15,7 @@
 #include "app/services/thermal_printer_service.h"
 #include "app/services/app_lifecycle.h"
 #include "app/theme/app_theme.h"
+#include "engine/printer_error.h"
 #include "engine/printers_plugin.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <csignal>
 
 using namespace quorvel;
 using quorvel::test::EscPosDecoder;
@@ -588,6 +590,13 @@ TEST_F(PrintingFlow, SheetClearsTheDefaultAndAsksForAChoice)
 // The print server's own answers, except that a job handed over never
 // comes back: a spooler that hangs. (The one place this test stands in for
 // the server: a real hang cannot be produced on demand.)
+// Prints the sample bill on `printer`; `printed` and `done` tell how it ended.
+QCoro::Task<void> printSampleBill(QWidget *root, DiscoveredThermalPrinter printer, bool &printed, bool &done)
+{
+    printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
+    done = true;
+}
+
 class HangingSpooler final : public PrintersPlugin {
 public:
     explicit HangingSpooler(std::shared_ptr<PrintersPlugin> real) : m_real(std::move(real)) {}
@@ -615,11 +624,7 @@ TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
 
     bool done = false;
     bool printed = true;
-    auto run = [&]() -> QCoro::Task<void> {
-        printed = co_await ThermalPrinterService::printBill(root, sampleOrder(), sampleItems(), printer);
-        done = true;
-    };
-    auto task = run();
+    auto task = printSampleBill(root, printer, printed, done);
     // While the job hangs the loading dialog is up and the event loop keeps
     // turning: timers fire and a widget repaints.
     int ticks = 0;
@@ -640,6 +645,65 @@ TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
     EXPECT_FALSE(printed);
     EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+}
+
+// The private print server stopped (SIGSTOP) for as long as it lives: it
+// accepts connections and never answers. Resumed on the way out.
+class StoppedPrintServer {
+public:
+    StoppedPrintServer()
+    {
+        QFile f(QFileInfo(serverSocket()).path() + QStringLiteral("/cupsd.pid"));
+        if (f.open(QIODevice::ReadOnly))
+            m_pid = QString::fromUtf8(f.readAll()).trimmed().toLongLong();
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGSTOP);
+    }
+    ~StoppedPrintServer()
+    {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGCONT);
+    }
+    StoppedPrintServer(const StoppedPrintServer &) = delete;
+    StoppedPrintServer &operator=(const StoppedPrintServer &) = delete;
+    bool stopped() const { return m_pid > 0; }
+
+private:
+    qint64 m_pid = 0;
+};
+
+TEST_F(PrintingFlow, PrintServerThatStopsAnsweringFailsInTimeAndQuittingDoesNotWait)
+{
+    if (serverSocket().isEmpty())
+        GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+    const QString queue = makeQueue("Stopped");
+    // A short limit, so that the test need not wait the program's 20 s.
+    auto plugin = std::make_shared<host::CupsPrintersPlugin>(serverSocket(), std::chrono::milliseconds(1500));
+    ThermalPrinterDiscoveryService::setPrintersPlugin(plugin);
+    DiscoveredThermalPrinter printer;
+    printer.name = printer.address = queue;
+    {
+        StoppedPrintServer server;
+        ASSERT_TRUE(server.stopped());
+        bool done = false;
+        bool printed = true;
+        auto task = printSampleBill(root, printer, printed, done);
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) != nullptr; }));
+        // The busy ring goes away with the failure told, while the server is still stopped.
+        ASSERT_TRUE(waitUntil([&] { return done; }, 60000)) << "the print waits for the stopped server";
+        EXPECT_FALSE(printed);
+        EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+
+        // Quitting lets the plug-in go with a call still out: its end does not
+        // wait for the server.
+        QFuture<QStringList> listing = plugin->getAvailablePrinters();
+        ThermalPrinterDiscoveryService::setPrintersPlugin(nullptr);
+        plugin.reset();
+        ASSERT_TRUE(listing.isFinished());
+        EXPECT_THROW(listing.result(), PrinterError);
+    }
+    admin("lpadmin", {QStringLiteral("-x"), queue});
 }
 
 // Both previews, the sheet and the settings screen, light and dark, for

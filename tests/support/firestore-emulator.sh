@@ -7,8 +7,8 @@
 # (a crash, or ctest ending it on its time limit).
 set -euo pipefail
 cmd=${1:?start|stop}
-run_dir=${2:?run dir}
-mkdir -p "$run_dir"
+# This ctest run's own folder under the one given.
+run_dir=$("$(dirname "$0")/test-run-dir.sh" "${2:?run dir}")
 pidfile="$run_dir/firestore-emulator.pgid"
 envfile="$run_dir/firestore-emulator.env"
 logfile="$run_dir/firestore-emulator.log"
@@ -64,6 +64,11 @@ stop)
     for _ in $(seq 1 20); do kill -0 -- "-$pgid" 2>/dev/null || break; sleep 0.25; done
     kill -KILL -- "-$pgid" 2>/dev/null || true
     rm -f "$pidfile" "$envfile"
+  fi
+  # The run's folder goes once nothing else is left in it.
+  if [ "$run_dir" != "$2" ]; then
+    rm -f "$logfile"
+    rmdir "$run_dir" 2>/dev/null || true
   fi
   ;;
 *) echo "usage: $0 start|stop RUN_DIR" >&2; exit 2 ;;

@@ -50,12 +50,12 @@ LocalBackend::~LocalBackend()
     if (qEnvironmentVariableIsEmpty("QUORVEL_KEEP_TEST_DATA")) QDir(m_dataDir).removeRecursively();
 }
 
-bool LocalBackend::start()
+bool LocalBackend::start(int port)
 {
     m_error.clear();
     m_baseUrl.clear();
     const qsizetype logStart = readLog(m_dataDir).size();
-    QStringList args{QStringLiteral("--data-dir"), m_dataDir, QStringLiteral("--port"), QStringLiteral("0")};
+    QStringList args{QStringLiteral("--data-dir"), m_dataDir, QStringLiteral("--port"), QString::number(port)};
     if (m_options.seedDemo) args << QStringLiteral("--seed") << QStringLiteral("demo");
     if (m_options.testHooks) args << QStringLiteral("--test-hooks");
     if (m_options.answerBeforeWrite) args << QStringLiteral("--answer-before-write");
@@ -122,6 +122,13 @@ bool LocalBackend::restart()
 {
     stop();
     return start();
+}
+
+bool LocalBackend::restartOnSamePort()
+{
+    const int port = QUrl(m_baseUrl).port();
+    stop();
+    return start(port > 0 ? port : 0);
 }
 
 bool LocalBackend::isRunning() const

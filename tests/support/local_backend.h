@@ -50,6 +50,9 @@ public:
     QString startError() const { return m_error; }
     // Stops and starts again on the same data folder (and a new port).
     bool restart();
+    // Starts again on the same data folder and port, after the back end
+    // ended (or stops it first): clients keep their address.
+    bool restartOnSamePort();
     void stop();
 
     // "http://127.0.0.1:PORT/"
@@ -85,7 +88,7 @@ public:
     void setReportPageSize(int size) const;
 
 private:
-    bool start();
+    bool start(int port = 0);
     HttpResult hook(const QByteArray &method, const QString &path, const TestJson &body = TestJson::object()) const;
 
     LocalBackendOptions m_options;

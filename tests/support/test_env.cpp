@@ -1,5 +1,6 @@
 #include "tests/support/test_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -9,10 +10,42 @@
 
 namespace quorvel::test {
 
+namespace {
+
+// The ctest process this one runs under (0: none), as test-run-dir.sh finds it.
+qint64 ctestAncestor()
+{
+    qint64 pid = QCoreApplication::applicationPid();
+    while (pid > 1) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "ctest")
+            return pid;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        // "pid (command) state ppid ...": the command may hold spaces.
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        bool ok = false;
+        pid = rest.value(1).toLongLong(&ok);
+        if (!ok)
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 QString testRunDir()
 {
-    const QByteArray env = qgetenv("QUORVEL_TEST_RUN_DIR");
-    return env.isEmpty() ? QStringLiteral(QUORVEL_TEST_RUN_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+    // Each ctest run has its own folder (and fixtures) under the base one.
+    static const QString dir = [] {
+        const QByteArray env = qgetenv("QUORVEL_TEST_RUN_DIR");
+        const QString base = env.isEmpty() ? QStringLiteral(QUORVEL_TEST_RUN_DIR_DEFAULT) : QString::fromLocal8Bit(env);
+        const qint64 run = ctestAncestor();
+        return run > 0 ? base + QStringLiteral("/run-%1").arg(run) : base;
+    }();
+    return dir;
 }
 
 QString firestoreEmulatorHost()

@@ -10,6 +10,15 @@ namespace {
 
 const ApiReply kNotFound = ApiReply::detail(404, "Not found.");
 const ApiReply kMethod = ApiReply::detail(405, "Method not allowed.");
+const ApiReply kOwnerOnly = ApiReply::detail(403, "You do not have permission to perform this action.");
+
+// Display orders stay within this size either way, so that "highest + 10"
+// can never overflow.
+constexpr qint64 kMaxOrder = 1000000000;
+bool isOrderValue(const Json &v)
+{
+    return v.is_number_integer() && v.get<qint64>() >= -kMaxOrder && v.get<qint64>() <= kMaxOrder;
+}
 
 std::optional<qint64> idOf(const QString &s)
 {
@@ -98,6 +107,7 @@ ApiReply BackendApi::categoriesRoute(const ApiRequest &req, const Caller &caller
         category = *found;
         if (req.method == QLatin1String("GET")) return ApiReply::json(200, categoryJson(category));
         if (req.method == QLatin1String("DELETE")) {
+            if (!caller.isOwner()) return kOwnerOnly;
             m_store->remove(kind, category["id"].get<qint64>());
             for (Json p : m_store->list(QStringLiteral("products"), ofOrg)) {
                 Json ids = Json::array();
@@ -124,11 +134,13 @@ ApiReply BackendApi::categoriesRoute(const ApiRequest &req, const Caller &caller
     }
     if (b.contains("order")) {
         if (!b["order"].is_number_integer()) return ApiReply::fieldError("order", QStringLiteral("A valid integer is required."));
+        if (!isOrderValue(b["order"]))
+            return ApiReply::fieldError("order", QStringLiteral("Ensure this value is between %1 and %2.").arg(-kMaxOrder).arg(kMaxOrder));
         category["order"] = b["order"];
     } else if (creating) {
         qint64 top = 0;
-        for (const Json &c : m_store->list(kind, ofOrg)) top = std::max(top, c["order"].get<qint64>());
-        category["order"] = top + 10;
+        for (const Json &c : m_store->list(kind, ofOrg)) top = std::max(top, c.value("order", qint64(0)));
+        category["order"] = std::min(top, kMaxOrder - 10) + 10;
     }
     if (b.contains("is_active")) {
         if (!b["is_active"].is_boolean()) return ApiReply::fieldError("is_active", QStringLiteral("Must be a valid boolean."));
@@ -179,6 +191,8 @@ ApiReply BackendApi::menuRoute(const ApiRequest &req, const Caller &caller, cons
         for (const Json &e : list) {
             if (!e.is_object() || !e.value("id", Json(nullptr)).is_number_integer() || !e.value("order", Json(nullptr)).is_number_integer())
                 return ApiReply::fieldError(key, QStringLiteral("Each entry needs a whole-number id and order."));
+            if (!isOrderValue(e["order"]))
+                return ApiReply::fieldError(key, QStringLiteral("Ensure each order is between %1 and %2.").arg(-kMaxOrder).arg(kMaxOrder));
             auto rec = m_store->get(QLatin1String(kind), e["id"].get<qint64>());
             if (!rec || (*rec)["organization"] != orgId)
                 return ApiReply::fieldError(key, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(e["id"].get<qint64>()));
@@ -271,8 +285,8 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
                       {"variants", Json::array()}, {"images", Json::array()}, {"created_on", str(now)}};
             if (auto err = applyProductData(p, e.value("data", Json(nullptr)), true)) return *err;
             qint64 top = 0;
-            for (const auto &[id, other] : products) top = std::max<qint64>(top, other.value("order", 0));
-            p["order"] = top + 10;
+            for (const auto &[id, other] : products) top = std::max<qint64>(top, other.value("order", qint64(0)));
+            p["order"] = std::min(top, kMaxOrder - 10) + 10;
             const qint64 id = p["id"].get<qint64>();
             products[id] = p;
             created[str(textOf(e, "temp_id"))] = id;
@@ -282,6 +296,7 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
             auto it = e.value("id", Json(nullptr)).is_number_integer() ? products.find(e["id"].get<qint64>()) : products.end();
             if (it == products.end()) return ApiReply::fieldError("products", QStringLiteral("Invalid product id."));
             if (action == QLatin1String("delete")) {
+                if (!caller.isOwner()) return kOwnerOnly;  // the whole change set is refused
                 deleted.push_back(it->first);
                 products.erase(it);
             } else {

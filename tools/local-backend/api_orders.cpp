@@ -1,7 +1,9 @@
 // Orders (quick bill, status changes, report) and customers.
 #include "backend_api.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
+#include <cstdio>
 #include <cmath>
 
 namespace quorvel::backend {
@@ -246,11 +248,50 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
     return reply;
 }
 
+// A bill sent again with the key of one already made (the client's retry
+// after a lost answer, or the network layer sending the request twice) gets
+// the answer of that order instead of a second one. The key is kept in the
+// same transaction as the order, so a crash between the two cannot split
+// them. Keys are per organization and kept for a day.
+ApiReply BackendApi::quickBillOnce(const ApiRequest &req, const Caller &caller)
+{
+    const QString key = QString::fromLatin1(req.header("Idempotency-Key")).trimmed();
+    if (key.isEmpty()) return quickBill(req.json, caller);
+    static const QRegularExpression keyShape(QStringLiteral("^[A-Za-z0-9._:-]{8,100}$"));
+    if (!keyShape.match(key).hasMatch())
+        return ApiReply::detail(400, "Idempotency-Key must be 8 to 100 letters, digits or . _ : -");
+    const qint64 orgId = caller.orgId();
+    const QString kind = QStringLiteral("bill_keys");
+    const QDateTime dayAgo = m_clock.now().addDays(-1);
+    for (const Json &old : m_store->list(kind, [&](const Json &k) {
+             return QDateTime::fromString(textOf(k, "created_on"), Qt::ISODateWithMs) < dayAgo;
+         }))
+        m_store->remove(kind, old["id"].get<qint64>());
+    const std::string bodyHash =
+        QCryptographicHash::hash(QByteArray::fromStdString(req.json.dump()), QCryptographicHash::Sha256).toHex().toStdString();
+    const auto seen = m_store->list(kind, [&](const Json &k) { return k["organization"] == orgId && textOf(k, "key") == key; });
+    if (!seen.empty()) {
+        const Json &first = seen.front();
+        if (first.value("body_sha256", "") != bodyHash)
+            return ApiReply::message(422, QStringLiteral("This Idempotency-Key was already used for a different bill."));
+        std::printf("🔍 Debug: bill with key %s already made as order %lld, answered again\n", qPrintable(key),
+                    first["answer"].value("order_id", Json(0)).get<qint64>());
+        return ApiReply::json(first.value("status", 201), first["answer"]);
+    }
+    ApiReply reply = quickBill(req.json, caller);
+    if (reply.status == 201) {
+        m_store->put(kind, Json{{"id", m_store->nextId(kind)}, {"organization", orgId}, {"key", str(key)},
+                                {"body_sha256", bodyHash}, {"status", reply.status}, {"answer", reply.body},
+                                {"created_on", str(nowText())}});
+    }
+    return reply;
+}
+
 ApiReply BackendApi::ordersRoute(const ApiRequest &req, const Caller &caller, const QStringList &seg)
 {
     if (seg.size() == 2 && seg[1] == QLatin1String("quick_bill")) {
         if (req.method != QLatin1String("POST")) return kMethod;
-        return quickBill(req.json, caller);
+        return quickBillOnce(req, caller);
     }
     if (seg.size() == 2 && seg[1] == QLatin1String("report")) {
         if (req.method != QLatin1String("GET")) return kMethod;

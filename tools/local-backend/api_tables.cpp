@@ -186,6 +186,11 @@ ApiReply BackendApi::reservationsRoute(const ApiRequest &req, const Caller &call
         if (!b.contains(k) && !creating) continue;
         const QDateTime t = BackendClock::parse(textOf(b, k));
         if (!t.isValid()) return ApiReply::fieldError(k, QStringLiteral("Enter a valid ISO-8601 date-time."));
+        // Kept and written to Cloud Firestore in UTC, whose timestamps cover
+        // the years 1 to 9999 only.
+        const int year = t.toUTC().date().year();
+        if (year < 1 || year > 9999)
+            return ApiReply::fieldError(k, QStringLiteral("The date must fall in the years 1 to 9999 (UTC)."));
         next[k] = str(BackendClock::utcIso(t));
     }
     if (BackendClock::parse(textOf(next, "reservation_till")) <= BackendClock::parse(textOf(next, "reservation_from")))

@@ -126,6 +126,7 @@ void BackendApi::purgeSignInState()
     auto prune = [&](std::vector<QDateTime> &times) {
         times.erase(std::remove_if(times.begin(), times.end(), [&](const QDateTime &t) { return t < windowStart; }), times.end());
     };
+    prune(m_codeRequests);
     for (auto it = m_phoneGuards.begin(); it != m_phoneGuards.end();) {
         prune(it->second.requests);
         prune(it->second.failures);
@@ -163,6 +164,15 @@ ApiReply BackendApi::sendOtp(const ApiRequest &req)
         reply.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, now.secsTo(free)))});
         return reply;
     }
+    if (int(m_codeRequests.size()) >= m_limits.otpSendTotal) {
+        // However many phones ask, the codes sent in one window are bounded.
+        const QDateTime free = m_codeRequests.front().addSecs(m_limits.otpWindowSeconds);
+        std::printf("⚠️ Code request for %s refused: too many requests from all phones\n", qPrintable(phone));
+        ApiReply reply = ApiReply::json(429, Json{{"detail", "Too many requests. Please wait before requesting another OTP."}});
+        reply.headers.append({"Retry-After", QByteArray::number(std::max<qint64>(1, now.secsTo(free)))});
+        return reply;
+    }
+    m_codeRequests.push_back(now);
     guard.requests.push_back(now);
     const QString nonce = randomHex(16);
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));

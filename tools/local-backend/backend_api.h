@@ -21,6 +21,8 @@ public:
     BackendApi(RecordStore *store, QString mediaDir, QString publicUrl);
 
     ApiReply handle(const ApiRequest &req);
+    // Whether the request's token belongs to an active member (its headers only).
+    bool isSignedIn(const ApiRequest &req) const { return authenticate(req).has_value(); }
 
     BackendClock &clock() { return m_clock; }
     QString mediaDir() const { return m_mediaDir; }
@@ -100,6 +102,7 @@ private:
     // Orders and customers
     ApiReply ordersRoute(const ApiRequest &req, const Caller &caller, const QStringList &seg);
     ApiReply quickBill(const Json &body, const Caller &caller);
+    ApiReply quickBillOnce(const ApiRequest &req, const Caller &caller);
     ApiReply orderReport(const ApiRequest &req, const Caller &caller);
     ApiReply customerRoute(const ApiRequest &req, const Caller &caller, const QStringList &seg);
     Json orderRestJson(const Json &order) const;
@@ -135,7 +138,9 @@ private:
     ApiReply uploadMenuImages(const ApiRequest &req, const Caller &caller);
     QString storeMedia(const MultipartPart &part);
 
-    // Cloud Firestore documents
+    // Cloud Firestore documents. A table's document lists at most this many
+    // upcoming reservations.
+    static constexpr size_t kMaxUpcomingReservations = 50;
     FirestoreWrite orderDocument(const Json &order, const QString &slug) const;
     std::vector<FirestoreWrite> orderDocuments(const Json &order, const QString &slug, bool withItems) const;
     FirestoreWrite tableDocument(const Json &table, const QString &slug) const;
@@ -157,6 +162,7 @@ private:
     BackendClock m_clock;
     std::map<QString, Nonce> m_nonces;
     std::map<QString, PhoneGuard> m_phoneGuards;
+    std::vector<QDateTime> m_codeRequests;  // every phone's code requests in the window
     int m_reportPageSize = 20;
     ApiLimits m_limits;
     bool m_oweWrites = false;

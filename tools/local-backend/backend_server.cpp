@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quorvel::backend {
 
@@ -42,11 +43,37 @@ BackendServer::BackendServer(BackendApi *api, FirestoreSync *firestore, bool tes
 
 void BackendServer::bind(QTcpServer *server)
 {
-    connect(server, &QTcpServer::newConnection, this, [this, server]() {
-        while (QTcpSocket *socket = server->nextPendingConnection())
-            new HttpConnection(socket, m_limits, [this](HttpRequest request, Connection connection) {
+    // A body larger than this is only read once its token is known.
+    constexpr qint64 kReadUnsignedUpTo = 64 * 1024;
+    auto headCheck = [this](const HttpRequest &head, qint64 bodyLength) -> std::optional<HttpConnection::Refusal> {
+        if (bodyLength <= kReadUnsignedUpTo) return std::nullopt;
+        static const QRegularExpression apiPath(QStringLiteral("^/[^/]+/api/(.*)$"));
+        const QRegularExpressionMatch m = apiPath.match(QUrl::fromEncoded(head.target).path(QUrl::FullyDecoded));
+        if (!m.hasMatch() || m.captured(1).startsWith(QLatin1String("organizations/"))) return std::nullopt;  // sign-in routes
+        ApiRequest req;
+        req.headers = head.headers;
+        if (m_api->isSignedIn(req)) return std::nullopt;
+        const bool noToken = !head.header("Authorization").trimmed().startsWith("Token ");
+        return HttpConnection::Refusal{401, noToken ? QByteArray("Authentication credentials were not provided.")
+                                                    : QByteArray("Invalid token.")};
+    };
+    connect(server, &QTcpServer::newConnection, this, [this, server, headCheck]() {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            if (m_budget.connections >= m_limits.maxConnections) {
+                // Too many at once: told, and closed before anything is read.
+                socket->setParent(this);
+                const QByteArray body = "{\"detail\": \"Too many connections, retry.\"}";
+                socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+                              "Content-Length: " + QByteArray::number(body.size())
+                              + "\r\nConnection: close\r\nRetry-After: 1\r\n\r\n" + body);
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                socket->disconnectFromHost();
+                continue;
+            }
+            new HttpConnection(socket, m_limits, &m_budget, [this](HttpRequest request, Connection connection) {
                 handleRequest(std::move(request), connection);
-            }, this);
+            }, headCheck, this);
+        }
     });
 }
 
@@ -188,6 +215,16 @@ void BackendServer::serveApi(ApiRequest req, Connection socket)
     }
     ApiReply reply = m_api->handle(req);
     std::printf("%s /%s/api/%s -> %d\n", qPrintable(req.method), qPrintable(req.slug), qPrintable(req.path), reply.status);
+    if (fault && fault->dieAfterCommit) {
+        std::printf("🔍 Debug: ending the process before answering (test fault)\n");
+        std::fflush(stdout);
+        std::_Exit(9);
+    }
+    if (fault && fault->dropAfterCommit) {
+        std::printf("🔍 Debug: closing the connection before answering (test fault)\n");
+        if (socket) socket->abort();
+        return;
+    }
     finish(reply, socket, fault ? fault->delayMs : 0);
 }
 
@@ -262,6 +299,8 @@ void BackendServer::serveTestHook(const QString &method, const QString &path, co
         }
         f.delayMs = json.value("delay_ms", 0);
         f.neverAnswer = json.value("never_answer", false);
+        f.dieAfterCommit = json.value("die_after_commit", false);
+        f.dropAfterCommit = json.value("drop_after_commit", false);
         f.times = json.value("times", -1);
         m_faults.push_back(f);
         writeJson(socket, 201, Json{{"id", f.id}});

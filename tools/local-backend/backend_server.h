@@ -41,6 +41,8 @@ private:
         QByteArray body;         // sent as is
         int delayMs = 0;
         bool neverAnswer = false;
+        bool dieAfterCommit = false;   // the process ends once the change is stored, before any answer
+        bool dropAfterCommit = false;  // the connection is closed once the change is stored, unanswered
         int times = -1;          // -1: until cleared
     };
 
@@ -64,6 +66,7 @@ private:
     std::vector<Fault> m_faults;
     qint64 m_nextFaultId = 1;
     std::vector<Connection> m_unanswered;
+    HttpBudget m_budget;
 };
 
 }  // namespace quorvel::backend

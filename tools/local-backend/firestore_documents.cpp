@@ -126,11 +126,20 @@ FirestoreWrite BackendApi::tableDocument(const Json &table, const QString &slug)
         if (r["organization"] != table["organization"]) return false;
         const Json ids = r.value("table_ids", Json::array());
         if (std::find(ids.begin(), ids.end(), Json(id)) == ids.end()) return false;
+        // A stored time Cloud Firestore cannot hold would make it refuse the
+        // whole table: such a reservation is left out of the list.
+        for (const char *k : {"reservation_from", "reservation_till"}) {
+            const QDateTime t = BackendClock::parse(textOf(r, k));
+            if (!t.isValid() || t.toUTC().date().year() < 1 || t.toUTC().date().year() > 9999) return false;
+        }
         return BackendClock::parse(textOf(r, "reservation_till")) > now;
     });
     std::sort(upcoming.begin(), upcoming.end(), [](const Json &a, const Json &b) {
         return BackendClock::parse(textOf(a, "reservation_from")) < BackendClock::parse(textOf(b, "reservation_from"));
     });
+    // The soonest ones only: the document stays far below Cloud Firestore's
+    // 1 MiB limit however many reservations a table collects.
+    if (upcoming.size() > kMaxUpcomingReservations) upcoming.resize(kMaxUpcomingReservations);
     Json reservations = Json::array();
     for (const Json &r : upcoming) reservations.push_back(F::map(reservationFields(r)));
 

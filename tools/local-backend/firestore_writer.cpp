@@ -45,4 +45,20 @@ void FirestoreWriter::commit(const std::vector<FirestoreWrite> &writes, std::fun
     });
 }
 
+void FirestoreWriter::read(const QString &path, std::function<void(int)> done)
+{
+    if (!enabled()) {
+        done(0);
+        return;
+    }
+    QNetworkRequest req(QUrl(QStringLiteral("http://%1/v1/projects/%2/databases/(default)/documents/%3").arg(m_host, m_project, path)));
+    req.setRawHeader("Authorization", "Bearer owner");
+    req.setTransferTimeout(m_timeoutMs);
+    QNetworkReply *reply = m_net.get(req);
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)]() {
+        reply->deleteLater();
+        done(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    });
+}
+
 }  // namespace quorvel::backend

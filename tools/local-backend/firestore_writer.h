@@ -28,6 +28,8 @@ public:
     static constexpr size_t kMaxWrites = 500;
     void commit(const std::vector<FirestoreWrite> &writes, std::function<void(QString error, bool refused)> done);
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Reads one document; `done` gets the HTTP status (0: no answer).
+    void read(const QString &path, std::function<void(int status)> done);
 
     // Typed Firestore values.
     static Json integer(qint64 v) { return Json{{"integerValue", std::to_string(v)}}; }

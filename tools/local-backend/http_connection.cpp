@@ -1,5 +1,7 @@
 #include "http_connection.h"
 
+#include <cstdio>
+
 namespace quorvel::backend {
 
 namespace {
@@ -43,10 +45,13 @@ QByteArray HttpConnection::reasonPhrase(int status)
     }
 }
 
-HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Handler handler, QObject *parent)
-    : QObject(parent), m_socket(socket), m_limits(limits), m_handler(std::move(handler))
+HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, HttpBudget *budget, Handler handler,
+                               HeadCheck headCheck, QObject *parent)
+    : QObject(parent), m_socket(socket), m_limits(limits), m_budget(budget), m_handler(std::move(handler)),
+      m_headCheck(std::move(headCheck))
 {
     socket->setParent(this);
+    ++m_budget->connections;
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this]() {
         // Silence while waiting for (the rest of) a request: a half-sent
@@ -62,16 +67,31 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Han
     if (socket->bytesAvailable() > 0) onReadyRead();
 }
 
+HttpConnection::~HttpConnection()
+{
+    --m_budget->connections;
+    m_budget->bufferedBytes -= m_counted;
+}
+
+void HttpConnection::account()
+{
+    m_budget->bufferedBytes += m_buffer.size() - m_counted;
+    m_counted = m_buffer.size();
+}
+
 void HttpConnection::armTimer()
 {
     if (m_busy || m_limits.idleTimeoutMs <= 0) {
         m_idle.stop();
         return;
     }
-    int wait = m_limits.idleTimeoutMs;
-    // The whole head must arrive within the time-out, however it trickles in.
+    qint64 wait = m_limits.idleTimeoutMs;
+    // The whole head must arrive within the time-out, however it trickles in;
+    // and the whole request within its own limit, however its body trickles.
     if (m_headerStarted && !m_haveHead) wait = std::max<qint64>(1, m_limits.idleTimeoutMs - m_headerClock.elapsed());
-    m_idle.start(wait);
+    if (m_haveHead && m_limits.maxRequestMs > 0)
+        wait = std::max<qint64>(1, std::min<qint64>(wait, m_limits.maxRequestMs - m_headerClock.elapsed()));
+    m_idle.start(int(wait));
 }
 
 void HttpConnection::onReadyRead()
@@ -92,7 +112,14 @@ void HttpConnection::onReadyRead()
         m_headerStarted = true;
         m_headerClock.start();
     }
+    if (m_budget->bufferedBytes + data.size() > m_limits.maxBufferedBytes) {
+        // All connections together hold as much as the server takes.
+        std::printf("⚠️ Refusing a request: %lld bytes of requests held already\n", qint64(m_budget->bufferedBytes));
+        // The rest of the body is read and dropped, so that the client reads the answer.
+        return fail(503, "Server busy, try again.", m_haveHead ? m_bodyLength - data.size() : 0);
+    }
     m_buffer += data;
+    account();
     if (!m_busy) process();
     else if (m_buffer.size() > m_limits.maxHeaderBytes + m_limits.maxUploadBodyBytes) m_socket->abort();  // a flood behind a pending answer
 }
@@ -104,6 +131,7 @@ void HttpConnection::fail(int status, const QByteArray &detail, qint64 discardBy
     m_idle.stop();
     m_discard = std::max<qint64>(0, discardBytes - m_buffer.size());
     m_buffer.clear();
+    account();
     m_headerStarted = m_haveHead = false;
     respond(status, "application/json; charset=utf-8", "{\"detail\": \"" + detail + "\"}");
     if (m_discard > 0) m_idle.start(m_limits.idleTimeoutMs > 0 ? m_limits.idleTimeoutMs : 30000);  // bounds the draining
@@ -123,6 +151,7 @@ void HttpConnection::process()
             if (end > m_limits.maxHeaderBytes) return fail(431, "Request header too large.");
             const QList<QByteArray> lines = m_buffer.left(end).split('\n');
             m_buffer.remove(0, end + 4);
+            account();
             const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
             if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[1].startsWith('/'))
                 return fail(400, "Malformed request line.");
@@ -141,6 +170,11 @@ void HttpConnection::process()
             const QByteArray connection = req.header("Connection").toLower();
             m_closeAfter = connection.contains("close") || (version == "HTTP/1.0" && !connection.contains("keep-alive"));
             if (!req.header("Transfer-Encoding").isEmpty()) return fail(411, "Send the body with a Content-Length.");
+            int lengthHeaders = 0;
+            for (const auto &h : req.headers)
+                if (h.first.compare("Content-Length", Qt::CaseInsensitive) == 0) ++lengthHeaders;
+            // Two lengths may be read differently by a proxy and by us: refused.
+            if (lengthHeaders > 1) return fail(400, "Send one Content-Length.");
             const QByteArray lengthText = req.header("Content-Length");
             bool ok = true;
             const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
@@ -149,6 +183,10 @@ void HttpConnection::process()
             const qint64 limit = multipart ? m_limits.maxUploadBodyBytes : m_limits.maxJsonBodyBytes;
             if (length > limit)
                 return fail(413, "Request body too large (limit " + QByteArray::number(limit) + " bytes).", length);
+            if (m_headCheck) {
+                if (const std::optional<Refusal> refusal = m_headCheck(req, length))
+                    return fail(refusal->status, refusal->detail, length);
+            }
             m_pending = std::move(req);
             m_bodyLength = length;
             m_haveHead = true;
@@ -164,6 +202,7 @@ void HttpConnection::process()
         }
         m_pending.body = m_buffer.left(m_bodyLength);
         m_buffer.remove(0, m_bodyLength);
+        account();
         m_haveHead = false;
         m_headerStarted = !m_buffer.isEmpty();
         if (m_headerStarted) m_headerClock.start();

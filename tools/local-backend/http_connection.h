@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace quorvel::backend {
 
@@ -19,6 +20,17 @@ struct HttpLimits
     qint64 maxJsonBodyBytes = 8 * 1024 * 1024;  // any body that is not multipart
     qint64 maxUploadBodyBytes = 25 * 1024 * 1024;  // multipart/form-data bodies
     int idleTimeoutMs = 30000;                  // silence while a request is awaited or half sent
+    int maxRequestMs = 300000;                  // the whole of one request (head and body) to arrive; 0: no limit
+    int maxConnections = 256;                   // open connections at once; more are answered 503 and closed
+    qint64 maxBufferedBytes = 256 * 1024 * 1024;  // request bytes held by all connections together
+};
+
+// What all connections share: how many are open and how many request bytes
+// they hold between them.
+struct HttpBudget
+{
+    int connections = 0;
+    qint64 bufferedBytes = 0;
 };
 
 // One parsed HTTP/1.1 request.
@@ -46,12 +58,25 @@ class HttpConnection : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<void(HttpRequest, QPointer<HttpConnection>)>;
+    // Looks at a request's head before its body is read: a refusal (status
+    // and detail text) is answered at once and the body is never held.
+    struct Refusal
+    {
+        int status;
+        QByteArray detail;
+    };
+    using HeadCheck = std::function<std::optional<Refusal>(const HttpRequest &head, qint64 bodyLength)>;
 
-    HttpConnection(QTcpSocket *socket, const HttpLimits &limits, Handler handler, QObject *parent = nullptr);
+    HttpConnection(QTcpSocket *socket, const HttpLimits &limits, HttpBudget *budget, Handler handler,
+                   HeadCheck headCheck = {}, QObject *parent = nullptr);
+    ~HttpConnection() override;
 
     // Sends the answer to the request being served; then reads the next one.
     void respond(int status, const QByteArray &contentType, const QByteArray &body,
                  const QList<QPair<QByteArray, QByteArray>> &extraHeaders = {}, bool headOnly = false);
+
+    // Drops the connection at once, unanswered.
+    void abort() { m_socket->abort(); }
 
     static QByteArray reasonPhrase(int status);
 
@@ -60,10 +85,15 @@ private:
     void process();
     void fail(int status, const QByteArray &detail, qint64 discardBytes = 0);
     void armTimer();
+    // Brings the shared count of buffered bytes up to date with m_buffer.
+    void account();
 
     QTcpSocket *m_socket;
     HttpLimits m_limits;
+    HttpBudget *m_budget;
+    qint64 m_counted = 0;         // this connection's share of m_budget->bufferedBytes
     Handler m_handler;
+    HeadCheck m_headCheck;
     QByteArray m_buffer;
     QTimer m_idle;
     bool m_busy = false;          // a request is being answered

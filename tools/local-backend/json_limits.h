@@ -19,6 +19,7 @@ struct ApiLimits
     int maxUrlLength = 2048;          // image and logo addresses
     double maxAmount = 10'000'000;    // any money amount (rupees)
     int otpSendLimit = 10;            // code requests per phone in one window
+    int otpSendTotal = 1000;          // code requests for all phones together in one window
     int otpFailLimit = 10;            // wrong codes per phone in one window, then a lock-out
     int otpWindowSeconds = 600;
     int otpLockoutSeconds = 900;

@@ -4,6 +4,7 @@
 #include "backend_api.h"
 #include "backend_server.h"
 #include "firestore_sync.h"
+#include "firestore_watch.h"
 #include "firestore_writer.h"
 #include "record_store.h"
 
@@ -126,16 +127,23 @@ int main(int argc, char **argv)
     const QCommandLineOption otpLockout = limit("otp-lockout-seconds", "Lock-out after too many wrong codes", apiDefaults.otpLockoutSeconds);
     const QCommandLineOption retryCeiling = limit("firestore-retry-max-ms", "Longest wait between attempts to write owed Cloud Firestore documents", 5000);
     const QCommandLineOption firestoreTimeout = limit("firestore-timeout-ms", "Time-out of one Cloud Firestore commit", 30000);
+    const QCommandLineOption firestoreCheck = limit("firestore-check-ms", "How often to check that Cloud Firestore still holds the documents (0: never)", 2000);
+    const QCommandLineOption maxRequest = limit("max-request-ms", "Longest time one request (head and body) may take to arrive (0: no limit)", httpDefaults.maxRequestMs);
+    const QCommandLineOption maxConnections = limit("max-connections", "Open connections at once", httpDefaults.maxConnections);
+    const QCommandLineOption maxBuffered = limit("max-buffered-bytes", "Request bytes held by all connections together", httpDefaults.maxBufferedBytes);
+    const QCommandLineOption otpTotal = limit("otp-send-total", "Code requests for all phones together in one window", apiDefaults.otpSendTotal);
     cli.addOptions({maxBody, maxUpload, maxHeader, idle, depth, maxText, maxName, maxNotes, maxUrl, maxAmount, otpSend, otpFail,
-                    otpWindow, otpLockout, retryCeiling, firestoreTimeout});
+                    otpWindow, otpLockout, retryCeiling, firestoreTimeout, firestoreCheck, maxRequest, maxConnections, maxBuffered,
+                    otpTotal});
     cli.process(app);
 
     ApiLimits apiLimits;
     HttpLimits httpLimits;
-    qint64 v[16] = {httpLimits.maxJsonBodyBytes, httpLimits.maxUploadBodyBytes, httpLimits.maxHeaderBytes, httpLimits.idleTimeoutMs,
+    qint64 v[21] = {httpLimits.maxJsonBodyBytes, httpLimits.maxUploadBodyBytes, httpLimits.maxHeaderBytes, httpLimits.idleTimeoutMs,
                     apiLimits.maxJsonDepth, apiLimits.maxTextLength, apiLimits.maxNameLength, apiLimits.maxNotesLength,
                     apiLimits.maxUrlLength, qint64(apiLimits.maxAmount), apiLimits.otpSendLimit, apiLimits.otpFailLimit,
-                    apiLimits.otpWindowSeconds, apiLimits.otpLockoutSeconds, 5000, 30000};
+                    apiLimits.otpWindowSeconds, apiLimits.otpLockoutSeconds, 5000, 30000, 2000, httpLimits.maxRequestMs,
+                    httpLimits.maxConnections, httpLimits.maxBufferedBytes, apiLimits.otpSendTotal};
     const qint64 big = qint64(1) << 40;
     const bool limitsOk = intOption(cli, maxBody, 1, big, &v[0]) && intOption(cli, maxUpload, 1, big, &v[1])
         && intOption(cli, maxHeader, 256, 1 << 24, &v[2]) && intOption(cli, idle, 0, 86400000, &v[3])
@@ -144,7 +152,10 @@ int main(int argc, char **argv)
         && intOption(cli, maxUrl, 1, 1 << 30, &v[8]) && intOption(cli, maxAmount, 1, qint64(1e12), &v[9])
         && intOption(cli, otpSend, 1, 1 << 30, &v[10]) && intOption(cli, otpFail, 1, 1 << 30, &v[11])
         && intOption(cli, otpWindow, 1, 1 << 30, &v[12]) && intOption(cli, otpLockout, 0, 1 << 30, &v[13])
-        && intOption(cli, retryCeiling, 50, 3600000, &v[14]) && intOption(cli, firestoreTimeout, 100, 3600000, &v[15]);
+        && intOption(cli, retryCeiling, 50, 3600000, &v[14]) && intOption(cli, firestoreTimeout, 100, 3600000, &v[15])
+        && intOption(cli, firestoreCheck, 0, 3600000, &v[16]) && intOption(cli, maxRequest, 0, 86400000, &v[17])
+        && intOption(cli, maxConnections, 1, 1 << 20, &v[18]) && intOption(cli, maxBuffered, 1, big, &v[19])
+        && intOption(cli, otpTotal, 1, 1 << 30, &v[20]);
     if (!limitsOk) return 2;
     httpLimits.maxJsonBodyBytes = v[0];
     httpLimits.maxUploadBodyBytes = v[1];
@@ -160,6 +171,10 @@ int main(int argc, char **argv)
     apiLimits.otpFailLimit = int(v[11]);
     apiLimits.otpWindowSeconds = int(v[12]);
     apiLimits.otpLockoutSeconds = int(v[13]);
+    httpLimits.maxRequestMs = int(v[17]);
+    httpLimits.maxConnections = int(v[18]);
+    httpLimits.maxBufferedBytes = v[19];
+    apiLimits.otpSendTotal = int(v[20]);
 
     if (!cli.isSet(dataDir)) {
         std::fprintf(stderr, "❌ --data-dir is required\n");
@@ -222,13 +237,29 @@ int main(int argc, char **argv)
         tcp->resumeAccepting();
         std::printf("Listening on %s%s\n", qPrintable(base), cli.isSet(hooks) ? " (test hooks on)" : "");
     };
-    // Bring Cloud Firestore up to date with the stored data before serving:
-    // every current document joins the writes still owed from before.
-    if (writer.enabled()) store.owe(api.fullSync());
+    // Every current document (and the marker the watch reads back) joins the
+    // writes still owed.
+    auto oweEverything = [&]() {
+        std::vector<FirestoreWrite> writes = api.fullSync();
+        writes.push_back(FirestoreWatch::markerWrite(BackendClock::utcIso(QDateTime::currentDateTimeUtc())));
+        store.owe(writes);
+    };
+    // Cloud Firestore that lost the documents gets them all again, no restart needed.
+    FirestoreWatch watch(&writer, int(v[16]), [&]() {
+        oweEverything();
+        sync.flush([&](const QString &err) {
+            if (err.isEmpty()) std::printf("🔍 Debug: Cloud Firestore project %s written again\n", qPrintable(writer.project()));
+            std::fflush(stdout);
+            watch.resynced();
+        });
+    });
+    // Bring Cloud Firestore up to date with the stored data before serving.
+    if (writer.enabled()) oweEverything();
     sync.flush([&](const QString &err) {
         if (!err.isEmpty()) std::printf("❌ Cloud Firestore sync incomplete (%zu document(s) kept to send again): %s\n", store.owedCount(), qPrintable(err));
         else if (writer.enabled()) std::printf("🔍 Debug: Cloud Firestore project %s synchronised\n", qPrintable(writer.project()));
         start();
+        watch.start();
     });
     return app.exec();
 }

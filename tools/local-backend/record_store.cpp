@@ -1,5 +1,7 @@
 #include "record_store.h"
 
+#include "record_shapes.h"
+
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,9 +61,12 @@ bool RecordStore::open(const QString &dataDir, QString *error)
     }
     while (q.next()) {
         Json record = Json::parse(q.value(2).toString().toStdString(), nullptr, false);
-        if (record.is_discarded()) {
-            std::fprintf(stderr, "⚠️ Skipping unreadable stored record %s/%lld\n",
-                         qPrintable(q.value(0).toString()), q.value(1).toLongLong());
+        const QString why = record.is_discarded() ? QStringLiteral("not JSON") : recordShapeProblem(q.value(0).toString(), record);
+        if (!why.isEmpty() || record["id"].get<qint64>() != q.value(1).toLongLong()) {
+            // Logged and left out: the rest of its kind is still served.
+            std::printf("⚠️ Skipping unreadable stored record %s/%lld: %s\n", qPrintable(q.value(0).toString()),
+                        q.value(1).toLongLong(), qPrintable(why.isEmpty() ? QStringLiteral("its id differs") : why));
+            std::fflush(stdout);
             continue;
         }
         m_records[q.value(0).toString()][q.value(1).toLongLong()] = std::move(record);

@@ -2,6 +2,8 @@
 
 #include "app/api/customer_service.h"
 #include "app/api/failure_text.h"
+#include "app/api/network_exception.h"
+#include "app/api/timeout_exception.h"
 #include "app/api/order_service.h"
 #include "app/models/json_read.h"
 #include "app/providers/auth_provider.h"
@@ -38,6 +40,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -45,6 +48,21 @@
 namespace quorvel {
 
 namespace {
+
+// No answer came (the connection failed or went silent after the bill was
+// sent): the back end may or may not have made the order.
+bool isOutcomeUnknown(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NetworkException &) {
+        return true;
+    } catch (const TimeoutException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 constexpr char16_t kReceipt = 0xe8b0;
 constexpr char16_t kCart = 0xe8cc;
@@ -102,6 +120,10 @@ QuickBillDisplay::QuickBillDisplay(Context context, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     build();
     connect(m_ctx.bill, &Bill::changed, this, &QuickBillDisplay::refresh);
+    connect(m_ctx.bill, &Bill::changed, this, [this] {
+        if (m_ctx.bill->isEmpty())
+            m_saveKey.clear();  // the bill was cleared: the next one is another sale
+    });
     if (m_ctx.orders)
         connect(m_ctx.orders, &OrderProvider::changed, this, &QuickBillDisplay::refresh);
     if (m_ctx.tables)
@@ -994,8 +1016,15 @@ QCoro::Task<void> QuickBillDisplay::saveOrder()
         in.ownerTableNarrative = StorageManager::instance().getOwnerTableNarrative();
         if (editing && (m_isDelivery || !m_selectedTable))
             throw std::runtime_error("Table must be selected to add items to existing order");
+        OrderService::QuickBill request = QuickBillRules::request(in);
+        const Json body = OrderService::quickBillBody(request);
+        if (m_saveKey.isEmpty() || body != m_saveKeyBody) {
+            m_saveKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            m_saveKeyBody = body;
+        }
+        request.requestKey = m_saveKey;
         OrderService service;
-        answer = co_await service.generateQuickBill(QuickBillRules::request(in));
+        answer = co_await service.generateQuickBill(std::move(request));
         const bool success = answer.is_object() && answer.contains("success") && answer["success"].is_boolean()
             && answer["success"].get<bool>();
         if (!success) {
@@ -1012,12 +1041,22 @@ QCoro::Task<void> QuickBillDisplay::saveOrder()
         co_return;
     if (failure || refused) {
         m_saving = false;
-        snack(refused ? failureText : QStringLiteral("Error saving order: ") + failure_text::textOf(failure),
-              AppColors::error());
+        if (failure && isOutcomeUnknown(failure)) {
+            // The bill may have been saved: the answer was lost. The bill
+            // stays, and pressing again asks with the same key.
+            snack(QStringLiteral("Could not confirm the bill was saved (%1). Press again to check: it will not be "
+                                 "billed twice.")
+                      .arg(failure_text::textOf(failure)),
+                  AppColors::error(), 6000);
+        } else {
+            snack(refused ? failureText : QStringLiteral("Error saving order: ") + failure_text::textOf(failure),
+                  AppColors::error());
+        }
         refresh();
         co_return;
     }
 
+    m_saveKey.clear();  // saved: the next bill is another sale
     QString orderNumber = QuickBillRules::textOf(answer, "order_number");
     if (editing) {
         snack(QStringLiteral("Added %1 item(s) to order #%2")

@@ -126,6 +126,12 @@ private:
     bool m_isExistingCustomer = false;
     bool m_validating = false;
     bool m_saving = false;
+    // The key of the bill last sent and what was sent with it: a retry of
+    // the same bill (after an answer that never came) carries the same key,
+    // so the back end makes one order however often it arrives. A changed or
+    // cleared bill gets a new key; a saved one forgets it.
+    QString m_saveKey;
+    Json m_saveKeyBody;
     bool m_busy = false;  // from the tap until the preview is open or the failure shown
     std::optional<QString> m_validationError;
     int m_validationSerial = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/printer_error.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cups/cups.h>
@@ -31,6 +32,58 @@ QString lastError()
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// One call's connection to the print server, with a time limit for the whole
+// call: libcups asks stillWaiting() after each half second of silence, and it
+// gives up once the limit has passed.
+class BoundedConnection {
+public:
+    BoundedConnection(const QString &server, std::chrono::milliseconds limit) : m_limitMs(limit.count())
+    {
+        prepareThread(server);
+        m_clock.start();
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, int(m_limitMs), nullptr);
+        if (m_http)
+            httpSetTimeout(m_http, 0.5, &BoundedConnection::stillWaiting, this);
+    }
+    ~BoundedConnection()
+    {
+        if (m_http)
+            httpClose(m_http);
+    }
+    BoundedConnection(const BoundedConnection &) = delete;
+    BoundedConnection &operator=(const BoundedConnection &) = delete;
+
+    http_t *http() const { return m_http; }
+    bool timedOut() const { return m_timedOut || (!m_http && m_clock.elapsed() >= m_limitMs); }
+
+    // Throws when the connection failed or the limit passed; `what` says
+    // what was being done.
+    void check(const QString &what) const
+    {
+        if (timedOut())
+            throw PrinterError(QStringLiteral("%1: the print server did not answer within %2 s")
+                                   .arg(what)
+                                   .arg(double(m_limitMs) / 1000.0));
+        if (!m_http)
+            throw PrinterError(QStringLiteral("%1: cannot reach the print server: %2").arg(what, lastError()));
+    }
+
+private:
+    static int stillWaiting(http_t *, void *self)
+    {
+        auto *c = static_cast<BoundedConnection *>(self);
+        if (c->m_clock.elapsed() < c->m_limitMs)
+            return 1;
+        c->m_timedOut = true;
+        return 0;
+    }
+
+    qint64 m_limitMs;
+    QElapsedTimer m_clock;
+    http_t *m_http = nullptr;
+    bool m_timedOut = false;
+};
+
 struct IppDeleter {
     void operator()(ipp_t *p) const { ippDelete(p); }
 };
@@ -45,7 +98,8 @@ QString printerUri(const QString &name)
 
 }  // namespace
 
-CupsPrintersPlugin::CupsPrintersPlugin(QString server) : m_server(std::move(server))
+CupsPrintersPlugin::CupsPrintersPlugin(QString server, std::chrono::milliseconds timeLimit)
+    : m_server(std::move(server)), m_timeLimit(timeLimit)
 {
     m_pool.setMaxThreadCount(2);
     m_pool.setObjectName(QStringLiteral("cups-printers"));
@@ -53,6 +107,7 @@ CupsPrintersPlugin::CupsPrintersPlugin(QString server) : m_server(std::move(serv
 
 CupsPrintersPlugin::~CupsPrintersPlugin()
 {
+    // Bounded: every call gives up within the time limit.
     m_pool.waitForDone();
 }
 
@@ -76,10 +131,15 @@ QString CupsPrintersPlugin::withoutCredentials(const QString &uri)
 
 QFuture<QStringList> CupsPrintersPlugin::getAvailablePrinters()
 {
-    return QtConcurrent::run(&m_pool, [server = m_server]() -> QStringList {
-        prepareThread(server);
+    return QtConcurrent::run(&m_pool, [server = m_server, limit = m_timeLimit]() -> QStringList {
+        const BoundedConnection connection(server, limit);
+        connection.check(QStringLiteral("Cannot list printers"));
         cups_dest_t *dests = nullptr;
-        const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        const int count = cupsGetDests2(connection.http(), &dests);
+        if (count == 0 && connection.timedOut()) {
+            cupsFreeDests(count, dests);
+            connection.check(QStringLiteral("Cannot list printers"));
+        }
         if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
             const QString why = lastError();
             cupsFreeDests(count, dests);
@@ -97,16 +157,19 @@ QFuture<QStringList> CupsPrintersPlugin::getAvailablePrinters()
 
 QFuture<QVariantMap> CupsPrintersPlugin::getPrinterProperties(const QString &printerName)
 {
-    return QtConcurrent::run(&m_pool, [server = m_server, printerName]() -> QVariantMap {
-        prepareThread(server);
+    return QtConcurrent::run(&m_pool, [server = m_server, limit = m_timeLimit, printerName]() -> QVariantMap {
+        const QString what = QStringLiteral("Cannot read printer \"%1\"").arg(printerName);
+        const BoundedConnection connection(server, limit);
+        connection.check(what);
         static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
                                              "printer-is-accepting-jobs", "queued-job-count", "device-uri"};
         ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printerName).toUtf8().constData());
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
-        IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+        IppPtr response(cupsDoRequest(connection.http(), request, "/"));
+        connection.check(what);
         if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
-            throw PrinterError(QStringLiteral("Cannot read printer \"%1\": %2").arg(printerName, lastError()));
+            throw PrinterError(QStringLiteral("%1: %2").arg(what, lastError()));
 
         QVariantMap props;
         ipp_t *r = response.get();
@@ -161,38 +224,62 @@ QFuture<bool> CupsPrintersPlugin::printRawData(const QString &printerName, const
 
 QFuture<int> CupsPrintersPlugin::submitRawJob(const QString &printerName, const QByteArray &data, bool useRawDatatype)
 {
-    return QtConcurrent::run(&m_pool, [server = m_server, printerName, data, useRawDatatype]() -> int {
-        prepareThread(server);
+    return QtConcurrent::run(&m_pool, [server = m_server, limit = m_timeLimit, printerName, data, useRawDatatype]() -> int {
+        const QString what = QStringLiteral("Cannot print on \"%1\"").arg(printerName);
+        const BoundedConnection connection(server, limit);
+        if (connection.timedOut())
+            connection.check(what);
+        if (!connection.http())
+            return 0;  // the server is not there: a plain failure, as a refused job
+        http_t *http = connection.http();
         const QByteArray name = printerName.toUtf8();
-        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), "Quorvel receipt", 0, nullptr);
+        // Create-Job made here: cupsCreateJob() looks the queue up on its
+        // own default connection, which has no time limit.
+        ipp_t *create = ippNewRequest(IPP_OP_CREATE_JOB);
+        const QByteArray uri = printerUri(printerName).toUtf8();
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "Quorvel receipt");
+        const QByteArray resource = "/printers/" + name;
+        const IppPtr created(cupsDoRequest(http, create, resource.constData()));
+        connection.check(what);
+        ipp_attribute_t *jobId = created ? ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+        const int job = created && ippGetStatusCode(created.get()) <= IPP_STATUS_OK_CONFLICTING && jobId ? ippGetInteger(jobId, 0) : 0;
         if (job <= 0)
             return 0;
         const char *format = useRawDatatype ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO;
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, "receipt", format, 1) != HTTP_STATUS_CONTINUE) {
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        if (cupsStartDocument(http, name.constData(), job, "receipt", format, 1) != HTTP_STATUS_CONTINUE) {
+            connection.check(what);
+            cupsCancelJob2(http, name.constData(), job, 0);
             return 0;
         }
-        if (!data.isEmpty() && cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        if (!data.isEmpty() && cupsWriteRequestData(http, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE) {
+            connection.check(what);
+            cupsFinishDocument(http, name.constData());
+            cupsCancelJob2(http, name.constData(), job, 0);
             return 0;
         }
-        return cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) <= IPP_STATUS_OK_CONFLICTING ? job : 0;
+        const bool finished = cupsFinishDocument(http, name.constData()) <= IPP_STATUS_OK_CONFLICTING;
+        connection.check(what);
+        return finished ? job : 0;
     });
 }
 
 QFuture<QString> CupsPrintersPlugin::getJobState(const QString &printerName, int jobId)
 {
-    return QtConcurrent::run(&m_pool, [server = m_server, printerName, jobId]() -> QString {
-        prepareThread(server);
+    return QtConcurrent::run(&m_pool, [server = m_server, limit = m_timeLimit, printerName, jobId]() -> QString {
+        const QString what = QStringLiteral("Cannot read job %1 of printer \"%2\"").arg(jobId).arg(printerName);
+        const BoundedConnection connection(server, limit);
+        connection.check(what);
         static const char *const wanted[] = {"job-state"};
         ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printerName).toUtf8().constData());
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
-        IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+        IppPtr response(cupsDoRequest(connection.http(), request, "/"));
+        connection.check(what);
         if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING)
-            throw PrinterError(QStringLiteral("Cannot read job %1 of printer \"%2\": %3").arg(jobId).arg(printerName, lastError()));
+            throw PrinterError(QStringLiteral("%1: %2").arg(what, lastError()));
         ipp_attribute_t *state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
         if (!state)
             throw PrinterError(QStringLiteral("Job %1 of printer \"%2\" has no state").arg(jobId).arg(printerName));

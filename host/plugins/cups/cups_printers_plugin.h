@@ -4,15 +4,24 @@
 
 #include <QThreadPool>
 
+#include <chrono>
+
 namespace quorvel::host {
 
 // The printers plug-in on CUPS. Every libcups call blocks, so each runs on
 // the plug-in's own worker threads. `server` names the CUPS server (a socket
 // path or host[:port]); empty means the system's default (CUPS_SERVER, then
 // the client configuration).
+//
+// Every call talks to the server over its own connection and ends within
+// `timeLimit` (connecting, sending and waiting for answers together): a print
+// server that stops answering gives a PrinterError, never a wait without end,
+// so neither the window nor quitting (which waits for the workers) hangs on it.
 class CupsPrintersPlugin final : public PrintersPlugin {
 public:
-    explicit CupsPrintersPlugin(QString server = {});
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{20000};
+
+    explicit CupsPrintersPlugin(QString server = {}, std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
     ~CupsPrintersPlugin() override;
 
     QFuture<QStringList> getAvailablePrinters() override;
@@ -26,6 +35,7 @@ public:
 
 private:
     QString m_server;
+    std::chrono::milliseconds m_timeLimit;
     QThreadPool m_pool;
 };
 

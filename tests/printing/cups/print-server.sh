@@ -6,8 +6,10 @@
 #   print-server.sh stop RUNDIR     stop it (by its own process id)
 set -eu
 cmd="$1"
-R="$2/cupsd"
 here="$(cd "$(dirname "$0")" && pwd)"
+# This ctest run's own folder under the one given.
+run="$("$here/../../support/test-run-dir.sh" "$2")"
+R="$run/cupsd"
 
 stop() {
     if [ -f "$R/cupsd.pid" ]; then
@@ -22,6 +24,10 @@ stop() {
 
 if [ "$cmd" = stop ]; then
     stop
+    if [ "$run" != "$2" ]; then
+        rm -rf "$R"
+        rmdir "$run" 2>/dev/null || true
+    fi
     exit 0
 fi
 
