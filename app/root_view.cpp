@@ -24,6 +24,7 @@
 #include "app/startup_sequence.h"
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/wheel_guard.h"
 #include "engine/engine_api.h"
 #include "engine/system_appearance.h"
 
@@ -100,6 +101,7 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
     g_current = this;
     // The only supported locale: dates and numbers read the same everywhere.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    WheelGuard::install();
     GlobalErrorHandler::instance().setPresenter(&g_presenter);
     QPointer<RootView> self(this);
     m_notices = new SessionNotices([self]() -> Navigator * { return self ? self->navigator() : nullptr; },

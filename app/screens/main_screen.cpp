@@ -16,6 +16,7 @@
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/network_image.h"
+#include "app/widgets/snack_bar_host.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -369,6 +370,14 @@ void MainScreen::animateSideBar()
     m_sideAnimation->setStartValue(m_sideWidth);
     m_sideAnimation->setEndValue(target);
     m_sideAnimation->start();
+}
+
+void MainScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Messages are shown above the bottom tab bar, never over its tabs.
+    if (SnackBarHost *bars = SnackBarHost::of(this))
+        bars->keepClear(m_bottomBar);
 }
 
 void MainScreen::resizeEvent(QResizeEvent *event)

@@ -8,6 +8,7 @@
 #include "app/utils/log.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
@@ -440,7 +441,7 @@ QCoro::Task<void> NotificationSettingsScreen::showVoiceSelectionDialog()
                          || voice.name.toLower().contains(QStringLiteral("india"));
         auto *rowWidget = new QWidget;
         auto *rowLayout = new QHBoxLayout(rowWidget);
-        auto *select = new QPushButton(name + QStringLiteral("\n") + locale);
+        auto *select = new QPushButton(literalButtonText(name + QStringLiteral("\n") + locale));
         select->setObjectName(QStringLiteral("voice:") + name);
         select->setFlat(true);
         select->setStyleSheet(QStringLiteral("text-align: left;%1").arg(indian ? QStringLiteral(" font-weight: bold;") : QString()));

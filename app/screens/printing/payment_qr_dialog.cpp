@@ -305,11 +305,11 @@ void PaymentQrDialog::resizeEvent(QResizeEvent *event)
 ModalOverlay *PaymentQrDialog::open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems)
 {
     auto *dialog = new PaymentQrDialog(order, orderItems, Sources::fromApplication());
-    const QSize window = ScreenUtils::getScreenSize(anchor);
     ModalOverlay::Options options;
     // 90 % of the window wide, at most 85 % of it high.
-    options.maxContentWidth = std::max(320, static_cast<int>(window.width() * 0.9));
-    dialog->setMaximumHeight(std::max(300, static_cast<int>(window.height() * 0.85)));
+    options.maxContentWidth = QWIDGETSIZE_MAX;
+    options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.maxHeightShare = 0.85;
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, options);
     if (!overlay) {
         delete dialog;

@@ -7,6 +7,7 @@
 #include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/floating_placement.h"
 #include "app/widgets/navigator.h"
 
 #include <QFrame>
@@ -103,6 +104,9 @@ QPushButton *ReportWidgets::addButton(QWidget *parent, const QString &tip, const
     add->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
     add->setIconSize(QSize(28, 28));
     add->setFixedSize(56, 56);
+    // Floats 16 px from the bottom-right corner of its screen, also after
+    // the screen is resized.
+    FloatingPlacement::pin(add, Qt::BottomRightCorner, 16, 16);
     return add;
 }
 
