@@ -1,0 +1,280 @@
+// A tour of the signed-in program, as its users meet it: the real start-up
+// and root view in a window of 800x700, 1280x720 or 1920x1080, light or dark,
+// against the local back end and the Cloud Firestore emulator. Every tab,
+// page, dialog and sheet is reached by clicking what a user clicks, and each
+// is judged on the drawn window: readable texts, reachable controls, entries
+// shown whole, dialogs at their sizes, QR codes that scan.
+#include "tests/tour/tour_session.h"
+#include "tests/tour/window_checks.h"
+
+#include "app/screens/main_screen.h"
+#include "app/screens/orders/order_card.h"
+#include "app/screens/orders/orders_screen.h"
+#include "app/screens/pos/menu_content_area.h"
+#include "app/screens/pos/menu_screen.h"
+#include "app/widgets/modal_overlay.h"
+#include "app/widgets/navigator.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct TourCase {
+    int width;
+    int height;
+    bool dark;
+};
+
+std::string caseName(const TourCase &c)
+{
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.dark ? "_dark" : "_light");
+}
+
+class Tour : public ::testing::TestWithParam<TourCase> {
+protected:
+    void SetUp() override
+    {
+        const std::string name = caseName(GetParam()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        session = std::make_unique<TourSession>(QSize(GetParam().width, GetParam().height), GetParam().dark,
+                                                QString::fromStdString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
+        ASSERT_TRUE(session->start()) << session->why().toStdString();
+    }
+    void TearDown() override { session.reset(); }
+
+    // Judges what the window shows now; every breach is a failure naming
+    // the place. Returns the grab.
+    QImage check(const QString &place)
+    {
+        const QImage image = session->grab(place);
+        const WindowChecks checks(session->window(), session->layer(), image);
+        for (const QString &breach : checks.all())
+            ADD_FAILURE() << place.toStdString() << ": " << breach.toStdString();
+        return image;
+    }
+
+    // A dialog or sheet opened by the click before: judged, sized by its
+    // rule (when it has one), then closed with Esc.
+    void checkOverlay(const QString &place, const SizeRule &rule = {}, bool closeIt = true)
+    {
+        ModalOverlay *overlay = nullptr;
+        ASSERT_TRUE(TourSession::waitFor([&] { return (overlay = session->topOverlay()) != nullptr; }))
+            << place.toStdString() << " did not open";
+        check(place);
+        if (rule)
+            for (const QString &breach : dialogSize(session->window(), overlay->content(), rule))
+                ADD_FAILURE() << place.toStdString() << ": " << breach.toStdString();
+        if (closeIt)
+            closeTop();
+    }
+
+    void closeTop()
+    {
+        ModalOverlay *overlay = session->topOverlay();
+        if (!overlay)
+            return;
+        QPointer<ModalOverlay> guard(overlay);
+        session->key(Qt::Key_Escape);
+        if (!TourSession::waitFor([&] { return guard.isNull() || guard->isClosed(); }, 5000)) {
+            ADD_FAILURE() << "Esc did not close " << describe(overlay->content()).toStdString();
+            overlay->close();
+        }
+        TourSession::settle();
+    }
+
+    // The side bar's or the bottom bar's item, whichever the width shows.
+    void openTab(const QString &label)
+    {
+        QWidget *item = nullptr;
+        for (QWidget *w : session->mainScreen()->findChildren<QWidget *>(QStringLiteral("navItem_") + label))
+            if (w->isVisible())
+                item = w;
+        ASSERT_NE(item, nullptr) << "no visible item " << label.toStdString();
+        session->click(item);
+        int index = -1;
+        for (const NavigationItem &i : MainScreen::navigationItems())
+            if (i.label == label)
+                index = i.index;
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->mainScreen()->selectedIndex() == index; }))
+            << label.toStdString() << " did not open";
+        TourSession::settle();
+    }
+
+    // Opens a pushed page with `opener`, judges it and goes back.
+    void visitPage(const QString &place, QWidget *opener, const std::function<void()> &onPage = {})
+    {
+        ASSERT_NE(opener, nullptr) << "nothing opens " << place.toStdString();
+        Navigator *nav = session->navigator();
+        QWidget *before = nav->top();
+        session->click(opener);
+        ASSERT_TRUE(TourSession::waitFor([&] { return nav->top() != before; })) << place.toStdString() << " did not open";
+        QWidget *page = nav->top();
+        TourSession::waitFor([&] { return page->isVisible(); });
+        TourSession::settle();
+        check(place);
+        if (onPage)
+            onPage();
+        for (const char *name : {"backButton", "back", "detailsBack"})
+            if (auto *back = session->find<QWidget>(QString::fromLatin1(name)); back && page->isAncestorOf(back)) {
+                session->click(back);
+                break;
+            }
+        if (!TourSession::waitFor([&] { return nav->top() == before; }, 5000)) {
+            ADD_FAILURE() << place.toStdString() << ": its back button did not lead back";
+            nav->pop();
+        }
+        TourSession::settle();
+    }
+
+    void expectQr(const QString &place, const QString &prefix)
+    {
+        const QImage whole = session->grab(place + QStringLiteral("-qr"));
+        const std::optional<QString> text = decodeQr(whole);
+        ASSERT_TRUE(text.has_value()) << place.toStdString() << ": no QR code decodes from the window";
+        EXPECT_TRUE(text->startsWith(prefix)) << place.toStdString() << ": " << text->toStdString();
+    }
+
+    std::unique_ptr<TourSession> session;
+};
+
+SizeRule fractionOfWidth(double width, double maxHeight, int minHeight = 0)
+{
+    return [=](QSize w) { return ExpectedSize{int(w.width() * width), minHeight, int(w.height() * maxHeight)}; };
+}
+
+TEST_P(Tour, DashboardAndMenu)
+{
+    QWidget *dashboard = nullptr;
+    ASSERT_TRUE(TourSession::waitFor([&] { return (dashboard = session->find<QWidget>(QStringLiteral("dashboardScreen"))) != nullptr; }));
+    TourSession::waitFor([&] { return session->findText(QStringLiteral("Quorvel Demo Kitchen")) != nullptr; });
+    check(QStringLiteral("dashboard"));
+
+    openTab(QStringLiteral("Menu"));
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    MenuContentArea *area = menu->contentArea();
+    ASSERT_TRUE(TourSession::waitFor([&] { return area->state() == MenuContentArea::State::Grouped; }, 30000));
+    area->ensureLaidOut();
+    check(QStringLiteral("menu"));
+
+    // A dish with one variant goes straight on the bill; one with several
+    // opens the variant sheet first.
+    int64_t single = 0;
+    int64_t several = 0;
+    for (const QString &section : area->sectionNames())
+        for (int64_t id : area->productIdsIn(section)) {
+            const QRect r = area->addButtonRect(id);
+            if (r.isEmpty() || !area->viewport()->rect().contains(r))
+                continue;
+            if (!single)
+                single = id;
+            else if (!several)
+                several = id;
+        }
+    ASSERT_NE(single, 0) << "no dish on screen";
+    const auto addButtonAt = [&](int64_t id) { return area->viewport()->mapTo(session->window(), area->addButtonRect(id).center()); };
+    session->clickAt(addButtonAt(single));
+    if (session->topOverlay()) {
+        checkOverlay(QStringLiteral("variant-sheet"), {}, false);
+        QWidget *add = session->findText(QStringLiteral("Add Item"));
+        ASSERT_NE(add, nullptr);
+        session->click(add);
+        TourSession::waitFor([&] { return session->topOverlay() == nullptr; });
+    }
+    TourSession::settle();
+    check(QStringLiteral("menu-with-bill"));
+
+    // The bill's payment QR, read from the whole window.
+    QPushButton *qrButton = nullptr;
+    if (!TourSession::waitFor([&] { return (qrButton = session->find<QPushButton>(QStringLiteral("paymentQrButton"))) != nullptr; }, 3000)) {
+        // The narrow layout keeps the bill minimised: open its card first.
+        QWidget *bar = session->find<QWidget>(QStringLiteral("quickBillBar"));
+        ASSERT_NE(bar, nullptr) << "neither the bill card nor its bar shows";
+        session->click(bar);
+        ASSERT_TRUE(TourSession::waitFor([&] { return (qrButton = session->find<QPushButton>(QStringLiteral("paymentQrButton"))) != nullptr; }));
+        check(QStringLiteral("bill-card"));
+    }
+    session->click(qrButton);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; }));
+    expectQr(QStringLiteral("payment-qr-bill"), QStringLiteral("upi://pay"));
+    checkOverlay(QStringLiteral("payment-qr-bill"), fractionOfWidth(0.9, 0.85));
+    check(QStringLiteral("menu-after-qr"));
+}
+
+TEST_P(Tour, OrdersAndTables)
+{
+    openTab(QStringLiteral("Orders"));
+    auto *orders = qobject_cast<OrdersScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(orders, nullptr);
+    OrderCard *card = nullptr;
+    ASSERT_TRUE(TourSession::waitFor([&] {
+        const auto cards = orders->findChildren<OrderCard *>();
+        card = cards.isEmpty() ? nullptr : cards.first();
+        return card && card->isVisible() && !card->data().items.empty();
+    }, 30000)) << "the seeded order does not show";
+    TourSession::settle();
+    check(QStringLiteral("orders"));
+
+    const QRect qr = card->qrButtonRect();
+    if (!qr.isEmpty()) {
+        session->clickAt(card->mapTo(session->window(), qr.center()));
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; })) << "the order's payment QR did not open";
+        expectQr(QStringLiteral("payment-qr-order"), QStringLiteral("upi://pay"));
+        checkOverlay(QStringLiteral("payment-qr-order"), fractionOfWidth(0.9, 0.85));
+    } else {
+        ADD_FAILURE() << "the order card shows no \"Show Payment QR\"";
+    }
+
+    openTab(QStringLiteral("Tables"));
+    QPushButton *tableQr = nullptr;
+    ASSERT_TRUE(TourSession::waitFor([&] { return (tableQr = session->find<QPushButton>(QStringLiteral("tableQrButton"))) != nullptr; }, 30000));
+    TourSession::settle();
+    check(QStringLiteral("tables"));
+    session->click(tableQr);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; })) << "the table QR did not open";
+    expectQr(QStringLiteral("table-qr"), QStringLiteral("http"));
+    checkOverlay(QStringLiteral("table-qr"));
+
+    session->click(session->find<QWidget>(QStringLiteral("addTableButton")));
+    checkOverlay(QStringLiteral("add-table"), fractionOfWidth(0.9, 0.85, 200));
+    check(QStringLiteral("tables-after-dialogs"));
+}
+
+TEST_P(Tour, Profile)
+{
+    openTab(QStringLiteral("Profile"));
+    QWidget *screen = session->mainScreen()->currentTabScreen();
+    ASSERT_TRUE(TourSession::waitFor([&] { return !screen->findChildren<QPushButton *>(QStringLiteral("menuEntry")).isEmpty(); }));
+    check(QStringLiteral("profile"));
+    const auto entry = [&](const QString &title) -> QWidget * {
+        for (QPushButton *b : session->mainScreen()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (b->property("menuTitle").toString() == title)
+                return b;
+        return nullptr;
+    };
+
+    visitPage(QStringLiteral("edit-profile"), entry(QStringLiteral("Edit Profile")));
+    visitPage(QStringLiteral("organization-settings"), entry(QStringLiteral("Organization Settings")));
+    visitPage(QStringLiteral("staff-management"), entry(QStringLiteral("Staff Management")), [&] {
+        session->click(session->find<QWidget>(QStringLiteral("addStaffButton")));
+        checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200));
+    });
+    visitPage(QStringLiteral("notification-settings"), entry(QStringLiteral("Notifications")));
+    visitPage(QStringLiteral("printer-settings"), entry(QStringLiteral("Printer Settings")));
+
+    session->click(entry(QStringLiteral("Auto Update")));
+    checkOverlay(QStringLiteral("auto-update"));
+    session->click(entry(QStringLiteral("Help & Support")));
+    checkOverlay(QStringLiteral("help-support"));
+    check(QStringLiteral("profile-after-dialogs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Tour,
+                         ::testing::Values(TourCase{800, 700, false}, TourCase{800, 700, true}, TourCase{1280, 720, false},
+                                           TourCase{1280, 720, true}, TourCase{1920, 1080, false}, TourCase{1920, 1080, true}),
+                         [](const ::testing::TestParamInfo<TourCase> &info) { return caseName(info.param); });
+
+}  // namespace
