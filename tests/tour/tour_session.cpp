@@ -25,8 +25,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
@@ -86,7 +88,7 @@ TourSession::TourSession(QSize windowSize, bool dark, QString caseName)
 TourSession::~TourSession()
 {
     if (m_window) {
-        for (ModalOverlay *o : ModalOverlay::openOverlays(m_window))
+        for (ModalOverlay *o : ModalOverlay::openOverlays(overlayHost()))
             o->close();
         delete m_window;
     }
@@ -173,6 +175,7 @@ bool TourSession::start()
     auto *verification = static_cast<OtpVerificationScreen *>(nullptr);
     if (!waitFor([&] { return (verification = qobject_cast<OtpVerificationScreen *>(navigator()->top())) != nullptr; })) {
         m_why = QStringLiteral("the code screen did not show");
+        grab(QStringLiteral("sign-in-failed"));
         return false;
     }
     QString code;
@@ -199,15 +202,25 @@ bool TourSession::start()
     }
     OrganizationSelectorContent *sheet = nullptr;
     waitFor([&] {
-        for (ModalOverlay *o : ModalOverlay::openOverlays(m_window))
-            if (!o->isClosed() && o->content() && (sheet = o->content()->findChild<OrganizationSelectorContent *>()))
-                return true;
+        for (ModalOverlay *o : ModalOverlay::openOverlays(overlayHost()))
+            if (!o->isClosed() && o->content()) {
+                sheet = qobject_cast<OrganizationSelectorContent *>(o->content());
+                if (!sheet)
+                    sheet = o->content()->findChild<OrganizationSelectorContent *>();
+                if (sheet)
+                    return true;
+            }
         return qobject_cast<MainScreen *>(navigator()->top()) != nullptr;
     });
-    if (sheet)
-        QTest::keyClick(sheet, Qt::Key_Return);
+    if (sheet) {
+        // A click on the restaurant's row chooses it.
+        QWidget *row = nullptr;
+        waitFor([&] { return (row = findText(QStringLiteral("Quorvel Demo Kitchen"))) != nullptr; }, 5000);
+        click(row);
+    }
     if (!waitFor([&] { return mainScreen() != nullptr; }, 30000)) {
         m_why = QStringLiteral("the main screen did not show");
+        grab(QStringLiteral("sign-in-failed"));
         return false;
     }
     if (m_dark) {
@@ -268,7 +281,21 @@ void TourSession::settle()
 
 void TourSession::clickAt(QPoint pos)
 {
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, pos);
+    // The press and release go to the widget under the point and on to its
+    // parents while none takes them, as the window's own dispatch does.
+    QWidget *target = m_window->childAt(pos);
+    if (!target)
+        target = m_window;
+    const QPointF local = target->mapFrom(m_window.data(), QPointF(pos));
+    const QPointF global = m_window->mapToGlobal(QPointF(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    settle();
+    QPointer<QWidget> guard(target);
+    if (guard) {
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(guard, &release);
+    }
     settle();
 }
 
@@ -276,6 +303,12 @@ void TourSession::click(QWidget *widget)
 {
     if (!widget)
         return;
+    // A user scrolls a page until what they want is in view.
+    for (QWidget *p = widget->parentWidget(); p && p != m_window; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureWidgetVisible(widget, 0, 0);
+            settle();
+        }
     QRect shown = widget->rect();
     for (QWidget *w = widget; w && w != m_window; w = w->parentWidget()) {
         shown = shown.translated(w->pos());
@@ -294,10 +327,17 @@ void TourSession::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
     settle();
 }
 
+QWidget *TourSession::overlayHost() const
+{
+    // Dialogs and sheets open over the navigator.
+    Navigator *nav = navigator();
+    return nav ? static_cast<QWidget *>(nav) : m_window.data();
+}
+
 ModalOverlay *TourSession::topOverlay() const
 {
     ModalOverlay *top = nullptr;
-    for (ModalOverlay *o : ModalOverlay::openOverlays(m_window))
+    for (ModalOverlay *o : ModalOverlay::openOverlays(overlayHost()))
         if (!o->isClosed() && o->isVisible())
             top = o;
     return top;

@@ -55,6 +55,7 @@ public:
     void click(QWidget *widget);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+    QWidget *overlayHost() const;
     // The top-most open overlay (dialog or sheet), if any.
     ModalOverlay *topOverlay() const;
     // The layer a user works in now: the top overlay's content, or the window.
