@@ -122,12 +122,26 @@ protected:
         check(place);
         if (onPage)
             onPage();
+        // The page's own back button (pages below may still hold theirs).
+        QWidget *back = nullptr;
         for (const char *name : {"backButton", "back", "detailsBack"})
-            if (auto *back = session->find<QWidget>(QString::fromLatin1(name)); back && page->isAncestorOf(back)) {
-                session->click(back);
-                break;
-            }
+            for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (!back && w->isVisible())
+                    back = w;
+        if (back)
+            session->click(back);
+        else
+            ADD_FAILURE() << place.toStdString() << ": no back button";
+        // A form may ask before it is left: judged, then "Discard".
+        if (session->topOverlay()) {
+            checkOverlay(place + QStringLiteral("-leave-question"), {}, false);
+            if (QWidget *discard = session->findText(QStringLiteral("Discard")))
+                session->click(discard);
+            else
+                closeTop();
+        }
         if (!TourSession::waitFor([&] { return nav->top() == before; }, 5000)) {
+            session->grab(place + QStringLiteral("-not-left"));
             ADD_FAILURE() << place.toStdString() << ": its back button did not lead back";
             nav->pop();
         }
@@ -140,6 +154,35 @@ protected:
         const std::optional<QString> text = decodeQr(whole);
         ASSERT_TRUE(text.has_value()) << place.toStdString() << ": no QR code decodes from the window";
         EXPECT_TRUE(text->startsWith(prefix)) << place.toStdString() << ": " << text->toStdString();
+    }
+
+    // The first shown widget of these names (the wide toolbar's or the
+    // narrow app bar's copy of a control).
+    QWidget *anyOf(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            if (QWidget *w = session->find<QWidget>(QString::fromLatin1(name)))
+                return w;
+        return nullptr;
+    }
+
+    // Clicks an action drawn by an order card (by its value).
+    void clickCardAction(OrderCard *card, const QString &value)
+    {
+        const QRect r = card->actionRect(value);
+        ASSERT_FALSE(r.isEmpty()) << "the card has no action " << value.toStdString();
+        session->clickAt(card->mapTo(session->window(), r.center()));
+    }
+
+    OrderCard *waitForOrderCard(OrdersScreen *orders)
+    {
+        OrderCard *card = nullptr;
+        TourSession::waitFor([&] {
+            const auto cards = orders->findChildren<OrderCard *>();
+            card = cards.isEmpty() ? nullptr : cards.first();
+            return card && card->isVisible() && !card->data().items.empty();
+        }, 30000);
+        return card;
     }
 
     std::unique_ptr<TourSession> session;
@@ -214,21 +257,51 @@ TEST_P(Tour, OrdersAndTables)
     openTab(QStringLiteral("Orders"));
     auto *orders = qobject_cast<OrdersScreen *>(session->mainScreen()->currentTabScreen());
     ASSERT_NE(orders, nullptr);
-    OrderCard *card = nullptr;
-    ASSERT_TRUE(TourSession::waitFor([&] {
-        const auto cards = orders->findChildren<OrderCard *>();
-        card = cards.isEmpty() ? nullptr : cards.first();
-        return card && card->isVisible() && !card->data().items.empty();
-    }, 30000)) << "the seeded order does not show";
+    OrderCard *card = waitForOrderCard(orders);
+    ASSERT_NE(card, nullptr) << "the seeded order does not show";
     TourSession::settle();
     check(QStringLiteral("orders"));
 
+    // A placed order is accepted first; an accepted one shows its payment QR.
+    if (!card->actionRect(QStringLiteral("accepted")).isEmpty()) {
+        const int64_t id = card->data().order.id;
+        clickCardAction(card, QStringLiteral("accepted"));
+        ASSERT_TRUE(TourSession::waitFor([&] {
+            return orders->cardFor(id) && orders->cardFor(id)->data().order.status == QLatin1String("accepted");
+        }, 30000)) << "Accept Order did not take";
+        card = orders->cardFor(id);
+        TourSession::settle();
+        check(QStringLiteral("orders-accepted"));
+    }
     const QRect qr = card->qrButtonRect();
-    if (!qr.isEmpty()) {
-        session->clickAt(card->mapTo(session->window(), qr.center()));
-        ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; })) << "the order's payment QR did not open";
-        expectQr(QStringLiteral("payment-qr-order"), QStringLiteral("upi://pay"));
-        checkOverlay(QStringLiteral("payment-qr-order"), fractionOfWidth(0.9, 0.85));
+    ASSERT_FALSE(qr.isEmpty()) << "the accepted order shows no payment QR button";
+    session->clickAt(card->mapTo(session->window(), qr.center()));
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; })) << "the order's payment QR did not open";
+    expectQr(QStringLiteral("payment-qr-order"), QStringLiteral("upi://pay"));
+    checkOverlay(QStringLiteral("payment-qr-order"), fractionOfWidth(0.9, 0.85));
+
+    // The kitchen ticket's preview: half the window (400 to 600) from 900 px,
+    // else 90 %; 300 px high at least, 90 % of the window at most.
+    clickCardAction(card, QStringLiteral("print_kot"));
+    checkOverlay(QStringLiteral("kot-preview"), [](QSize w) {
+        return ExpectedSize{w.width() >= 900 ? std::clamp(w.width() / 2, 400, 600) : int(w.width() * 0.9), 300,
+                            int(w.height() * 0.9)};
+    });
+    // "Mark as Paid" asks first (serve the rest and pay): at most 80 % high.
+    clickCardAction(card, QStringLiteral("paid"));
+    checkOverlay(QStringLiteral("mark-paid"), [](QSize w) { return ExpectedSize{0, 0, int(w.height() * 0.8)}; });
+
+    // The card opens the order's page.
+    session->clickAt(card->mapTo(session->window(), QPoint(card->width() / 2, 12)));
+    Navigator *nav = session->navigator();
+    if (TourSession::waitFor([&] { return nav->top() != session->mainScreen() && nav->routeCount() > 1 && !qobject_cast<MainScreen *>(nav->top()); }, 5000)) {
+        TourSession::settle();
+        check(QStringLiteral("order-details"));
+        if (QWidget *back = session->find<QWidget>(QStringLiteral("detailsBack")))
+            session->click(back);
+        ASSERT_TRUE(TourSession::waitFor([&] { return qobject_cast<MainScreen *>(nav->top()) != nullptr; }, 5000));
+    } else {
+        ADD_FAILURE() << "a click on the order card did not open its page";
     }
 
     openTab(QStringLiteral("Tables"));
@@ -273,6 +346,67 @@ TEST_P(Tour, Profile)
     session->click(entry(QStringLiteral("Help & Support")));
     checkOverlay(QStringLiteral("help-support"));
     check(QStringLiteral("profile-after-dialogs"));
+}
+
+TEST_P(Tour, MenuTools)
+{
+    openTab(QStringLiteral("Menu"));
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    MenuContentArea *area = menu->contentArea();
+    ASSERT_TRUE(TourSession::waitFor([&] { return area->state() == MenuContentArea::State::Grouped; }, 30000));
+
+    session->click(anyOf({"toolbarSortButton", "appBarSortButton"}));
+    checkOverlay(QStringLiteral("sort-sheet"));
+    session->click(anyOf({"toolbarPrinterButton", "appBarPrinterButton"}));
+    checkOverlay(QStringLiteral("printer-sheet"));
+
+    // Edit mode: the catalogue's categories and one dish's dialog.
+    session->click(anyOf({"toolbarEditButton", "appBarEditButton"}));
+    ASSERT_TRUE(TourSession::waitFor([&] { return area->isEditMode(); }));
+    area->ensureLaidOut();
+    check(QStringLiteral("menu-edit-mode"));
+    if (QWidget *categories = anyOf({"editCategoriesButton", "filterEditCategoriesButton"})) {
+        session->click(categories);
+        checkOverlay(QStringLiteral("category-management"));
+    } else {
+        ADD_FAILURE() << "edit mode shows no button for the categories";
+    }
+    const QString first = area->sectionNames().value(0);
+    const int64_t dish = area->productIdsIn(first).value(0);
+    const QRect tile = area->tileRect(dish);
+    ASSERT_FALSE(tile.isEmpty());
+    session->clickAt(area->viewport()->mapTo(session->window(), QPoint(tile.center().x(), tile.top() + 20)));
+    // The dish's dialog: at most 1000 px wide and 85 % high from 1200 px,
+    // else 95 % wide and 90 % high.
+    checkOverlay(QStringLiteral("product-dialog"), [](QSize w) {
+        return w.width() >= 1200 ? ExpectedSize{std::min(1000, w.width()), 0, int(w.height() * 0.85)}
+                                 : ExpectedSize{int(w.width() * 0.95), 0, int(w.height() * 0.9)};
+    });
+    session->click(anyOf({"toolbarEditButton", "appBarEditButton"}));
+    TourSession::waitFor([&] { return !area->isEditMode(); });
+    check(QStringLiteral("menu-after-edit-mode"));
+}
+
+TEST_P(Tour, ReportsAndExpenses)
+{
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("analyticsAction")) != nullptr; }));
+    visitPage(QStringLiteral("analytics"), session->find<QWidget>(QStringLiteral("analyticsAction")), [&] {
+        TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("ordersLoading")) == nullptr; }, 15000);
+        check(QStringLiteral("analytics-loaded"));
+        if (QWidget *range = session->find<QWidget>(QStringLiteral("dateRangeBar"))) {
+            session->click(range);
+            if (session->topOverlay())
+                checkOverlay(QStringLiteral("date-range"));
+        }
+    });
+    visitPage(QStringLiteral("expenses"), session->find<QWidget>(QStringLiteral("expensesCard")), [&] {
+        visitPage(QStringLiteral("expense-form"), session->find<QWidget>(QStringLiteral("addExpenseButton")), [&] {
+            session->click(session->find<QWidget>(QStringLiteral("receiptPanel")));
+            checkOverlay(QStringLiteral("image-source-sheet"));
+        });
+        visitPage(QStringLiteral("expense-items"), session->find<QWidget>(QStringLiteral("itemsButton")));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, Tour,

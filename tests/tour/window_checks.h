@@ -54,7 +54,7 @@ private:
 };
 
 // The size a dialog or sheet must have in a window of a given size: its
-// width, and the bounds of its height (maxHeight 0: no bound).
+// width (0: any), and the bounds of its height (maxHeight 0: no bound).
 struct ExpectedSize {
     int width = 0;
     int minHeight = 0;
