@@ -91,7 +91,11 @@ protected:
     }
 
     // The side bar's or the bottom bar's item, whichever the width shows.
-    void openTab(const QString &label)
+    void openTab(const QString &label) { openTabWithin(label, 20000); }
+
+    // A tab switch is the click's own doing: `timeoutMs` 0 asks for it to
+    // have happened once the click has been handled.
+    void openTabWithin(const QString &label, int timeoutMs)
     {
         QWidget *item = nullptr;
         for (QWidget *w : session->mainScreen()->findChildren<QWidget *>(QStringLiteral("navItem_") + label))
@@ -103,7 +107,10 @@ protected:
         for (const NavigationItem &i : MainScreen::navigationItems())
             if (i.label == label)
                 index = i.index;
-        ASSERT_TRUE(TourSession::waitFor([&] { return session->mainScreen()->selectedIndex() == index; }))
+        if (timeoutMs == 0) {
+            ASSERT_EQ(session->mainScreen()->selectedIndex(), index) << "the click on " << label.toStdString() << " was not taken";
+        }
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->mainScreen()->selectedIndex() == index; }, timeoutMs))
             << label.toStdString() << " did not open";
         TourSession::settle();
     }
@@ -250,6 +257,14 @@ TEST_P(Tour, DashboardAndMenu)
     expectQr(QStringLiteral("payment-qr-bill"), QStringLiteral("upi://pay"));
     checkOverlay(QStringLiteral("payment-qr-bill"), fractionOfWidth(0.9, 0.85));
     check(QStringLiteral("menu-after-qr"));
+
+    // The bill's details: 60 % of the window from 1400 px, 70 % from 900,
+    // else 95 %; 80 % of its height.
+    session->click(session->find<QWidget>(QStringLiteral("orderDetailsButton")));
+    checkOverlay(QStringLiteral("bill-details"), [](QSize w) {
+        const double share = w.width() >= 1400 ? 0.6 : w.width() >= 900 ? 0.7 : 0.95;
+        return ExpectedSize{int(w.width() * share), int(w.height() * 0.8) - 36, int(w.height() * 0.8)};
+    });
 }
 
 TEST_P(Tour, OrdersAndTables)
@@ -280,13 +295,7 @@ TEST_P(Tour, OrdersAndTables)
     expectQr(QStringLiteral("payment-qr-order"), QStringLiteral("upi://pay"));
     checkOverlay(QStringLiteral("payment-qr-order"), fractionOfWidth(0.9, 0.85));
 
-    // The kitchen ticket's preview: half the window (400 to 600) from 900 px,
-    // else 90 %; 300 px high at least, 90 % of the window at most.
-    clickCardAction(card, QStringLiteral("print_kot"));
-    checkOverlay(QStringLiteral("kot-preview"), [](QSize w) {
-        return ExpectedSize{w.width() >= 900 ? std::clamp(w.width() / 2, 400, 600) : int(w.width() * 0.9), 300,
-                            int(w.height() * 0.9)};
-    });
+    const int64_t orderId = card->data().order.id;
     // "Mark as Paid" asks first (serve the rest and pay): at most 80 % high.
     clickCardAction(card, QStringLiteral("paid"));
     checkOverlay(QStringLiteral("mark-paid"), [](QSize w) { return ExpectedSize{0, 0, int(w.height() * 0.8)}; });
@@ -304,7 +313,18 @@ TEST_P(Tour, OrdersAndTables)
         ADD_FAILURE() << "a click on the order card did not open its page";
     }
 
-    openTab(QStringLiteral("Tables"));
+    // The kitchen ticket's preview: half the window (400 to 600) from 900 px,
+    // else 90 %; 300 px high at least, 90 % of the window at most. Closed
+    // with Esc, the very next click on a tab must be taken.
+    card = orders->cardFor(orderId);
+    ASSERT_NE(card, nullptr);
+    clickCardAction(card, QStringLiteral("print_kot"));
+    checkOverlay(QStringLiteral("kot-preview"), [](QSize w) {
+        return ExpectedSize{w.width() >= 900 ? std::clamp(w.width() / 2, 400, 600) : int(w.width() * 0.9), 300,
+                            int(w.height() * 0.9)};
+    });
+    openTabWithin(QStringLiteral("Tables"), 0);
+
     QPushButton *tableQr = nullptr;
     ASSERT_TRUE(TourSession::waitFor([&] { return (tableQr = session->find<QPushButton>(QStringLiteral("tableQrButton"))) != nullptr; }, 30000));
     TourSession::settle();
@@ -317,6 +337,17 @@ TEST_P(Tour, OrdersAndTables)
     session->click(session->find<QWidget>(QStringLiteral("addTableButton")));
     checkOverlay(QStringLiteral("add-table"), fractionOfWidth(0.9, 0.85, 200));
     check(QStringLiteral("tables-after-dialogs"));
+
+    // The occupied table's "Edit Order" continues the order on the Menu tab.
+    QWidget *edit = session->findText(QStringLiteral("Edit Order"));
+    ASSERT_NE(edit, nullptr) << "the occupied table shows no \"Edit Order\"";
+    session->click(edit);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->mainScreen()->selectedIndex() == 1; })) << "Edit Order did not open the Menu tab";
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    TourSession::waitFor([&] { return menu->contentArea()->state() == MenuContentArea::State::Grouped; }, 30000);
+    TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("cancelOrderButton")) != nullptr; }, 10000);
+    check(QStringLiteral("menu-continued-order"));
 }
 
 TEST_P(Tour, Profile)
@@ -337,6 +368,13 @@ TEST_P(Tour, Profile)
     visitPage(QStringLiteral("staff-management"), entry(QStringLiteral("Staff Management")), [&] {
         session->click(session->find<QWidget>(QStringLiteral("addStaffButton")));
         checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200));
+        QWidget *more = nullptr;
+        if (TourSession::waitFor([&] { return (more = session->find<QWidget>(QStringLiteral("moreButton"))) != nullptr; })) {
+            session->click(more);
+            checkOverlay(QStringLiteral("staff-actions"));
+        } else {
+            ADD_FAILURE() << "the staff list shows no member";
+        }
     });
     visitPage(QStringLiteral("notification-settings"), entry(QStringLiteral("Notifications")));
     visitPage(QStringLiteral("printer-settings"), entry(QStringLiteral("Printer Settings")));
@@ -345,6 +383,8 @@ TEST_P(Tour, Profile)
     checkOverlay(QStringLiteral("auto-update"));
     session->click(entry(QStringLiteral("Help & Support")));
     checkOverlay(QStringLiteral("help-support"));
+    session->click(session->find<QWidget>(QStringLiteral("logoutButton")));
+    checkOverlay(QStringLiteral("sign-out-question"));
     check(QStringLiteral("profile-after-dialogs"));
 }
 

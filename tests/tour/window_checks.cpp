@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextDocument>
@@ -97,6 +98,20 @@ bool insideScrollArea(const QWidget *w, const QWidget *stop)
 // ground (white on white), which no design asks for.
 bool namedAccent(const QColor &c)
 {
+    // The brand's two-stop gradient (orange to its light shade) passes
+    // through the colours between them.
+    const auto between = [&](QRgb a, QRgb b) {
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i / 20.0;
+            const auto mix = [&](int x, int y) { return int(x + (y - x) * t); };
+            if (std::abs(mix(qRed(a), qRed(b)) - c.red()) <= 6 && std::abs(mix(qGreen(a), qGreen(b)) - c.green()) <= 6
+                && std::abs(mix(qBlue(a), qBlue(b)) - c.blue()) <= 6)
+                return true;
+        }
+        return false;
+    };
+    if (between(0xFFE67E22, 0xFFF39C12))
+        return true;
     static const QRgb accents[] = {0xFFE67E22, 0xFFF39C12, 0xFF27AE60, 0xFFE74C3C, 0xFF3498DB,
                                    // the toolkit's standard status colours and the menu's entry colours
                                    0xFF4CAF50, 0xFFFF9800, 0xFF2196F3, 0xFFF44336, 0xFF9C27B0, 0xFF009688,
@@ -232,8 +247,13 @@ QStringList WindowChecks::readability() const
         const QRect area = shownRect(w);
         if (area.width() < 4 || area.height() < 4)
             continue;
+        // Text dimmed on purpose (at half opacity or less) marks something
+        // inactive, which needs no contrast.
+        const QColor colour = w->palette().color(w->foregroundRole());
+        if (colour.alphaF() <= 0.5)
+            continue;
         const QColor background = backgroundIn(m_image, area);
-        const QColor ink = over(w->palette().color(w->foregroundRole()), background);
+        const QColor ink = over(colour, background);
         const double ratio = contrastRatio(ink, background);
         const double least = (namedAccent(ink) || namedAccent(background)) ? 1.5 : 3.0;
         if (ratio < least)
@@ -286,6 +306,20 @@ QStringList WindowChecks::wholeEntries() const
         else if (!label->wordWrap() && !label->text().contains(QLatin1Char('\n'))
                  && fm.horizontalAdvance(label->text()) > inner.width() + 1)
             out << QStringLiteral("cut text (%1 of %2 px wide): %3").arg(inner.width()).arg(fm.horizontalAdvance(label->text())).arg(describe(w));
+    }
+    // A button's label must fit it (a shortened label ends in an ellipsis
+    // the button drew itself, which shows as a cut).
+    for (QWidget *w : widgets) {
+        auto *button = qobject_cast<QPushButton *>(w);
+        if (!button || button->text().isEmpty() || isIcon(button->text()))
+            continue;
+        const QFontMetrics fm = button->fontMetrics();
+        const QString text = readableText(button);
+        const int needed = fm.horizontalAdvance(text) + (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+        if (button->height() + 2 < fm.height())
+            out << QStringLiteral("crushed button (%1 of %2 px high): %3").arg(button->height()).arg(fm.height()).arg(describe(w));
+        else if (needed > button->width())
+            out << QStringLiteral("cut button label (%1 of %2 px wide): %3").arg(button->width()).arg(needed).arg(describe(w));
     }
     // Controls drawn over one another (siblings of one parent).
     QList<QWidget *> controls;
