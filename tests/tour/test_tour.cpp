@@ -282,7 +282,9 @@ TEST_P(Tour, OrdersAndTables)
         const int64_t id = card->data().order.id;
         clickCardAction(card, QStringLiteral("accepted"));
         ASSERT_TRUE(TourSession::waitFor([&] {
-            return orders->cardFor(id) && orders->cardFor(id)->data().order.status == QLatin1String("accepted");
+            // Accepted, and no longer busy (a busy card ignores taps).
+            return orders->cardFor(id) && orders->cardFor(id)->data().order.status == QLatin1String("accepted")
+                   && !orders->cardFor(id)->data().loading;
         }, 30000)) << "Accept Order did not take";
         card = orders->cardFor(id);
         TourSession::settle();
