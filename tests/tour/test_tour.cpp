@@ -4,6 +4,7 @@
 // page, dialog and sheet is reached by clicking what a user clicks, and each
 // is judged on the drawn window: readable texts, reachable controls, entries
 // shown whole, dialogs at their sizes, QR codes that scan.
+#include "tests/printing/document_reading.h"
 #include "tests/tour/tour_session.h"
 #include "tests/tour/window_checks.h"
 
@@ -158,9 +159,9 @@ protected:
     void expectQr(const QString &place, const QString &prefix)
     {
         const QImage whole = session->grab(place + QStringLiteral("-qr"));
-        const std::optional<QString> text = decodeQr(whole);
-        ASSERT_TRUE(text.has_value()) << place.toStdString() << ": no QR code decodes from the window";
-        EXPECT_TRUE(text->startsWith(prefix)) << place.toStdString() << ": " << text->toStdString();
+        const std::optional<DecodedQr> qr = decodeQr(whole);
+        ASSERT_TRUE(qr.has_value()) << place.toStdString() << ": no QR code decodes from the window";
+        EXPECT_TRUE(qr->text.startsWith(prefix)) << place.toStdString() << ": " << qr->text.toStdString();
     }
 
     // The first shown widget of these names (the wide toolbar's or the

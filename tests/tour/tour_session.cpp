@@ -16,12 +16,12 @@
 #include "engine/plugin_registry.h"
 #include "engine/system_appearance.h"
 #include "host/plugins/firestore/firestore_document_database.h"
+#include "tests/shell/wait.h"
 #include "tests/support/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace quorvel::test {
@@ -259,15 +258,7 @@ MainScreen *TourSession::mainScreen() const
 
 bool TourSession::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil(done, timeoutMs);
 }
 
 void TourSession::settle()

@@ -1,8 +1,5 @@
 #include "tests/tour/window_checks.h"
 
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
-
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -367,20 +364,6 @@ QStringList dialogSize(const QWidget *window, const QWidget *panel, const SizeRu
     if (!window->rect().contains(r))
         out << QStringLiteral("dialog %1 leaves the window").arg(describe(panel));
     return out;
-}
-
-std::optional<QString> decodeQr(const QImage &image)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(grey.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
-        return std::nullopt;
-    return QString::fromStdString(result.text());
 }
 
 }  // namespace quorvel::test

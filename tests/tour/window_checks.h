@@ -65,7 +65,4 @@ using SizeRule = std::function<ExpectedSize(QSize window)>;
 // allowed) and checks that it is centred across the window.
 QStringList dialogSize(const QWidget *window, const QWidget *panel, const SizeRule &rule);
 
-// The text of the QR code found in `image`, if one decodes.
-std::optional<QString> decodeQr(const QImage &image);
-
 }  // namespace quorvel::test
