@@ -196,7 +196,9 @@ QFrame *ReportWidgets::figureCard(char16_t icon, const QColor &color, const QStr
         square->setPixmap(AppIcons::pixmap(icon, 20, color));
     } else {
         square->setText(QStringLiteral("₹"));
-        css += QStringLiteral(" color: %1; %2").arg(cssColor(color), AppTextStyles::heading3().withWeight(700).css());
+        // The sign takes the figure's colour (the text style's own colour
+        // must not come after it).
+        css += QLatin1Char(' ') + AppTextStyles::heading3().withWeight(700).withColor(color).css();
     }
     square->setStyleSheet(css);
     col->addWidget(square);
