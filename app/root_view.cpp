@@ -26,6 +26,7 @@
 #include "app/theme/app_theme.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
+#include "app/widgets/wheel_guard.h"
 #include "engine/engine_api.h"
 #include "engine/system_appearance.h"
 #include "engine/unhandled_exceptions.h"
@@ -108,6 +109,7 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
     g_current = this;
     // The only supported locale: dates and numbers read the same everywhere.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    WheelGuard::install();
     GlobalErrorHandler::instance().setPresenter(&g_presenter);
     UnhandledExceptions::setHandler(
         [](const QString &description) { GlobalErrorHandler::instance().handleUnexpectedError(description); });

@@ -16,6 +16,7 @@
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/network_image.h"
+#include "app/widgets/snack_bar_host.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -371,6 +372,14 @@ void MainScreen::animateSideBar()
     m_sideAnimation->start();
 }
 
+void MainScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Messages are shown above the bottom tab bar, never over its tabs.
+    if (SnackBarHost *bars = SnackBarHost::of(this))
+        bars->keepClear(m_bottomBar);
+}
+
 void MainScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -405,9 +414,11 @@ void MainScreen::relayout()
     } else {
         m_sideBar->hide();
         m_floatingButton->hide();
-        m_content->setGeometry(0, 0, w, h);
         m_bottomBar->setVisible(!m_keyboardVisible);
         const int barHeight = m_bottomBar->sizeHint().height();
+        // The tab ends where the bar begins: nothing of it (a button, the end
+        // of a list) is ever hidden under the bar.
+        m_content->setGeometry(0, 0, w, m_keyboardVisible ? h : h - barHeight);
         m_bottomBar->setGeometry(0, h - barHeight, w, barHeight);
         m_bottomBar->raise();
     }

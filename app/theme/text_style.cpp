@@ -1,17 +1,73 @@
 #include "app/theme/text_style.h"
 
+#include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_notifier.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
 namespace quorvel {
 
+namespace {
+constexpr char kRoleProperty[] = "quorvelThemeTextRole";
+
+QColor roleColor(ThemeTextRole role)
+{
+    return role == ThemeTextRole::Secondary ? AppColors::getTextSecondaryColor() : AppColors::getTextPrimaryColor();
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+// Widgets styled with a theme colour take the new theme's colour of the
+// same role once a theme is applied; the first such widget sets this up.
+void followThemeChanges()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    QObject::connect(&ThemeNotifier::instance(), &ThemeNotifier::themeApplied, [] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            const QVariant role = widget->property(kRoleProperty);
+            if (role.isValid())
+                setTextColor(widget, roleColor(static_cast<ThemeTextRole>(role.toInt())));
+        }
+    });
+}
+}  // namespace
+
 TextStyle TextStyle::withColor(const QColor &c) const
 {
     TextStyle s = *this;
     s.color = c;
+    s.themeRole = ThemeTextRole::None;
     return s;
+}
+
+TextStyle TextStyle::withThemeColor(ThemeTextRole role) const
+{
+    TextStyle s = *this;
+    s.color.reset();
+    s.themeRole = role;
+    return s;
+}
+
+std::optional<QColor> TextStyle::effectiveColor() const
+{
+    if (color)
+        return color;
+    if (themeRole != ThemeTextRole::None)
+        return roleColor(themeRole);
+    return std::nullopt;
 }
 
 TextStyle TextStyle::withSize(int px) const
@@ -57,11 +113,12 @@ void TextStyle::applyTo(QWidget *widget) const
         return;
     widget->setFont(font());
     if (color) {
-        QPalette p = widget->palette();
-        p.setColor(QPalette::WindowText, *color);
-        p.setColor(QPalette::Text, *color);
-        p.setColor(QPalette::ButtonText, *color);
-        widget->setPalette(p);
+        widget->setProperty(kRoleProperty, QVariant());
+        setTextColor(widget, *color);
+    } else if (themeRole != ThemeTextRole::None) {
+        followThemeChanges();
+        widget->setProperty(kRoleProperty, static_cast<int>(themeRole));
+        setTextColor(widget, roleColor(themeRole));
     }
 }
 

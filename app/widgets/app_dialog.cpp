@@ -29,13 +29,27 @@ public:
 };
 }  // namespace
 
-QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVariant &)> onButton)
+namespace {
+void styleCard(QFrame *card)
 {
-    auto *card = new DialogCard;
     card->setObjectName(QStringLiteral("dialogCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
     card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: %1; border-radius: 16px; }")
                             .arg(cssColor(AppColors::getSurfaceColor())));
+}
+}  // namespace
+
+QFrame *AppDialog::emptyCard()
+{
+    auto *card = new QFrame;
+    styleCard(card);
+    return card;
+}
+
+QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVariant &)> onButton)
+{
+    auto *card = new DialogCard;
+    styleCard(card);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(24, 24, 24, 16);
     col->setSpacing(16);

@@ -3,6 +3,7 @@
 #include "app/widgets/modal_overlay.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     static ModalOverlay *show(QWidget *anchor, const Spec &spec, std::function<void(const QVariant &)> onClosed = {});
     // Builds the card alone (for custom content hosts and screenshots).
     static QWidget *buildCard(const Spec &spec, std::function<void(const QVariant &)> onButton);
+    // An empty card of the same look, for dialogs with contents of their own.
+    static QFrame *emptyCard();
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_theme.h"
+#include "app/widgets/modal_overlay.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,12 +78,24 @@ void GlassContainer::paintEvent(QPaintEvent *)
         p.fillPath(path, g);
     } else {
         // Without a backdrop blur, a denser fill keeps content behind readable.
+        // In a dialog or sheet the glass lies over a whole screen of buttons
+        // and texts: it is drawn solid there, so none of them shows through.
         QColor fill = AppColors::getSurfaceColor(b);
-        fill.setAlphaF(static_cast<float>(qBound(0.80, 0.80 + m_blur / 400.0, 0.94)));
+        if (!insideModal())
+            fill.setAlphaF(static_cast<float>(qBound(0.80, 0.80 + m_blur / 400.0, 0.94)));
         p.fillPath(path, fill);
     }
     p.setPen(QPen(m_border.value_or(AppColors::getGlassBorderColor(b)), 1));
     p.drawPath(path);
+}
+
+bool GlassContainer::insideModal() const
+{
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<const ModalOverlay *>(w))
+            return true;
+    }
+    return false;
 }
 
 void GlassContainer::mouseReleaseEvent(QMouseEvent *event)

@@ -33,6 +33,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool insideModal() const;
+
     QWidget *m_content = nullptr;
     int m_radius = 16;
     double m_blur = 10;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 
 namespace quorvel {
 
@@ -35,9 +36,15 @@ ModalOverlay *ModalOverlay::open(QWidget *anchor, QWidget *content, const Option
     overlay->raise();
     overlay->setFocus();
     if (options.placement == Placement::Bottom && Animations::enabled()) {
-        // Slide the sheet up from the bottom edge.
+        // Slide the sheet up from the bottom edge, then settle it where its
+        // content (perhaps changed meanwhile) wants it.
         const QRect end = content->geometry();
         auto *anim = new QPropertyAnimation(content, "geometry", overlay);
+        overlay->m_sliding = true;
+        connect(anim, &QAbstractAnimation::finished, overlay, [overlay] {
+            overlay->m_sliding = false;
+            overlay->layoutContent();
+        });
         anim->setDuration(Animations::duration(250));
         anim->setStartValue(end.translated(0, end.height()));
         anim->setEndValue(end);
@@ -69,6 +76,9 @@ ModalOverlay::ModalOverlay(QWidget *host, QWidget *content, const Options &optio
     setAttribute(Qt::WA_NoMousePropagation);
     content->setParent(this);
     content->show();
+    // Entries added or texts changed after opening ask for a new layout:
+    // the content is sized again for them.
+    content->installEventFilter(this);
     host->installEventFilter(this);
     setGeometry(host->rect());
     layoutContent();
@@ -120,23 +130,76 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         layoutContent();
+    } else if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_closed) {
+        // Let the content's own layout take the request first, then size
+        // the content to what it now asks for.
+        const bool handled = QWidget::eventFilter(watched, event);
+        if (!m_layingOut)
+            QMetaObject::invokeMethod(this, &ModalOverlay::layoutContent, Qt::QueuedConnection);
+        return handled;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void ModalOverlay::layoutContent()
 {
-    if (!m_content)
+    if (!m_content || m_closed || m_layingOut)
         return;
+    m_layingOut = true;
+    const QRect target = contentRect();
+    if (m_content->geometry() != target && !m_sliding)
+        m_content->setGeometry(target);
+    m_layingOut = false;
+}
+
+int ModalOverlay::wantedHeight(int width) const
+{
     const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
-    if (m_options.placement == Placement::Bottom) {
-        const int h = qMin(hint.height(), height());
-        m_content->setGeometry(0, height() - h, width(), h);
-        return;
+    int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : hint.height();
+    if (!m_options.fitScrolledContent)
+        return wanted;
+    for (QScrollArea *area : m_content->findChildren<QScrollArea *>()) {
+        QWidget *inner = area->widget();
+        if (!inner || !area->widgetResizable() || !area->isVisibleTo(m_content))
+            continue;
+        bool nested = false;
+        for (QWidget *p = area->parentWidget(); p && p != m_content; p = p->parentWidget())
+            nested = nested || qobject_cast<QAbstractScrollArea *>(p) != nullptr;
+        if (nested)
+            continue;
+        const int innerWidth = area->width() > 0 ? area->width() - 2 * area->frameWidth() : width;
+        const int full = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
+        wanted += qMax(0, full + 2 * area->frameWidth() - area->sizeHint().height());
     }
-    const int w = qMin(qMin(m_options.maxContentWidth, width() - 32), qMax(hint.width(), 280));
-    const int h = qMin(m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height(), height() - 32);
-    m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    return wanted;
+}
+
+QRect ModalOverlay::contentRect() const
+{
+    constexpr int inset = 16;
+    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    const bool bottom = m_options.placement == Placement::Bottom;
+    const int maxHeight = m_options.maxHeightShare > 0 ? int(height() * m_options.maxHeightShare)
+                                                        : height() - (bottom ? 0 : 2 * inset);
+    auto fitHeight = [&](int wanted) {
+        int h = qMax(wanted, m_options.minContentHeight);
+        h = qMin(h, qMax(maxHeight, qMin(m_options.minContentHeight, height())));
+        return qBound(m_content->minimumHeight(), h, qMin(m_content->maximumHeight(), height()));
+    };
+    if (bottom) {
+        const int h = fitHeight(wantedHeight(width()));
+        return QRect(0, height() - h, width(), h);
+    }
+    int w = 0;
+    if (m_options.widthShare)
+        w = qMin(int(width() * m_options.widthShare(width())), m_options.maxContentWidth);
+    else
+        w = qMin(qMin(m_options.maxContentWidth, width() - 2 * inset), qMax(hint.width(), 280));
+    // The content's own limits win; the position is worked out from the
+    // size it really gets, so it stays centred.
+    w = qBound(m_content->minimumWidth(), w, qMin(m_content->maximumWidth(), width()));
+    const int h = fitHeight(wantedHeight(w));
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 }  // namespace quorvel

@@ -23,7 +23,26 @@ public:
         Placement placement = Placement::Center;
         QColor scrim = QColor(0, 0, 0, 138);
         int maxContentWidth = 520;       // centred content only
+        // Width of centred content as a share of the window's width, given
+        // that width (for example 0.9, or 0.55 from 1400 px). Unset: the
+        // content's size hint, within maxContentWidth.
+        std::function<double(int windowWidth)> widthShare;
+        // Most of the window's height the content may take (0: the window
+        // less a 16 px inset above and below), and the least it takes.
+        double maxHeightShare = 0.0;
+        int minContentHeight = 0;
+        // A scroll area asks for at most 24 lines of height whatever it
+        // holds; with this set, the content is as tall as what its scroll
+        // areas hold (within the limits above), so that a short page shows
+        // whole and only a long one scrolls.
+        bool fitScrolledContent = false;
     };
+
+    // A size rule of a fixed share of the window's width.
+    static std::function<double(int)> fixedShare(double share)
+    {
+        return [share](int) { return share; };
+    }
 
     // Shows `content` over the window of `anchor` (the navigator when there is
     // one, else the top-level window). The overlay deletes itself when closed.
@@ -49,13 +68,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // Places the content again by the rules of the options (done by itself
+    // when the window is resized or the content's layout changes).
+    void layoutContent();
+
 private:
     ModalOverlay(QWidget *host, QWidget *content, const Options &options);
-    void layoutContent();
 
     QPointer<QWidget> m_content;
     Options m_options;
+    QRect contentRect() const;
+    int wantedHeight(int width) const;
+
     bool m_closed = false;
+    bool m_layingOut = false;
+    bool m_sliding = false;
 };
 
 }  // namespace quorvel

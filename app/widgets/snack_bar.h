@@ -16,8 +16,8 @@ struct SnackBar {
     QColor background = QColor::fromRgba(0xFF323232);
     QColor foreground = Qt::white;
     int durationMs = 4000;
-    bool floating = false;              // floating: inset by `margin`, rounded
-    int margin = 16;
+    bool floating = false;              // asked to float; every bar is drawn so
+    int margin = 16;                    // inset by `margin` (at least 8), rounded
     QString actionLabel;                // empty: no action
     QColor actionColor = Qt::white;
     std::function<void()> onAction;     // runs before the bar hides

@@ -3,12 +3,14 @@
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,6 +46,17 @@ void SnackBarHost::show(const SnackBar &bar)
     m_queue.enqueue(bar);
     if (!m_current)
         showNext();
+    else if (m_current->durationMs > kLongestTimedMs)
+        hideCurrent();  // it waits only for the user: the news goes first
+}
+
+void SnackBarHost::keepClear(QWidget *widget)
+{
+    if (!widget || m_keepClear.contains(widget))
+        return;
+    m_keepClear.append(widget);
+    widget->installEventFilter(this);
+    repositionLater();
 }
 
 void SnackBarHost::hideCurrent()
@@ -90,9 +103,11 @@ void SnackBarHost::showNext()
     auto *frame = new QFrame(m_host);
     frame->setObjectName(QStringLiteral("snackBar"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: %2px; }")
-                             .arg(cssColor(bar.background))
-                             .arg(bar.floating ? 8 : 0));
+    frame->setCursor(Qt::PointingHandCursor);
+    frame->setToolTip(QStringLiteral("Click to dismiss"));
+    frame->installEventFilter(this);  // a click on the bar dismisses it
+    frame->setStyleSheet(QStringLiteral("QFrame#snackBar { background: %1; border-radius: 8px; }")
+                             .arg(cssColor(bar.background)));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 12, 8, 12);
     row->setSpacing(12);
@@ -132,23 +147,95 @@ void SnackBarHost::showNext()
     emit shown(bar.message);
 }
 
+QList<QRect> SnackBarHost::obstacles()
+{
+    QList<QRect> out;
+    const QList<ModalOverlay *> overlays = ModalOverlay::openOverlays(m_host);
+    if (!overlays.isEmpty()) {
+        if (QWidget *content = overlays.last()->content()) {
+            content->installEventFilter(this);  // follow it as it moves
+            out.append(QRect(content->mapTo(m_host, QPoint(0, 0)), content->size()));
+        }
+    }
+    for (const QPointer<QWidget> &w : std::as_const(m_keepClear)) {
+        if (w && w->isVisible() && w->window() == m_host->window() && m_host->isAncestorOf(w))
+            out.append(QRect(w->mapTo(m_host, QPoint(0, 0)), w->size()));
+    }
+    return out;
+}
+
 void SnackBarHost::reposition()
 {
+    m_repositionQueued = false;
     if (!m_widget || !m_host || !m_current)
         return;
-    const int margin = m_current->floating ? m_current->margin : 0;
+    // Every bar floats: inset from the edges, rounded.
+    const int margin = qMax(8, m_current->margin);
     const int width = qMax(0, m_host->width() - 2 * margin);
     m_widget->setFixedWidth(width);
     m_widget->adjustSize();
     const int height = m_widget->sizeHint().height();
-    m_widget->setGeometry(margin, m_host->height() - height - margin, width, height);
+    QRect place(margin, m_host->height() - height - margin, width, height);
+    // Move up above whatever it would cover, as often as needed; where no
+    // room is left above, the top edge.
+    const QList<QRect> clear = obstacles();
+    for (int round = 0; round <= clear.size(); ++round) {
+        bool moved = false;
+        for (const QRect &r : clear) {
+            if (r.intersects(place)) {
+                place.moveBottom(r.top() - margin);
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    if (place.top() < margin)
+        place.moveTop(margin);
+    m_widget->setGeometry(place);
     m_widget->raise();
+}
+
+void SnackBarHost::repositionLater()
+{
+    if (m_repositionQueued || !m_widget)
+        return;
+    m_repositionQueued = true;
+    QMetaObject::invokeMethod(this, &SnackBarHost::reposition, Qt::QueuedConnection);
 }
 
 bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize)
-        reposition();
+    if (watched == m_host) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            reposition();
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            repositionLater();  // a dialog or sheet opened or closed
+            break;
+        default:
+            break;
+        }
+    } else if (m_widget && watched == m_widget) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            hideCurrent();
+            return true;
+        }
+    } else if (watched->isWidgetType()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            repositionLater();  // a dialog or a kept-clear widget moved
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

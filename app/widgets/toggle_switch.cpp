@@ -17,7 +17,18 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
         m_position = v.toDouble();
         update();
     });
-    connect(this, &QAbstractButton::toggled, this, &ToggleSwitch::animateTo);
+}
+
+void ToggleSwitch::checkStateSet()
+{
+    QAbstractButton::checkStateSet();
+    animateTo(isChecked());
+}
+
+void ToggleSwitch::nextCheckState()
+{
+    QAbstractButton::nextCheckState();
+    animateTo(isChecked());
 }
 
 void ToggleSwitch::setActiveColor(const QColor &c)

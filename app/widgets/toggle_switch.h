@@ -20,6 +20,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Runs on every change of the checked state, also one made under a
+    // QSignalBlocker, so the knob always shows the state the switch holds.
+    void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
     void animateTo(bool on);

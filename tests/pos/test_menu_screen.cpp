@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -311,4 +312,67 @@ TEST_F(MenuScreenTest, NarrowAppBarLogoStandsOutOnTheLightBar)
             if (qGray(image.pixel(x, y)) < 64)
                 ++dark;
     EXPECT_GT(dark, side * side / 4) << "the logo shows no dark tile";
+}
+
+// The bill bar and the bill card rest 65 px above the window's lower edge,
+// clear of the bottom tab bar that floats over it at 900 px and narrower.
+TEST_F(MenuScreenTest, NarrowBillBarAndCardClearTheBottomTabBar)
+{
+    tapPlus("Masala Chai");
+    for (int width : {800, 900}) {
+        screen->resize(width, 700);
+        for (bool minimized : {true, false}) {
+            screen->quickBill()->setMinimized(minimized);
+            QCoreApplication::processEvents();
+            QuickBillDisplay *panel = screen->quickBill();
+            const int below = screen->height() - (panel->mapTo(screen.get(), QPoint(0, panel->height())).y());
+            EXPECT_GE(below, 65) << width << (minimized ? " bar" : " card");
+            for (QPushButton *b : panel->findChildren<QPushButton *>()) {
+                if (!b->isVisible())
+                    continue;
+                const int bottom = b->mapTo(screen.get(), QPoint(0, b->height())).y();
+                EXPECT_LE(bottom, screen->height() - 65) << b->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The wide layout's app bar carries the table badge: it shows as soon as a
+// table is chosen, not only after the next resize.
+TEST_F(MenuScreenTest, TableBadgeShowsAsSoonAsATableIsChosen)
+{
+    auto *appBar = find<QWidget>("menuAppBar");
+    auto *badge = find<QLabel>("tableBadgeWide");
+    ASSERT_TRUE(appBar && badge);
+    EXPECT_FALSE(appBar->isVisible());
+    Table table;
+    table.id = 7;
+    table.tableNumber = QStringLiteral("7");
+    screen->bill().setSelectedTable(table);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(appBar->isVisible());
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QStringLiteral("T - 7"));
+    screen->bill().setSelectedTable(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(appBar->isVisible());
+}
+
+// The catalogue holder outlives the Menu tab: a new menu screen (the tab
+// chosen again, say after continuing an order) starts with an empty search
+// field and the whole catalogue, not the filter of the screen before.
+TEST_F(MenuScreenTest, ANewMenuScreenDoesNotKeepAnInvisibleSearch)
+{
+    screen->setSearchText(QStringLiteral("chai"));
+    ASSERT_EQ(screen->contentArea()->productIdsIn(QStringLiteral("Beverages")),
+              QList<int64_t>{productNamed("Masala Chai").id});
+    screen.reset();
+    screen = std::make_unique<MenuScreen>(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt,
+                                          std::nullopt);
+    screen->resize(1300, 800);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->contentArea()->state() == MenuContentArea::State::Grouped; }));
+    EXPECT_TRUE(find<QLineEdit>("menuSearchField")->text().isEmpty());
+    EXPECT_TRUE(menu->searchQuery().isEmpty());
+    EXPECT_EQ(screen->contentArea()->sectionNames(), (QStringList{"Starters", "Main Course", "Breads", "Beverages"}));
 }

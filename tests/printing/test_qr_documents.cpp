@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QDir>
@@ -196,6 +197,34 @@ TEST(PaymentQrDialog, WithoutAnyUpiIdShowsTheConfigurationHint)
     ASSERT_TRUE(waitLoaded(dialog));
     EXPECT_EQ(dialog.state(), PaymentQrDialog::State::NoUpiId);
     EXPECT_TRUE(dialog.paymentLink().isEmpty());
+}
+
+// A session that has not fetched its organization yet (the Profile tab was
+// never opened) still finds the UPI id of the configuration: the dialog
+// fetches the record before it decides, and says "not configured" only when
+// the record has none.
+TEST(PaymentQrDialog, FetchesTheOrganizationBeforeCallingTheUpiIdMissing)
+{
+    struct Case {
+        const char *fetched;  // the configuration's "upi_id" once fetched ("" none)
+        PaymentQrDialog::State expected;
+    };
+    for (const Case c : {Case{"cafe@upi", PaymentQrDialog::State::Qr}, Case{"", PaymentQrDialog::State::NoUpiId}}) {
+        auto held = std::make_shared<std::optional<QString>>();
+        int fetches = 0;
+        PaymentQrDialog::Sources sources;
+        sources.storedUpiId = [] { return std::optional<QString>(); };
+        sources.loadOrganization = [held, &fetches, c]() -> QCoro::Task<void> {
+            ++fetches;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            *held = QString::fromLatin1(c.fetched);
+        };
+        sources.configUpiId = [held] { return *held; };
+        PaymentQrDialog dialog(orderOf(1, 1), {}, sources);
+        ASSERT_TRUE(waitLoaded(dialog));
+        EXPECT_EQ(dialog.state(), c.expected) << c.fetched;
+        EXPECT_EQ(fetches, 1);
+    }
 }
 
 TEST(TableQr, ContentAndSafeFileNames)

@@ -111,9 +111,9 @@ TEST_F(KitTest, SnackBarsQueueOneAtATime)
     host->show(second);
     EXPECT_EQ(host->current()->message, QStringLiteral("first"));
     EXPECT_EQ(host->queuedCount(), 1);
-    // Attached: full width on the bottom edge.
-    EXPECT_EQ(host->currentWidget()->geometry().width(), nav->width());
-    EXPECT_EQ(host->currentWidget()->geometry().bottom(), nav->height() - 1);
+    // One style for every bar: inset by its margin, on the bottom edge.
+    EXPECT_EQ(host->currentWidget()->geometry().width(), nav->width() - 32);
+    EXPECT_EQ(host->currentWidget()->geometry().bottom(), nav->height() - 1 - 16);
 
     ASSERT_TRUE(waitUntil([&] { return host->current() && host->current()->message == QStringLiteral("second"); }));
     // Floating: inset by its margin.

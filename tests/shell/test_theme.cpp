@@ -130,7 +130,9 @@ TEST(Fonts, FamiliesAreInstalledAndSizesArePixels)
     const QFont f = AppFonts::priceOriginal().font();
     EXPECT_EQ(f.pixelSize(), 16);
     EXPECT_TRUE(f.strikeOut());
-    EXPECT_EQ(AppTextStyles::body().color->rgba(), 0xFFB0B0B0u);
+    AppTheme::apply(AppTheme::darkTheme());
+    EXPECT_EQ(AppTextStyles::body().effectiveColor()->rgba(), 0xFFB0B0B0u);
+    AppTheme::apply(AppTheme::lightTheme());
     EXPECT_EQ(AppTextStyles::heading4().pixelSize, 20);
 }
 

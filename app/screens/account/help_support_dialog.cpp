@@ -8,6 +8,7 @@
 #include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/modal_overlay.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ HelpSupportDialog::HelpSupportDialog(QWidget *parent) : QFrame(parent)
     col->addWidget(line);
     col->addWidget(account_ui::textLabel(body, QStringLiteral("More Options"), 13, AppColors::getTextSecondaryColor(), true));
     auto more = [&](const QString &objectName, char16_t glyph, const QString &label, const QString &then) {
-        auto *button = new QPushButton(label, body);
+        auto *button = new QPushButton(literalButtonText(label), body);
         button->setObjectName(objectName);
         button->setProperty("kind", QStringLiteral("text"));
         button->setIcon(QIcon(AppIcons::pixmap(glyph, 20, AppColors::getTextSecondaryColor())));

@@ -10,6 +10,7 @@
 #include "app/utils/app_exception.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/modal_overlay.h"
 
 #include <QLabel>
@@ -49,7 +50,7 @@ StaffActionsBottomSheet::StaffActionsBottomSheet(Json record, bool isSelf, QWidg
     col->addWidget(account_ui::textLabel(this, name, 17, AppColors::getTextPrimaryColor(), true));
     auto row = [&](const QString &objectName, char16_t glyph, const QString &label, const QColor &colour,
                    const QString &action) {
-        auto *button = new QPushButton(label, this);
+        auto *button = new QPushButton(literalButtonText(label), this);
         button->setObjectName(objectName);
         button->setProperty("kind", QStringLiteral("text"));
         button->setIcon(QIcon(AppIcons::pixmap(glyph, 22, colour)));

@@ -185,13 +185,14 @@ ModalOverlay *StaffFormDialog::open(QWidget *anchor, std::optional<Json> record,
                                     std::function<void(const Json &)> onSaved)
 {
     auto *dialog = new StaffFormDialog(std::move(record));
-    QWidget *window = anchor->window();
-    const int width = qMax(280, int(window->width() * 0.9));
-    dialog->setMinimumWidth(qMin(width, 640));
-    dialog->setMinimumHeight(200);
-    dialog->setMaximumHeight(qMax(200, int(window->height() * 0.85)));
+    // 90 % of the window wide, centred, between 200 px and 85 % of the
+    // window high.
     ModalOverlay::Options options;
-    options.maxContentWidth = width;
+    options.maxContentWidth = QWIDGETSIZE_MAX;
+    options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
+    options.maxHeightShare = 0.85;
+    options.minContentHeight = 200;
     options.barrierDismissible = false;
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, options, [onSaved](const QVariant &result) {
         if (result.isValid() && onSaved)

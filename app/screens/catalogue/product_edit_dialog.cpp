@@ -18,6 +18,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/image_upload_button.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/snack_bar.h"
@@ -665,7 +666,7 @@ QWidget *ProductEditDialog::buildStatusSection()
     col->addWidget(sectionTitle(QStringLiteral("Product Status"), box));
     col->addWidget(hintLine(QStringLiteral("Control product visibility and promotion"), box));
     auto check = [&](const QString &text, const QString &line, bool value, const char *name) {
-        auto *c = new QCheckBox(text, box);
+        auto *c = new QCheckBox(literalButtonText(text), box);
         c->setObjectName(QString::fromLatin1(name));
         c->setChecked(value);
         col->addWidget(c);
@@ -914,7 +915,7 @@ void ProductEditDialog::showCategorySheet()
         auto *row = new QWidget(list);
         auto *rl = new QVBoxLayout(row);
         rl->setContentsMargins(0, 2, 0, 2);
-        auto *box = new QCheckBox(e.name, row);
+        auto *box = new QCheckBox(literalButtonText(e.name), row);
         box->setObjectName(QStringLiteral("categoryCheck"));
         box->setChecked(e.isNew ? m_state->selectedTempIds.contains(e.tempId) : m_state->selectedCategoryIds.contains(e.id));
         rl->addWidget(box);

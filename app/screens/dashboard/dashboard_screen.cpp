@@ -12,6 +12,7 @@
 #include "app/screens/reports/order_report_screen.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_notifier.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/navigator.h"
@@ -44,7 +45,7 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QStringLiteral("sectionTitle"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(l);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(l);
     return l;
 }
 
@@ -107,8 +108,8 @@ DashboardScreen::DashboardScreen(Context context, QWidget *parent) : QWidget(par
 
     if (m_context.auth)
         connect(m_context.auth, &AuthProvider::changed, this, &DashboardScreen::refreshHeader);
-    if (m_context.theme)
-        connect(m_context.theme, &ThemeProvider::changed, this, &DashboardScreen::refreshHeader);
+    // Texts follow a theme change by themselves; the icons are drawn again.
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::themeApplied, this, &DashboardScreen::refreshHeader);
     if (m_context.orders && sections.todaysPerformance)
         connect(m_context.orders, &OrderProvider::changed, this, &DashboardScreen::refreshPerformance);
     if (m_context.tables)
@@ -135,13 +136,12 @@ QWidget *DashboardScreen::buildHeader()
     m_orgName = new QLabel(header);
     m_orgName->setObjectName(QStringLiteral("organizationName"));
     m_orgName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    AppTextStyles::heading1().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(m_orgName);
+    AppTextStyles::heading1().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(m_orgName);
     row->addWidget(m_orgName, 1);
     auto *bell = new QPushButton(header);
     bell->setObjectName(QStringLiteral("notificationsButton"));
     bell->setFlat(true);
     bell->setProperty("iconButton", true);
-    bell->setIcon(QIcon(AppIcons::pixmap(kBellGlyph, 24, AppColors::getTextPrimaryColor(), 2.0)));
     bell->setIconSize(QSize(24, 24));
     bell->setToolTip(QStringLiteral("Notification settings"));
     bell->setCursor(Qt::PointingHandCursor);
@@ -164,7 +164,7 @@ QWidget *DashboardScreen::buildHeader()
     v->addLayout(row);
     m_greeting = new QLabel(header);
     m_greeting->setObjectName(QStringLiteral("greeting"));
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withSize(16).withColor(AppColors::getTextSecondaryColor()).applyTo(m_greeting);
+    AppTextStyles::body().withSize(16).withThemeColor(ThemeTextRole::Secondary).applyTo(m_greeting);
     v->addWidget(m_greeting);
 
     auto *qr = card(QStringLiteral("qrSystemCard"), header);
@@ -180,10 +180,10 @@ QWidget *DashboardScreen::buildHeader()
     top->addWidget(art);
     auto *texts = new QVBoxLayout;
     auto *t = new QLabel(QStringLiteral("Smart Table QR System"), qr);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(t);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(t);
     auto *s = new QLabel(QStringLiteral("Contactless ordering with QR codes"), qr);
     s->setWordWrap(true);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(s);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(s);
     texts->addStretch(1);
     texts->addWidget(t);
     texts->addWidget(s);
@@ -200,7 +200,7 @@ QWidget *DashboardScreen::buildHeader()
     mh->setContentsMargins(4, 6, 4, 6);
     mh->addWidget(passive(AppIcons::label(kQrGlyph, 20, AppColors::primary(), manage)));
     auto *ml = passive(new QLabel(QStringLiteral("Manage Tables & QR Codes"), manage));
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).withColor(AppColors::primary()).applyTo(ml);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600).withColor(AppColors::primary()).applyTo(ml);
     mh->addWidget(ml, 1);
     mh->addWidget(passive(AppIcons::label(kArrowGlyph, 16, AppColors::primary(), manage)));
     manage->setMinimumHeight(40);
@@ -231,10 +231,10 @@ QWidget *DashboardScreen::buildPerformance()
         top->addStretch(1);
         cv->addLayout(top);
         *value = new QLabel(QStringLiteral("0"), c);
-        AppTextStyles::heading2().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(*value);
+        AppTextStyles::heading2().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(*value);
         cv->addWidget(*value);
         auto *l = new QLabel(label, c);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(l);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(l);
         cv->addWidget(l);
         row->addWidget(c, 1);
     };
@@ -263,11 +263,11 @@ QWidget *DashboardScreen::actionCard(const QString &name, char16_t glyph, const 
     v->addLayout(top);
     auto *t = passive(new QLabel(title, b));
     t->setWordWrap(true);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(t);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(t);
     v->addWidget(t);
     auto *s = passive(new QLabel(subtitle, b));
     s->setWordWrap(!highlighted);  // the AI card's subtitle keeps to one line
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(s);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(s);
     v->addWidget(s);
     b->setMinimumHeight(110);
     connect(b, &QPushButton::clicked, this, [onTap] {
@@ -354,11 +354,11 @@ QWidget *DashboardScreen::buildTableOverview()
         auto *cv = new QVBoxLayout(c);
         *value = new QLabel(QStringLiteral("0"), c);
         (*value)->setAlignment(Qt::AlignCenter);
-        AppTextStyles::heading2().withColor(AppColors::getTextPrimaryColor()).withWeight(700).withColor(color).applyTo(*value);
+        AppTextStyles::heading2().withThemeColor(ThemeTextRole::Primary).withWeight(700).withColor(color).applyTo(*value);
         cv->addWidget(*value);
         auto *l = new QLabel(label, c);
         l->setAlignment(Qt::AlignCenter);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(l);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(l);
         cv->addWidget(l);
         row->addWidget(c, 1);
     };
@@ -377,10 +377,10 @@ QWidget *DashboardScreen::buildNotifications()
     h->addWidget(AppIcons::label(kBellGlyph, 28, AppColors::primary(), section));
     auto *texts = new QVBoxLayout;
     auto *t = new QLabel(QStringLiteral("Smart Notifications"), section);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(t);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(t);
     auto *s = new QLabel(QStringLiteral("Voice alerts & push notifications enabled"), section);
     s->setWordWrap(true);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(s);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(s);
     texts->addWidget(t);
     texts->addWidget(s);
     h->addLayout(texts, 1);
@@ -388,7 +388,6 @@ QWidget *DashboardScreen::buildNotifications()
     gear->setObjectName(QStringLiteral("notificationSettingsButton"));
     gear->setFlat(true);
     gear->setProperty("iconButton", true);
-    gear->setIcon(QIcon(AppIcons::pixmap(kSettingsGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
     gear->setIconSize(QSize(22, 22));
     gear->setCursor(Qt::PointingHandCursor);
     connect(gear, &QPushButton::clicked, this, [this] { pushScreen(new NotificationSettingsScreen); });
@@ -403,6 +402,10 @@ void DashboardScreen::refreshHeader()
     m_greeting->setText(DashboardPresenter::greeting(user));
     const bool dark = m_context.theme && m_context.theme->isDarkMode();
     m_themeButton->setIcon(QIcon(AppIcons::pixmap(dark ? kSunGlyph : kMoonGlyph, 24, AppColors::getTextPrimaryColor(), 2.0)));
+    if (auto *bell = findChild<QPushButton *>(QStringLiteral("notificationsButton")))
+        bell->setIcon(QIcon(AppIcons::pixmap(kBellGlyph, 24, AppColors::getTextPrimaryColor(), 2.0)));
+    if (auto *gear = findChild<QPushButton *>(QStringLiteral("notificationSettingsButton")))
+        gear->setIcon(QIcon(AppIcons::pixmap(kSettingsGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
 }
 
 void DashboardScreen::refreshPerformance()

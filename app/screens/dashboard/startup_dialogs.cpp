@@ -67,15 +67,15 @@ void StartupDialogs::update(QString message, std::function<QCoro::Task<AppVersio
     v->setContentsMargins(24, 20, 24, 20);
     v->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("⬆ Update Required"), card);
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     v->addWidget(title);
     auto *text = new QLabel(message, card);
     text->setWordWrap(true);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(text);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).applyTo(text);
     v->addWidget(text);
     auto *version = new QLabel(card);
     version->setObjectName(QStringLiteral("currentVersion"));
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(version);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(version);
     version->hide();
     v->addWidget(version);
     auto *button = new QPushButton(QStringLiteral("Update Now"), card);

@@ -24,6 +24,8 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/button_text.h"
+#include "app/widgets/floating_placement.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
@@ -222,6 +224,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_removeReceipt->setFixedSize(32, 32);
     m_removeReceipt->setStyleSheet(QStringLiteral("background: rgba(0,0,0,150); border-radius: 16px;"));
     connect(m_removeReceipt, &QPushButton::clicked, this, &ExpenseFormScreen::removeImage);
+    FloatingPlacement::pin(m_removeReceipt, Qt::TopRightCorner, 8, 8);
     connect(m_receiptPanel, &QPushButton::clicked, this, [this] {
         if (m_uploading)
             return;
@@ -238,7 +241,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
         ModalOverlay *overlay = BottomSheet::show(this, sheet);
         QPointer<ExpenseFormScreen> self(this);
         for (const auto &[label, action] : entries) {
-            auto *b = new QPushButton(label);
+            auto *b = new QPushButton(literalButtonText(label));
             b->setObjectName(QStringLiteral("source_%1").arg(action));
             b->setProperty("kind", QStringLiteral("text"));
             if (action == 2)
@@ -318,7 +321,6 @@ SnackBarHost *ExpenseFormScreen::snackBars()
 void ExpenseFormScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_removeReceipt->move(m_receiptPanel->width() - 40, 8);
     if (m_started)
         return;
     m_started = true;

@@ -95,10 +95,6 @@ SnackBarHost *ExpenseItemsScreen::snackBars()
 void ExpenseItemsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (auto *add = findChild<QPushButton *>(QStringLiteral("addItemButton"))) {
-        add->move(width() - 72, height() - 72);
-        add->raise();
-    }
     if (m_started)
         return;
     m_started = true;

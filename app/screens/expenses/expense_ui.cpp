@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/navigator.h"
 
@@ -57,7 +58,7 @@ QWidget *ExpenseUi::unitChips(QButtonGroup *group)
     auto *flow = new FlowLayout(chips, 6, 6);
     group->setExclusive(true);
     for (const QString &unit : units()) {
-        auto *chip = new QPushButton(unit);
+        auto *chip = new QPushButton(literalButtonText(unit));
         chip->setObjectName(QStringLiteral("unit_") + unit);
         chip->setProperty("chip", true);
         chip->setCheckable(true);

@@ -259,8 +259,6 @@ SnackBarHost *ExpensesScreen::snackBars()
 void ExpensesScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_addButton->move(width() - 72, height() - 72);
-    m_addButton->raise();
     if (m_started)
         return;
     m_started = true;

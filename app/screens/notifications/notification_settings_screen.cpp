@@ -8,6 +8,7 @@
 #include "app/utils/log.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
@@ -182,11 +183,12 @@ void NotificationSettingsScreen::build()
     warningLayout->addWidget(AppIcons::label(AppIcons::warning, 24, AppColors::warning()), 0, Qt::AlignTop);
     auto *warningTexts = new QVBoxLayout;
     auto *warningTitle = new QLabel(QStringLiteral("Hindi TTS Voice Not Available"));
-    AppTextStyles::button().applyTo(warningTitle);
+    // The warning's box is light in both themes: its texts are dark.
+    AppTextStyles::button().withColor(AppColors::getTextPrimaryColor(Brightness::Light)).applyTo(warningTitle);
     auto *warningBody = new QLabel(hindiVoiceWarningText());
     warningBody->setWordWrap(true);
     warningBody->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    AppTextStyles::caption().applyTo(warningBody);
+    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor(Brightness::Light)).applyTo(warningBody);
     warningTexts->addWidget(warningTitle);
     warningTexts->addWidget(warningBody);
     warningLayout->addLayout(warningTexts, 1);
@@ -440,7 +442,7 @@ QCoro::Task<void> NotificationSettingsScreen::showVoiceSelectionDialog()
                          || voice.name.toLower().contains(QStringLiteral("india"));
         auto *rowWidget = new QWidget;
         auto *rowLayout = new QHBoxLayout(rowWidget);
-        auto *select = new QPushButton(name + QStringLiteral("\n") + locale);
+        auto *select = new QPushButton(literalButtonText(name + QStringLiteral("\n") + locale));
         select->setObjectName(QStringLiteral("voice:") + name);
         select->setFlat(true);
         select->setStyleSheet(QStringLiteral("text-align: left;%1").arg(indian ? QStringLiteral(" font-weight: bold;") : QString()));

@@ -51,8 +51,7 @@ ModalOverlay *OrderCancelDialogs::showServeAll(QWidget *anchor, const Order &ord
     const auto plan = OrderCardPresenter::serveAllPlan(items);
     const auto unserved = OrderCardPresenter::unservedItems(items);
 
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("dialogCard"));
+    QFrame *card = AppDialog::emptyCard();
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
@@ -117,9 +116,12 @@ ModalOverlay *OrderCancelDialogs::showServeAll(QWidget *anchor, const Order &ord
     ModalOverlay::Options options;
     options.barrierDismissible = false;
     options.maxContentWidth = 400;
+    options.maxHeightShare = 0.8;
     ModalOverlay *overlay = ModalOverlay::open(anchor, card, options);
-    if (auto *w = overlay->parentWidget())
-        card->setMaximumHeight(w->height() * 8 / 10);
+    if (!overlay) {
+        delete card;
+        return nullptr;
+    }
     QObject::connect(close, &QToolButton::clicked, overlay, [overlay] { overlay->close(); });
     std::vector<int64_t> ids = plan.itemsToServe;
     QObject::connect(confirm, &QPushButton::clicked, overlay, [overlay, ids, onConfirmed] {

@@ -460,8 +460,21 @@ void OrderCard::paintEvent(QPaintEvent *)
     if (o.status == QLatin1String("paid") || o.status == QLatin1String("cancelled")) {
         const bool paid = o.status == QLatin1String("paid");
         const QColor c = paid ? AppColors::primary() : OrderColors::red();
+        // Near the top right corner, but never over the payment QR button:
+        // above it where the card has the room, else beside it.
+        constexpr int kStampRadius = 38;
+        QPoint centre(width() - 64, 96);
+        const QRect qr = m_layout.qrButton.adjusted(-4, -4, 4, 4);
+        const auto stampRect = [](QPoint c) {
+            return QRect(c.x() - kStampRadius, c.y() - kStampRadius, 2 * kStampRadius, 2 * kStampRadius);
+        };
+        if (qr.isValid() && stampRect(centre).intersects(qr)) {
+            centre.setY(qr.top() - kStampRadius);
+            if (centre.y() - kStampRadius < m_layout.header.bottom())
+                centre = QPoint(qr.left() - kStampRadius, qr.center().y());
+        }
         p.save();
-        p.translate(width() - 64, 96);
+        p.translate(centre);
         p.rotate(-0.15 * 180.0 / M_PI);
         p.setPen(QPen(AppColors::withOpacity(c, 0.8), 3));
         p.setBrush(Qt::NoBrush);

@@ -10,6 +10,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/storage_manager.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
@@ -37,7 +38,7 @@ QString chipStyle(const QColor &c)
 
 QPushButton *actionButton(const StatusAction &a, bool enabled)
 {
-    auto *b = new QPushButton(a.label);
+    auto *b = new QPushButton(literalButtonText(a.label));
     b->setObjectName(QStringLiteral("orderAction"));
     const QColor c = a.color.isValid() ? a.color : AppColors::getTextPrimaryColor();
     const double fade = enabled ? 1.0 : 0.5;

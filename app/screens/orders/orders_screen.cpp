@@ -20,6 +20,7 @@
 #include "app/utils/log.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -84,7 +85,7 @@ OrdersScreen::OrdersScreen(OrderProvider &orders, TableProvider &tables, AuthPro
     const std::vector<std::pair<QString, std::optional<QString>>> typeButtons = {
         {QStringLiteral("☰ All"), std::nullopt}, {QStringLiteral("🛍 Dine In"), QStringLiteral("pickup")}, {QStringLiteral("🛵 Delivery"), QStringLiteral("delivery")}};
     for (const auto &[label, value] : typeButtons) {
-        auto *b = new QPushButton(label);
+        auto *b = new QPushButton(literalButtonText(label));
         b->setObjectName(QStringLiteral("orderTypeButton"));
         b->setFixedHeight(36);
         b->setCheckable(true);

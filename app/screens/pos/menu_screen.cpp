@@ -222,6 +222,11 @@ void MenuScreen::build()
     m_search->addAction(QIcon(AppIcons::pixmap(kSearch, 18, AppColors::getTextSecondaryColor())),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) { m_deps.menu->setSearchQuery(t); });
+    // The catalogue holder outlives this screen and may still hold the search
+    // of an earlier Menu tab, whose field is gone: a new screen starts with
+    // an empty field, so the search is dropped too and the list is whole.
+    if (!m_deps.menu->searchQuery().isEmpty())
+        m_deps.menu->setSearchQuery(QString());
 
     m_appBar = buildAppBar();
     root->addWidget(m_appBar);
@@ -602,6 +607,9 @@ void MenuScreen::refreshControls()
     m_badgeNarrow->setText(badge);
     m_badgeWide->setVisible(table && m_wide);
     m_badgeNarrow->setVisible(bool(table));
+    // In the wide layout the app bar is there only to carry the table badge:
+    // it comes and goes with the table, not only with the next resize.
+    m_appBar->setVisible(!m_wide || bool(table));
     if (table && m_badgePulse->state() != QAbstractAnimation::Running)
         m_badgePulse->start();
     else if (!table)
@@ -621,7 +629,6 @@ void MenuScreen::applyLayout()
     m_toolbar->setVisible(wide);
     m_toolbar->layout()->setContentsMargins(desktop ? 16 : 12, 8, desktop ? 16 : 12, 8);
     m_appBarNarrow->setVisible(!wide);
-    m_appBar->setVisible(!wide || m_bill.selectedTable().has_value());
     m_filterBar->setVisible(!wide);
     if (changed) {
         if (wide) {
@@ -656,14 +663,18 @@ void MenuScreen::placeOverlayPanel()
         return;
     const int window = windowWidthOf(this);
     const QRect area = m_mainColumn->rect();
+    // The bar and the card rest 65 px above the window's bottom edge (clear
+    // of the bottom tab bar), less what already lies below this screen.
+    const int belowScreen = this->window()->height() - mapTo(this->window(), QPoint(0, height())).y();
+    const int kAboveBottom = std::max(8, 65 - belowScreen);
     if (m_panel->isMinimized()) {
         const int h = 60;
-        m_panel->setGeometry(8, area.height() - h - 65 + 57, area.width() - 16, h);
+        m_panel->setGeometry(8, area.height() - h - kAboveBottom, area.width() - 16, h);
     } else {
         const double share = window >= 1200 ? 0.5 : (window >= 900 ? 0.65 : 0.95);
         const int w = std::min(area.width() - 8, int(window * share));
-        const int h = std::min(area.height() - 16, m_panel->overlayCardHeight());
-        m_panel->setGeometry((area.width() - w) / 2, area.height() - h - 8, w, h);
+        const int h = std::min(area.height() - kAboveBottom - 8, m_panel->overlayCardHeight());
+        m_panel->setGeometry((area.width() - w) / 2, area.height() - h - kAboveBottom, w, h);
     }
     m_panel->raise();
     m_panel->show();
@@ -900,7 +911,7 @@ void MenuScreen::openSortSheet()
         auto *b = new QPushButton(content);
         b->setObjectName(QStringLiteral("sort_") + value);
         const bool on = value == current;
-        b->setText(label + (on ? QStringLiteral("  ") + QChar(0x2713) : QString()));
+        b->setText(literalButtonText(label) + (on ? QStringLiteral("  ") + QChar(0x2713) : QString()));
         b->setIcon(QIcon(AppIcons::pixmap(sortIcon(value), 20, on ? AppColors::primary() : AppColors::getTextSecondaryColor())));
         b->setProperty("kind", QStringLiteral("text"));
         b->setMinimumHeight(44);

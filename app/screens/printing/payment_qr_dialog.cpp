@@ -56,6 +56,13 @@ PaymentQrDialog::Sources PaymentQrDialog::Sources::fromApplication()
     Sources s;
     s.openPreferences = [] { return StorageManager::instance().initialize(); };
     s.storedUpiId = [] { return StorageManager::instance().getOrganizationUpiId(); };
+    s.loadOrganization = []() -> QCoro::Task<void> {
+        RootView *root = RootView::current();
+        if (!root)
+            co_return;
+        OrganizationProvider &organization = root->scope().get<OrganizationProvider>();
+        co_await organization.loadOrganizationData();
+    };
     s.configUpiId = []() -> std::optional<QString> {
         RootView *root = RootView::current();
         if (!root)
@@ -103,6 +110,13 @@ QCoro::Task<void> PaymentQrDialog::loadData()
         if (!self)
             co_return;
         m_upiId = m_sources.storedUpiId ? m_sources.storedUpiId() : std::nullopt;
+        if ((!m_upiId || m_upiId->isEmpty()) && m_sources.loadOrganization) {
+            // Not stored: the configuration holds it once the record is here;
+            // without the record the dialog would call a set UPI id missing.
+            co_await m_sources.loadOrganization();
+            if (!self)
+                co_return;
+        }
         if (!m_upiId || m_upiId->isEmpty())
             m_upiId = m_sources.configUpiId ? m_sources.configUpiId() : std::nullopt;
         m_payeeName = (m_sources.organizationName ? m_sources.organizationName() : std::nullopt)
@@ -305,11 +319,12 @@ void PaymentQrDialog::resizeEvent(QResizeEvent *event)
 ModalOverlay *PaymentQrDialog::open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems)
 {
     auto *dialog = new PaymentQrDialog(order, orderItems, Sources::fromApplication());
-    const QSize window = ScreenUtils::getScreenSize(anchor);
     ModalOverlay::Options options;
     // 90 % of the window wide, at most 85 % of it high.
-    options.maxContentWidth = std::max(320, static_cast<int>(window.width() * 0.9));
-    dialog->setMaximumHeight(std::max(300, static_cast<int>(window.height() * 0.85)));
+    options.maxContentWidth = QWIDGETSIZE_MAX;
+    options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
+    options.maxHeightShare = 0.85;
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, options);
     if (!overlay) {
         delete dialog;

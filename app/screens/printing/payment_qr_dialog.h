@@ -28,6 +28,10 @@ public:
     struct Sources {
         std::function<QCoro::Task<void>()> openPreferences;
         std::function<std::optional<QString>()> storedUpiId;
+        // Fetches the organization's record when it is not held yet, so that
+        // its configuration can be read (a session that has not opened the
+        // Profile tab holds none).
+        std::function<QCoro::Task<void>()> loadOrganization;
         std::function<std::optional<QString>()> configUpiId;  // the configuration's "upi_id" as text
         std::function<std::optional<QString>()> organizationName;
         std::function<std::optional<QString>()> logoUrl;

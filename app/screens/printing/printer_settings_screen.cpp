@@ -14,6 +14,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
@@ -381,7 +382,7 @@ void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &p
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     auto row = [&](char16_t glyph, const QColor &color, const QString &text, std::function<void()> action) {
-        auto *b = new QPushButton(text, content);
+        auto *b = new QPushButton(literalButtonText(text), content);
         b->setObjectName(QStringLiteral("option"));
         b->setProperty("kind", QStringLiteral("text"));
         b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, color)));

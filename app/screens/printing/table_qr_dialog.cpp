@@ -210,10 +210,12 @@ QCoro::Task<QString> TableQrDialog::saveQrCode()
 ModalOverlay *TableQrDialog::open(QWidget *anchor, const Table &table, const QString &organizationSlug)
 {
     auto *dialog = new TableQrDialog(table, organizationSlug);
-    const QSize window = ScreenUtils::getScreenSize(anchor);
     ModalOverlay::Options options;
-    options.maxContentWidth = std::max(320, static_cast<int>(window.width() * 0.9));
-    dialog->setMaximumHeight(std::max(300, static_cast<int>(window.height() * 0.8)));
+    // 90 % of the window wide, at most 80 % of it high.
+    options.maxContentWidth = QWIDGETSIZE_MAX;
+    options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
+    options.maxHeightShare = 0.8;
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, options);
     if (!overlay) {
         delete dialog;

@@ -23,6 +23,7 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -383,7 +384,7 @@ void OrderReportScreen::showSortOptions()
     ModalOverlay *overlay = nullptr;
     QList<QPushButton *> rows;
     for (const QString &key : ReportRules::sortKeys()) {
-        auto *row = new QPushButton(ReportRules::sortOptionName(key));
+        auto *row = new QPushButton(literalButtonText(ReportRules::sortOptionName(key)));
         row->setObjectName(QStringLiteral("sort_") + key);
         row->setProperty("kind", QStringLiteral("text"));
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 8px;"));
@@ -524,7 +525,7 @@ void OrderReportScreen::renderRangeBar()
     presets->setSpacing(8);
     const QDate today = Clock::current().nowDateTime().date();
     for (const auto &preset : ReportRules::presets()) {
-        auto *b = new QPushButton(preset.label);
+        auto *b = new QPushButton(literalButtonText(preset.label));
         b->setObjectName(QStringLiteral("preset_") + preset.key);
         b->setProperty("chip", true);
         b->setCheckable(true);

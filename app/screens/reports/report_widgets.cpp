@@ -7,6 +7,7 @@
 #include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/floating_placement.h"
 #include "app/widgets/navigator.h"
 
 #include <QFrame>
@@ -103,6 +104,9 @@ QPushButton *ReportWidgets::addButton(QWidget *parent, const QString &tip, const
     add->setIcon(QIcon(AppIcons::pixmap(ReportIcons::add, 28, Qt::white)));
     add->setIconSize(QSize(28, 28));
     add->setFixedSize(56, 56);
+    // Floats 16 px from the bottom-right corner of its screen, also after
+    // the screen is resized.
+    FloatingPlacement::pin(add, Qt::BottomRightCorner, 16, 16);
     return add;
 }
 
@@ -192,7 +196,9 @@ QFrame *ReportWidgets::figureCard(char16_t icon, const QColor &color, const QStr
         square->setPixmap(AppIcons::pixmap(icon, 20, color));
     } else {
         square->setText(QStringLiteral("₹"));
-        css += QStringLiteral(" color: %1; %2").arg(cssColor(color), AppTextStyles::heading3().withWeight(700).css());
+        // The sign takes the figure's colour (the text style's own colour
+        // must not come after it).
+        css += QLatin1Char(' ') + AppTextStyles::heading3().withWeight(700).withColor(color).css();
     }
     square->setStyleSheet(css);
     col->addWidget(square);

@@ -9,6 +9,7 @@
 #include "app/widgets/animations.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/widgets/button_text.h"
 #include "app/widgets/long_press_detector.h"
 
 #include <QEasingCurve>
@@ -29,7 +30,7 @@ constexpr char16_t kPrintGlyph = 0xe8ad;    // print
 
 QPushButton *actionButton(const QString &text, char16_t glyph, const QColor &color, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(literalButtonText(text), parent);
     b->setIcon(QIcon(AppIcons::pixmap(glyph, 16, color, 2.0)));
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("tableAction", true);

@@ -11,6 +11,7 @@
 #include "app/utils/screen_utils.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/floating_placement.h"
 #include "app/widgets/busy_indicator.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -28,7 +29,8 @@ namespace {
 
 constexpr char16_t kRefreshGlyph = 0xe5d5;
 constexpr char16_t kAddGlyph = 0xe145;
-constexpr int kBottomPadding = 90;  // clears the add button on the desktop
+constexpr int kAddButtonSize = 56;
+constexpr int kAddButtonRight = 20;
 
 QString idText(std::optional<int> id)
 {
@@ -178,13 +180,14 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     sb->addWidget(m_emptyView);
     sb->addStretch(1);
     m_scroll->setWidget(scrollBody);
+    m_scroll->viewport()->installEventFilter(this);
     cv->addWidget(m_scroll, 1);
     m_stack->addWidget(m_contentView);
 
     // The owner's add button floats over the content.
     m_addButton = new QPushButton(this);
     m_addButton->setObjectName(QStringLiteral("addTableButton"));
-    m_addButton->setFixedSize(56, 56);
+    m_addButton->setFixedSize(kAddButtonSize, kAddButtonSize);
     m_addButton->setIcon(QIcon(AppIcons::pixmap(kAddGlyph, 28, Qt::white, 2.0)));
     m_addButton->setIconSize(QSize(28, 28));
     m_addButton->setCursor(Qt::PointingHandCursor);
@@ -197,6 +200,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     shadow->setColor(AppColors::withOpacity(AppColors::primary(), 0.4));
     m_addButton->setGraphicsEffect(shadow);
     connect(m_addButton, &QPushButton::clicked, this, &TablesScreen::showAddTableDialog);
+    FloatingPlacement::pin(m_addButton, Qt::BottomRightCorner, kAddButtonRight, ScreenUtils::calculateBottomPadding(this));
 
     if (m_context.tables)
         connect(m_context.tables, &TableProvider::changed, this, &TablesScreen::rebuild);
@@ -310,24 +314,27 @@ void TablesScreen::layoutGrid()
                                 static_cast<int>(tileWidth), tileHeight);
         rows = row + 1;
     }
-    m_grid->setFixedHeight(rows == 0 ? 0 : 16 + rows * tileHeight + (rows - 1) * 12 + kBottomPadding);
+    // Below the last row the grid keeps room for the add button, so that no
+    // card's corner stays under it once scrolled to the end.
+    const int bottomPadding = ScreenUtils::calculateBottomPadding(this) + kAddButtonSize + 12;
+    m_grid->setFixedHeight(rows == 0 ? 0 : 16 + rows * tileHeight + (rows - 1) * 12 + bottomPadding);
     m_emptyView->setMinimumHeight(static_cast<int>(ScreenUtils::getAvailableHeight(this) * 0.8));
-}
-
-void TablesScreen::placeAddButton()
-{
-    m_addButton->move(width() - 20 - m_addButton->width(),
-                      height() - ScreenUtils::calculateBottomPadding(this) - m_addButton->height());
-    m_addButton->raise();
 }
 
 void TablesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeAddButton();
-    // The viewport gets its new width once the layout has run.
-    QTimer::singleShot(0, this, &TablesScreen::layoutGrid);
     layoutGrid();
+}
+
+bool TablesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tiles are sized by the width the scroll area really gives them,
+    // which it knows only once its own layout has run: on the first show
+    // as after any later change.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        layoutGrid();
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> TablesScreen::refreshTables()

@@ -57,11 +57,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     void layoutGrid();
-    void placeAddButton();
 
     Context m_context;
     TabArgs m_args;

@@ -1,0 +1,460 @@
+// A tour of the signed-in program, as its users meet it: the real start-up
+// and root view in a window of 800x700, 1280x720 or 1920x1080, light or dark,
+// against the local back end and the Cloud Firestore emulator. Every tab,
+// page, dialog and sheet is reached by clicking what a user clicks, and each
+// is judged on the drawn window: readable texts, reachable controls, entries
+// shown whole, dialogs at their sizes, QR codes that scan.
+#include "tests/printing/document_reading.h"
+#include "tests/tour/tour_session.h"
+#include "tests/tour/window_checks.h"
+
+#include "app/screens/main_screen.h"
+#include "app/screens/orders/order_card.h"
+#include "app/screens/orders/orders_screen.h"
+#include "app/screens/pos/menu_content_area.h"
+#include "app/screens/pos/menu_screen.h"
+#include "app/widgets/modal_overlay.h"
+#include "app/widgets/navigator.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct TourCase {
+    int width;
+    int height;
+    bool dark;
+};
+
+std::string caseName(const TourCase &c)
+{
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.dark ? "_dark" : "_light");
+}
+
+void PrintTo(const TourCase &c, std::ostream *out)
+{
+    *out << caseName(c);
+}
+
+class Tour : public ::testing::TestWithParam<TourCase> {
+protected:
+    void SetUp() override
+    {
+        const std::string name = caseName(GetParam()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        session = std::make_unique<TourSession>(QSize(GetParam().width, GetParam().height), GetParam().dark,
+                                                QString::fromStdString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
+        ASSERT_TRUE(session->start()) << session->why().toStdString();
+    }
+    void TearDown() override { session.reset(); }
+
+    // Judges what the window shows now; every breach is a failure naming
+    // the place. Returns the grab.
+    QImage check(const QString &place)
+    {
+        const QImage image = session->grab(place);
+        const WindowChecks checks(session->window(), session->layer(), image);
+        for (const QString &breach : checks.all())
+            ADD_FAILURE() << place.toStdString() << ": " << breach.toStdString();
+        return image;
+    }
+
+    // A dialog or sheet opened by the click before: judged, sized by its
+    // rule (when it has one), then closed with Esc.
+    void checkOverlay(const QString &place, const SizeRule &rule = {}, bool closeIt = true)
+    {
+        ModalOverlay *overlay = nullptr;
+        ASSERT_TRUE(TourSession::waitFor([&] { return (overlay = session->topOverlay()) != nullptr; }))
+            << place.toStdString() << " did not open";
+        check(place);
+        if (rule)
+            for (const QString &breach : dialogSize(session->window(), overlay->content(), rule))
+                ADD_FAILURE() << place.toStdString() << ": " << breach.toStdString();
+        if (closeIt)
+            closeTop();
+    }
+
+    void closeTop()
+    {
+        ModalOverlay *overlay = session->topOverlay();
+        if (!overlay)
+            return;
+        QPointer<ModalOverlay> guard(overlay);
+        session->key(Qt::Key_Escape);
+        if (!TourSession::waitFor([&] { return guard.isNull() || guard->isClosed(); }, 5000)) {
+            ADD_FAILURE() << "Esc did not close " << describe(overlay->content()).toStdString();
+            overlay->close();
+        }
+        TourSession::settle();
+    }
+
+    // The side bar's or the bottom bar's item, whichever the width shows.
+    void openTab(const QString &label) { openTabWithin(label, 20000); }
+
+    // A tab switch is the click's own doing: `timeoutMs` 0 asks for it to
+    // have happened once the click has been handled.
+    void openTabWithin(const QString &label, int timeoutMs)
+    {
+        QWidget *item = nullptr;
+        for (QWidget *w : session->mainScreen()->findChildren<QWidget *>(QStringLiteral("navItem_") + label))
+            if (w->isVisible())
+                item = w;
+        ASSERT_NE(item, nullptr) << "no visible item " << label.toStdString();
+        session->click(item);
+        int index = -1;
+        for (const NavigationItem &i : MainScreen::navigationItems())
+            if (i.label == label)
+                index = i.index;
+        if (timeoutMs == 0) {
+            ASSERT_EQ(session->mainScreen()->selectedIndex(), index) << "the click on " << label.toStdString() << " was not taken";
+        }
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->mainScreen()->selectedIndex() == index; }, timeoutMs))
+            << label.toStdString() << " did not open";
+        TourSession::settle();
+    }
+
+    // Opens a pushed page with `opener`, judges it and goes back.
+    void visitPage(const QString &place, QWidget *opener, const std::function<void()> &onPage = {})
+    {
+        ASSERT_NE(opener, nullptr) << "nothing opens " << place.toStdString();
+        Navigator *nav = session->navigator();
+        QWidget *before = nav->top();
+        session->click(opener);
+        ASSERT_TRUE(TourSession::waitFor([&] { return nav->top() != before; })) << place.toStdString() << " did not open";
+        QWidget *page = nav->top();
+        TourSession::waitFor([&] { return page->isVisible(); });
+        TourSession::settle();
+        check(place);
+        if (onPage)
+            onPage();
+        // The page's own back button (pages below may still hold theirs).
+        QWidget *back = nullptr;
+        for (const char *name : {"backButton", "back", "detailsBack"})
+            for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (!back && w->isVisible())
+                    back = w;
+        if (back)
+            session->click(back);
+        else
+            ADD_FAILURE() << place.toStdString() << ": no back button";
+        // A form may ask before it is left: judged, then "Discard".
+        if (session->topOverlay()) {
+            checkOverlay(place + QStringLiteral("-leave-question"), {}, false);
+            if (QWidget *discard = session->findText(QStringLiteral("Discard")))
+                session->click(discard);
+            else
+                closeTop();
+        }
+        if (!TourSession::waitFor([&] { return nav->top() == before; }, 5000)) {
+            session->grab(place + QStringLiteral("-not-left"));
+            ADD_FAILURE() << place.toStdString() << ": its back button did not lead back";
+            nav->pop();
+        }
+        TourSession::settle();
+    }
+
+    void expectQr(const QString &place, const QString &prefix)
+    {
+        const QImage whole = session->grab(place + QStringLiteral("-qr"));
+        const std::optional<DecodedQr> qr = decodeQr(whole);
+        ASSERT_TRUE(qr.has_value()) << place.toStdString() << ": no QR code decodes from the window";
+        EXPECT_TRUE(qr->text.startsWith(prefix)) << place.toStdString() << ": " << qr->text.toStdString();
+    }
+
+    // The first shown widget of these names (the wide toolbar's or the
+    // narrow app bar's copy of a control).
+    QWidget *anyOf(std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            if (QWidget *w = session->find<QWidget>(QString::fromLatin1(name)))
+                return w;
+        return nullptr;
+    }
+
+    // Clicks an action drawn by an order card (by its value).
+    void clickCardAction(OrderCard *card, const QString &value)
+    {
+        const QRect r = card->actionRect(value);
+        ASSERT_FALSE(r.isEmpty()) << "the card has no action " << value.toStdString();
+        session->clickAt(card->mapTo(session->window(), r.center()));
+    }
+
+    OrderCard *waitForOrderCard(OrdersScreen *orders)
+    {
+        OrderCard *card = nullptr;
+        TourSession::waitFor([&] {
+            const auto cards = orders->findChildren<OrderCard *>();
+            card = cards.isEmpty() ? nullptr : cards.first();
+            return card && card->isVisible() && !card->data().items.empty();
+        }, 30000);
+        return card;
+    }
+
+    std::unique_ptr<TourSession> session;
+};
+
+SizeRule fractionOfWidth(double width, double maxHeight, int minHeight = 0)
+{
+    return [=](QSize w) { return ExpectedSize{int(w.width() * width), minHeight, int(w.height() * maxHeight)}; };
+}
+
+TEST_P(Tour, DashboardAndMenu)
+{
+    QWidget *dashboard = nullptr;
+    ASSERT_TRUE(TourSession::waitFor([&] { return (dashboard = session->find<QWidget>(QStringLiteral("dashboardScreen"))) != nullptr; }));
+    TourSession::waitFor([&] { return session->findText(QStringLiteral("Quorvel Demo Kitchen")) != nullptr; });
+    check(QStringLiteral("dashboard"));
+
+    openTab(QStringLiteral("Menu"));
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    MenuContentArea *area = menu->contentArea();
+    ASSERT_TRUE(TourSession::waitFor([&] { return area->state() == MenuContentArea::State::Grouped; }, 30000));
+    area->ensureLaidOut();
+    check(QStringLiteral("menu"));
+
+    // A dish with one variant goes straight on the bill; one with several
+    // opens the variant sheet first.
+    int64_t single = 0;
+    int64_t several = 0;
+    for (const QString &section : area->sectionNames())
+        for (int64_t id : area->productIdsIn(section)) {
+            const QRect r = area->addButtonRect(id);
+            if (r.isEmpty() || !area->viewport()->rect().contains(r))
+                continue;
+            if (!single)
+                single = id;
+            else if (!several)
+                several = id;
+        }
+    ASSERT_NE(single, 0) << "no dish on screen";
+    const auto addButtonAt = [&](int64_t id) { return area->viewport()->mapTo(session->window(), area->addButtonRect(id).center()); };
+    session->clickAt(addButtonAt(single));
+    if (session->topOverlay()) {
+        checkOverlay(QStringLiteral("variant-sheet"), {}, false);
+        QWidget *add = session->find<QWidget>(QStringLiteral("addItemButton"));
+        ASSERT_NE(add, nullptr);
+        session->click(add);
+        TourSession::waitFor([&] { return session->topOverlay() == nullptr; });
+    }
+    TourSession::settle();
+    check(QStringLiteral("menu-with-bill"));
+
+    // The bill's payment QR, read from the whole window.
+    QPushButton *qrButton = nullptr;
+    if (!TourSession::waitFor([&] { return (qrButton = session->find<QPushButton>(QStringLiteral("paymentQrButton"))) != nullptr; }, 3000)) {
+        // The narrow layout keeps the bill minimised: open its card first.
+        QWidget *bar = session->find<QWidget>(QStringLiteral("quickBillBar"));
+        ASSERT_NE(bar, nullptr) << "neither the bill card nor its bar shows";
+        session->click(bar);
+        ASSERT_TRUE(TourSession::waitFor([&] { return (qrButton = session->find<QPushButton>(QStringLiteral("paymentQrButton"))) != nullptr; }));
+        check(QStringLiteral("bill-card"));
+    }
+    session->click(qrButton);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; }));
+    expectQr(QStringLiteral("payment-qr-bill"), QStringLiteral("upi://pay"));
+    checkOverlay(QStringLiteral("payment-qr-bill"), fractionOfWidth(0.9, 0.85));
+    check(QStringLiteral("menu-after-qr"));
+
+    // The bill's details: 60 % of the window from 1400 px, 70 % from 900,
+    // else 95 %; 80 % of its height.
+    session->click(session->find<QWidget>(QStringLiteral("orderDetailsButton")));
+    checkOverlay(QStringLiteral("bill-details"), [](QSize w) {
+        const double share = w.width() >= 1400 ? 0.6 : w.width() >= 900 ? 0.7 : 0.95;
+        return ExpectedSize{int(w.width() * share), int(w.height() * 0.8) - 36, int(w.height() * 0.8)};
+    });
+}
+
+TEST_P(Tour, OrdersAndTables)
+{
+    openTab(QStringLiteral("Orders"));
+    auto *orders = qobject_cast<OrdersScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(orders, nullptr);
+    OrderCard *card = waitForOrderCard(orders);
+    ASSERT_NE(card, nullptr) << "the seeded order does not show";
+    TourSession::settle();
+    check(QStringLiteral("orders"));
+
+    // A placed order is accepted first; an accepted one shows its payment QR.
+    if (!card->actionRect(QStringLiteral("accepted")).isEmpty()) {
+        const int64_t id = card->data().order.id;
+        clickCardAction(card, QStringLiteral("accepted"));
+        ASSERT_TRUE(TourSession::waitFor([&] {
+            // Accepted, and no longer busy (a busy card ignores taps).
+            return orders->cardFor(id) && orders->cardFor(id)->data().order.status == QLatin1String("accepted")
+                   && !orders->cardFor(id)->data().loading;
+        }, 30000)) << "Accept Order did not take";
+        card = orders->cardFor(id);
+        TourSession::settle();
+        check(QStringLiteral("orders-accepted"));
+    }
+    const QRect qr = card->qrButtonRect();
+    ASSERT_FALSE(qr.isEmpty()) << "the accepted order shows no payment QR button";
+    session->clickAt(card->mapTo(session->window(), qr.center()));
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; })) << "the order's payment QR did not open";
+    expectQr(QStringLiteral("payment-qr-order"), QStringLiteral("upi://pay"));
+    checkOverlay(QStringLiteral("payment-qr-order"), fractionOfWidth(0.9, 0.85));
+
+    const int64_t orderId = card->data().order.id;
+    // "Mark as Paid" asks first (serve the rest and pay): at most 80 % high.
+    clickCardAction(card, QStringLiteral("paid"));
+    checkOverlay(QStringLiteral("mark-paid"), [](QSize w) { return ExpectedSize{0, 0, int(w.height() * 0.8)}; });
+
+    // The card opens the order's page.
+    session->clickAt(card->mapTo(session->window(), QPoint(card->width() / 2, 12)));
+    Navigator *nav = session->navigator();
+    if (TourSession::waitFor([&] { return nav->top() != session->mainScreen() && nav->routeCount() > 1 && !qobject_cast<MainScreen *>(nav->top()); }, 5000)) {
+        TourSession::settle();
+        check(QStringLiteral("order-details"));
+        if (QWidget *back = session->find<QWidget>(QStringLiteral("detailsBack")))
+            session->click(back);
+        ASSERT_TRUE(TourSession::waitFor([&] { return qobject_cast<MainScreen *>(nav->top()) != nullptr; }, 5000));
+    } else {
+        ADD_FAILURE() << "a click on the order card did not open its page";
+    }
+
+    // The kitchen ticket's preview: half the window (400 to 600) from 900 px,
+    // else 90 %; 300 px high at least, 90 % of the window at most. Closed
+    // with Esc, the very next click on a tab must be taken.
+    card = orders->cardFor(orderId);
+    ASSERT_NE(card, nullptr);
+    clickCardAction(card, QStringLiteral("print_kot"));
+    checkOverlay(QStringLiteral("kot-preview"), [](QSize w) {
+        return ExpectedSize{w.width() >= 900 ? std::clamp(w.width() / 2, 400, 600) : int(w.width() * 0.9), 300,
+                            int(w.height() * 0.9)};
+    });
+    openTabWithin(QStringLiteral("Tables"), 0);
+
+    QPushButton *tableQr = nullptr;
+    ASSERT_TRUE(TourSession::waitFor([&] { return (tableQr = session->find<QPushButton>(QStringLiteral("tableQrButton"))) != nullptr; }, 30000));
+    TourSession::settle();
+    check(QStringLiteral("tables"));
+    session->click(tableQr);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->topOverlay() != nullptr; })) << "the table QR did not open";
+    expectQr(QStringLiteral("table-qr"), QStringLiteral("http"));
+    checkOverlay(QStringLiteral("table-qr"));
+
+    session->click(session->find<QWidget>(QStringLiteral("addTableButton")));
+    checkOverlay(QStringLiteral("add-table"), fractionOfWidth(0.9, 0.85, 200));
+    check(QStringLiteral("tables-after-dialogs"));
+
+    // The occupied table's "Edit Order" continues the order on the Menu tab.
+    QWidget *edit = session->findText(QStringLiteral("Edit Order"));
+    ASSERT_NE(edit, nullptr) << "the occupied table shows no \"Edit Order\"";
+    session->click(edit);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->mainScreen()->selectedIndex() == 1; })) << "Edit Order did not open the Menu tab";
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    TourSession::waitFor([&] { return menu->contentArea()->state() == MenuContentArea::State::Grouped; }, 30000);
+    TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("cancelOrderButton")) != nullptr; }, 10000);
+    check(QStringLiteral("menu-continued-order"));
+}
+
+TEST_P(Tour, Profile)
+{
+    openTab(QStringLiteral("Profile"));
+    QWidget *screen = session->mainScreen()->currentTabScreen();
+    ASSERT_TRUE(TourSession::waitFor([&] { return !screen->findChildren<QPushButton *>(QStringLiteral("menuEntry")).isEmpty(); }));
+    check(QStringLiteral("profile"));
+    const auto entry = [&](const QString &title) -> QWidget * {
+        for (QPushButton *b : session->mainScreen()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (b->property("menuTitle").toString() == title)
+                return b;
+        return nullptr;
+    };
+
+    visitPage(QStringLiteral("edit-profile"), entry(QStringLiteral("Edit Profile")));
+    visitPage(QStringLiteral("organization-settings"), entry(QStringLiteral("Organization Settings")));
+    visitPage(QStringLiteral("staff-management"), entry(QStringLiteral("Staff Management")), [&] {
+        session->click(session->find<QWidget>(QStringLiteral("addStaffButton")));
+        checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200));
+        QWidget *more = nullptr;
+        if (TourSession::waitFor([&] { return (more = session->find<QWidget>(QStringLiteral("moreButton"))) != nullptr; })) {
+            session->click(more);
+            checkOverlay(QStringLiteral("staff-actions"));
+        } else {
+            ADD_FAILURE() << "the staff list shows no member";
+        }
+    });
+    visitPage(QStringLiteral("notification-settings"), entry(QStringLiteral("Notifications")));
+    visitPage(QStringLiteral("printer-settings"), entry(QStringLiteral("Printer Settings")));
+
+    session->click(entry(QStringLiteral("Auto Update")));
+    checkOverlay(QStringLiteral("auto-update"));
+    session->click(entry(QStringLiteral("Help & Support")));
+    checkOverlay(QStringLiteral("help-support"));
+    session->click(session->find<QWidget>(QStringLiteral("logoutButton")));
+    checkOverlay(QStringLiteral("sign-out-question"));
+    check(QStringLiteral("profile-after-dialogs"));
+}
+
+TEST_P(Tour, MenuTools)
+{
+    openTab(QStringLiteral("Menu"));
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    MenuContentArea *area = menu->contentArea();
+    ASSERT_TRUE(TourSession::waitFor([&] { return area->state() == MenuContentArea::State::Grouped; }, 30000));
+
+    session->click(anyOf({"toolbarSortButton", "appBarSortButton"}));
+    checkOverlay(QStringLiteral("sort-sheet"));
+    session->click(anyOf({"toolbarPrinterButton", "appBarPrinterButton"}));
+    checkOverlay(QStringLiteral("printer-sheet"));
+
+    // Edit mode: the catalogue's categories and one dish's dialog.
+    session->click(anyOf({"toolbarEditButton", "appBarEditButton"}));
+    ASSERT_TRUE(TourSession::waitFor([&] { return area->isEditMode(); }));
+    area->ensureLaidOut();
+    check(QStringLiteral("menu-edit-mode"));
+    if (QWidget *categories = anyOf({"editCategoriesButton", "filterEditCategoriesButton"})) {
+        session->click(categories);
+        checkOverlay(QStringLiteral("category-management"));
+    } else {
+        ADD_FAILURE() << "edit mode shows no button for the categories";
+    }
+    const QString first = area->sectionNames().value(0);
+    const int64_t dish = area->productIdsIn(first).value(0);
+    const QRect tile = area->tileRect(dish);
+    ASSERT_FALSE(tile.isEmpty());
+    session->clickAt(area->viewport()->mapTo(session->window(), QPoint(tile.center().x(), tile.top() + 20)));
+    // The dish's dialog: at most 1000 px wide and 85 % high from 1200 px,
+    // else 95 % wide and 90 % high.
+    checkOverlay(QStringLiteral("product-dialog"), [](QSize w) {
+        return w.width() >= 1200 ? ExpectedSize{std::min(1000, w.width()), 0, int(w.height() * 0.85)}
+                                 : ExpectedSize{int(w.width() * 0.95), 0, int(w.height() * 0.9)};
+    });
+    session->click(anyOf({"toolbarEditButton", "appBarEditButton"}));
+    TourSession::waitFor([&] { return !area->isEditMode(); });
+    check(QStringLiteral("menu-after-edit-mode"));
+}
+
+TEST_P(Tour, ReportsAndExpenses)
+{
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("analyticsAction")) != nullptr; }));
+    visitPage(QStringLiteral("analytics"), session->find<QWidget>(QStringLiteral("analyticsAction")), [&] {
+        TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("ordersLoading")) == nullptr; }, 15000);
+        check(QStringLiteral("analytics-loaded"));
+        if (QWidget *range = session->find<QWidget>(QStringLiteral("dateRangeBar"))) {
+            session->click(range);
+            if (session->topOverlay())
+                checkOverlay(QStringLiteral("date-range"));
+        }
+    });
+    visitPage(QStringLiteral("expenses"), session->find<QWidget>(QStringLiteral("expensesCard")), [&] {
+        visitPage(QStringLiteral("expense-form"), session->find<QWidget>(QStringLiteral("addExpenseButton")), [&] {
+            session->click(session->find<QWidget>(QStringLiteral("receiptPanel")));
+            checkOverlay(QStringLiteral("image-source-sheet"));
+        });
+        visitPage(QStringLiteral("expense-items"), session->find<QWidget>(QStringLiteral("itemsButton")));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Tour,
+                         ::testing::Values(TourCase{800, 700, false}, TourCase{800, 700, true}, TourCase{1280, 720, false},
+                                           TourCase{1280, 720, true}, TourCase{1920, 1080, false}, TourCase{1920, 1080, true}),
+                         [](const ::testing::TestParamInfo<TourCase> &info) { return caseName(info.param); });
+
+}  // namespace
