@@ -178,6 +178,20 @@ TEST_F(MenuScreenTest, CardsAndVariantPickerBuildTheBill)
     EXPECT_EQ(screen->bill().lines()[0].quantity, 1);
 }
 
+// A dialog or sheet over the screen may have changed the printers: once it
+// closes the default bill printer is checked again.
+TEST_F(MenuScreenTest, ClosingASheetChecksThePrinterAgain)
+{
+    // The checks of the first show settle first.
+    waitUntil([] { return false; }, 600);
+    const int settled = screen->printerChecks();
+    tapPlus("Paneer Tikka");
+    auto overlays = ModalOverlay::openOverlays(screen.get());
+    ASSERT_EQ(overlays.size(), 1);
+    overlays.front()->close();
+    EXPECT_TRUE(waitUntil([&] { return screen->printerChecks() > settled; }, 3000));
+}
+
 TEST_F(MenuScreenTest, SavesEachKindOfBillOnce)
 {
     QuickBillDisplay *panel = screen->quickBill();

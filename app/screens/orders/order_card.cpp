@@ -597,7 +597,8 @@ void OrderCard::mouseMoveEvent(QMouseEvent *event)
         }
         const QString live = liveStatus(m_data);
         const Row *row = rowAt(m_pressPos);
-        if (row && OrderCardPresenter::canSwipeItems(live, m_data.order)) {
+        if (row && OrderCardPresenter::canSwipeItems(live, m_data.order)
+            && OrderCardPresenter::itemAllowsCancel(row->item.status)) {
             m_drag = Drag::Item;
             m_dragItem = row->item.id;
             auto [it, _] = m_itemSwipes.try_emplace(m_dragItem, SwipeTracker::forItem());

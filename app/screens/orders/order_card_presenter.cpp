@@ -182,6 +182,12 @@ bool canSwipeItems(const QString &liveOrderStatus, const Order &order)
     return order.items.size() < 6;
 }
 
+bool itemAllowsCancel(const QString &itemStatus)
+{
+    const QString s = itemStatus.toLower();
+    return s == QLatin1String("placed") || s == QLatin1String("preparing") || s == QLatin1String("ready");
+}
+
 std::vector<OrderItem> unservedItems(const std::vector<OrderItem> &items)
 {
     std::vector<OrderItem> out;

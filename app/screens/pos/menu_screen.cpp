@@ -33,6 +33,7 @@
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 
+#include <QChildEvent>
 #include <QGuiApplication>
 #include <qcoro/qcorotimer.h>
 #include <QHBoxLayout>
@@ -680,6 +681,7 @@ void MenuScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyLayout();
+    watchOverlays();
     schedulePrinterCheck(300);
 }
 
@@ -1022,6 +1024,34 @@ void MenuScreen::editProduct(const Product &product)
         if (self)
             self->onProductUpdated(saved);
     });
+}
+
+void MenuScreen::watchOverlays()
+{
+    // The overlays open on the navigator holding this screen, else its window.
+    QWidget *host = Navigator::of(this) ? static_cast<QWidget *>(Navigator::of(this)) : window();
+    if (host == m_overlayHost)
+        return;
+    if (m_overlayHost)
+        m_overlayHost->removeEventFilter(this);
+    m_overlayHost = host;
+    host->installEventFilter(this);
+}
+
+bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // An overlay is complete by the time it is polished for its first show.
+    if (watched == m_overlayHost && event->type() == QEvent::ChildPolished)
+        if (auto *overlay = qobject_cast<ModalOverlay *>(static_cast<QChildEvent *>(event)->child()))
+            connect(overlay, &ModalOverlay::closed, this, &MenuScreen::overlayClosed, Qt::UniqueConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuScreen::overlayClosed()
+{
+    // Only once the last overlay has gone is the screen on top again.
+    if (isVisible() && ModalOverlay::openOverlays(this).isEmpty())
+        schedulePrinterCheck(300);
 }
 
 void MenuScreen::schedulePrinterCheck(int delayMs)

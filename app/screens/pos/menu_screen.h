@@ -118,6 +118,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -138,6 +139,8 @@ private:
     void deleteProduct(const Product &product);
     QCoro::Task<void> runDelete(int64_t productId);
     void schedulePrinterCheck(int delayMs);
+    void watchOverlays();
+    void overlayClosed();
     QCoro::Task<void> leaveEditMode();
 
     Deps m_deps;
@@ -158,6 +161,9 @@ private:
     bool m_printerCheckRunning = false;
     bool m_printerCheckAgain = false;
     int m_printerChecks = 0;
+    // Dialogs and sheets open as overlays on this widget; each one's closing
+    // brings the screen back on top and the printer is checked again.
+    QPointer<QWidget> m_overlayHost;
 
     std::map<QString, ReorderOperation> m_reorderOperations;
     QList<QString> m_trackedOrder;
