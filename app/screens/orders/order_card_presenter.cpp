@@ -57,6 +57,9 @@ QColor statusChipColor(const QString &status)
 {
     if (status == QLatin1String("placed")) return OrderColors::orange();
     if (status == QLatin1String("accepted")) return OrderColors::blue();
+    if (status == QLatin1String("preparing")) return OrderColors::purple();
+    if (status == QLatin1String("ready")) return OrderColors::green();
+    if (status == QLatin1String("served")) return OrderColors::teal();
     if (status == QLatin1String("paid")) return OrderColors::green();
     if (status == QLatin1String("cancelled")) return OrderColors::red();
     return OrderColors::grey();

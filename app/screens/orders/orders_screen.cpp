@@ -168,7 +168,7 @@ OrdersScreen::OrdersScreen(OrderProvider &orders, TableProvider &tables, AuthPro
         m_emptyText->setObjectName(QStringLiteral("ordersEmptyText"));
         m_emptyText->setAlignment(Qt::AlignCenter);
         l->addWidget(m_emptyText);
-        auto *pull = new QLabel(QStringLiteral("<i>Pull down to refresh</i>"));
+        auto *pull = new QLabel(QStringLiteral("<i>Press the refresh button to look again</i>"));
         pull->setAlignment(Qt::AlignCenter);
         l->addWidget(pull);
         l->addStretch();

@@ -34,6 +34,8 @@
 #include "app/widgets/snack_bar_host.h"
 
 #include <QChildEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <qcoro/qcorotimer.h>
 #include <QHBoxLayout>
@@ -65,6 +67,7 @@ constexpr char16_t kAgenda = 0xe8e9;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kEditOff = 0xe950;
 constexpr char16_t kCheck = 0xe5ca;
+constexpr char16_t kDragHandle = 0xe25d;
 
 MenuScreen::PrinterSelectionOpener &printerOpener()
 {
@@ -198,6 +201,26 @@ MenuScreen::~MenuScreen()
     *m_alive = false;
 }
 
+QWidget *MenuScreen::buildEditBanner()
+{
+    const QColor primary = AppColors::primary();
+    auto *banner = new QFrame(m_mainColumn);
+    banner->setObjectName(QStringLiteral("editModeInstructions"));
+    banner->setFixedHeight(40);
+    banner->setStyleSheet(QStringLiteral("QFrame#editModeInstructions { background: %1; border: 1px solid %2; }")
+                              .arg(AppColors::withOpacity(primary, 0.1).name(QColor::HexArgb),
+                                   AppColors::withOpacity(primary, 0.3).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    row->addWidget(AppIcons::label(kDragHandle, 20, primary, banner));
+    auto *text = new QLabel(QStringLiteral("Long press & drag items to reorder within categories"), banner);
+    text->setObjectName(QStringLiteral("editModeInstructionsText"));
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(primary.name()));
+    row->addWidget(text, 1);
+    return banner;
+}
+
 QToolButton *MenuScreen::toolButton(const QString &name, const QString &tooltip)
 {
     auto *b = new QToolButton(this);
@@ -247,11 +270,7 @@ void MenuScreen::build()
     column->addWidget(m_toolbar);
     m_filterBar = buildFilterBar();
     column->addWidget(m_filterBar);
-    m_editBanner = new QLabel(QStringLiteral("↕ Long press & drag items to reorder within categories"),
-                              m_mainColumn);
-    m_editBanner->setObjectName(QStringLiteral("editModeInstructions"));
-    m_editBanner->setWordWrap(true);
-    m_editBanner->setContentsMargins(12, 6, 12, 6);
+    m_editBanner = buildEditBanner();
     column->addWidget(m_editBanner);
     m_searchBar = new QWidget(m_mainColumn);
     m_searchBar->setObjectName(QStringLiteral("menuSearchBar"));
@@ -330,6 +349,17 @@ void MenuScreen::build()
                                 .arg(primary.name());
         m_badgeWide->setStyleSheet(css + QStringLiteral("font-size: 14px;"));
         m_badgeNarrow->setStyleSheet(css + QStringLiteral("font-size: 12px;"));
+        // The glow follows the same pulse.
+        for (QLabel *badge : {m_badgeWide, m_badgeNarrow}) {
+            auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(badge->graphicsEffect());
+            if (!glow) {
+                glow = new QGraphicsDropShadowEffect(badge);
+                glow->setOffset(0, 0);
+                badge->setGraphicsEffect(glow);
+            }
+            glow->setColor(AppColors::withOpacity(primary, pulse * 0.3));
+            glow->setBlurRadius(4 + pulse * 4 + pulse * 2);
+        }
     });
     applyLayout();
 }
@@ -457,6 +487,21 @@ QWidget *MenuScreen::buildSidePanel()
         const QVariant id = item->data(Qt::UserRole);
         m_deps.menu->setCategoryFilter(id.isValid() ? std::optional<int64_t>(id.toLongLong()) : std::nullopt);
     });
+    // A click on the empty space below the entries clears the list's
+    // selection; the filter stays, so its entry keeps the highlight.
+    connect(m_categoryList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_categoryList->selectedItems().isEmpty())
+            return;
+        const std::optional<int64_t> selected = m_deps.menu->selectedCategoryId();
+        for (int i = 0; i < m_categoryList->count(); ++i) {
+            QListWidgetItem *item = m_categoryList->item(i);
+            const QVariant id = item->data(Qt::UserRole);
+            if (id.isValid() ? (selected && *selected == id.toLongLong()) : !selected) {
+                m_categoryList->setCurrentItem(item);
+                return;
+            }
+        }
+    });
     col->addWidget(m_categoryList, 1);
     return panel;
 }
@@ -558,6 +603,18 @@ void MenuScreen::refreshControls()
                                   on ? AppColors::withOpacity(active, 0.12).name(QColor::HexArgb) : QStringLiteral("transparent"),
                                   on ? active.name() : AppColors::getTextSecondaryColor().name()));
         b->setProperty("indicator", indicator);
+        // The indicator: an 8-wide green dot at the button's top right corner.
+        auto *dot = b->findChild<QLabel *>(QStringLiteral("indicatorDot"));
+        if (indicator && !dot) {
+            dot = new QLabel(b);
+            dot->setObjectName(QStringLiteral("indicatorDot"));
+            dot->setFixedSize(8, 8);
+            dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(green.name()));
+            dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+            dot->move(b->width() - 10, 2);
+        }
+        if (dot)
+            dot->setVisible(indicator);
     };
     // Printer: the state the last check found; drawing never probes.
     for (int i = 0; i < m_printerButtons.size(); ++i) {

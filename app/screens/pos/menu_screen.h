@@ -126,6 +126,7 @@ private:
     QWidget *buildAppBar();
     QWidget *buildSidePanel();
     QWidget *buildFilterBar();
+    QWidget *buildEditBanner();
     QToolButton *toolButton(const QString &name, const QString &tooltip);
     void applyLayout();
     void placeOverlayPanel();
@@ -186,7 +187,7 @@ private:
     QHBoxLayout *m_searchBarSlot = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchClear = nullptr;
-    QLabel *m_editBanner = nullptr;
+    QWidget *m_editBanner = nullptr;
     MenuContentArea *m_content = nullptr;
     QuickBillDisplay *m_panel = nullptr;
     QHBoxLayout *m_row = nullptr;
