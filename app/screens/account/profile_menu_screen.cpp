@@ -13,7 +13,7 @@
 #include "app/screens/account/support_links.h"
 #include "app/screens/notifications/notification_settings_screen.h"
 #include "app/screens/printing/printer_settings_screen.h"
-#include "app/services/url_opener.h"
+#include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/storage_manager.h"
@@ -429,7 +429,7 @@ void ProfileMenuScreen::showDeleteAccountInfo()
 void ProfileMenuScreen::openLink(const QString &failureText)
 {
     try {
-        UrlOpener::instance().open(SupportLinks::privacyUrl());
+        DesktopOpener::instance().open(SupportLinks::privacyUrl(), DesktopOpener::Target::Web);
     } catch (const std::exception &) {
         account_ui::showError(this, failureText);
     }
