@@ -81,8 +81,9 @@ QCoro::Task<void> OnboardingNotificationEngine::scheduleOnboardingNotifications(
         co_return;
     if (!co_await requestPermissions() && !co_await requestPermissions())
         co_return;
-    const QDateTime start = Clock::current().now().toDateTime().toLocalTime();
-    co_await m_store.saveString(QStringLiteral("onboarding_start_date"), start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+    const Timestamp now = Clock::current().now();
+    const QDateTime start = now.toDateTime().toLocalTime();
+    co_await m_store.saveString(QStringLiteral("onboarding_start_date"), now.toIso8601Local());
     for (const auto &config : series()) {
         if (m_store.getBool(QStringLiteral("notification_dismissed_") + config.key).value_or(false))
             continue;

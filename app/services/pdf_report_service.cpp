@@ -1,9 +1,9 @@
 #include "app/services/pdf_report_service.h"
 
 #include "app/screens/reports/report_rules.h"
+#include "app/services/desktop_opener.h"
 #include "app/services/organization_logo_loader.h"
 #include "app/utils/clock.h"
-#include "app/utils/file_opener.h"
 #include "app/utils/format_date_range.h"
 #include "app/utils/log.h"
 #include "app/utils/money.h"
@@ -317,7 +317,7 @@ QCoro::Task<QString> PdfReportService::generateSalesReport(const std::vector<Ord
 
 void PdfReportService::openPdf(const QString &path)
 {
-    if (!FileOpener::instance().openFile(path))
+    if (!DesktopOpener::instance().openFile(path))
         log::warning(QStringLiteral("Could not open ") + path);
 }
 

@@ -43,6 +43,8 @@ QByteArray TableQrSheet::generatePdf(const QString &tableNumber, const std::opti
     if (!p.isActive())
         throw std::runtime_error("the PDF page could not be drawn");
     p.setRenderHint(QPainter::Antialiasing, true);
+    // The captured symbol goes in losslessly, as captured, not re-encoded as JPEG.
+    p.setRenderHint(QPainter::LosslessImageRendering, true);
     const QRectF page(0, 0, writer.width(), writer.height());
 
     const QString badgeText = QStringLiteral("TABLE ") + tableNumber;
@@ -51,7 +53,7 @@ QByteArray TableQrSheet::generatePdf(const QString &tableNumber, const std::opti
     const QFont footerFont = pointFont(11, false);
     const QSizeF badgeText_ = QFontMetricsF(badgeFont, &writer).size(Qt::TextSingleLine, badgeText);
     const QSizeF badge(badgeText_.width() + 32, badgeText_.height() + 12);
-    const bool hasName = restaurantName.has_value();
+    const bool hasName = restaurantName && !restaurantName->trimmed().isEmpty();
     const double nameHeight = hasName ? QFontMetricsF(nameFont, &writer).height() : 0;
     const double footerHeight = QFontMetricsF(footerFont, &writer).height();
     const double total = badge.height() + 16 + nameHeight + 24 + 240 + 16 + footerHeight;

@@ -24,6 +24,9 @@ public:
     static QColor error() { return QColor::fromRgba(0xFFE74C3C); }
     static QColor warning() { return QColor::fromRgba(0xFFF39C12); }
     static QColor info() { return QColor::fromRgba(0xFF3498DB); }
+    // The standard green and red of messages that do not use the two above.
+    static QColor standardGreen() { return QColor::fromRgba(0xFF4CAF50); }
+    static QColor standardRed() { return QColor::fromRgba(0xFFF44336); }
 
     static QColor primary();
     static QColor primaryLight();

@@ -58,10 +58,11 @@ QString styleSheetFor(Brightness b, const QColor &primary)
              "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1.5px solid %1;"
              " border-radius: %2px; }\n"
              "QPushButton[kind=\"outlined\"]:hover { border: 2px solid %1; background: %3; }\n"
-             "QPushButton[kind=\"outlined\"]:pressed { background: %4; }\n")
+             "QPushButton[kind=\"outlined\"]:pressed { background: %4; }\n"
+             "QPushButton[kind=\"outlined\"]:disabled { color: %5; border: 1.5px solid %6; background: transparent; }\n")
              .arg(rgba(primary))
              .arg(outlinedRadius)
-             .arg(at(primary, 0.06), at(primary, 0.10));
+             .arg(at(primary, 0.06), at(primary, 0.10), at(text, 0.38), at(text, 0.12));
     // Text buttons.
     s += QStringLiteral(
              "QPushButton[kind=\"text\"] { background: transparent; color: %1; border: none; }\n"

@@ -45,6 +45,15 @@ QString Timestamp::toIso8601Utc() const
            + QStringLiteral("%1").arg(nanosOfSecond() / 1000, 6, 10, QLatin1Char('0')) + QLatin1Char('Z');
 }
 
+QString Timestamp::toIso8601Local() const
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds()).toLocalTime();
+    const int micros = nanosOfSecond() / 1000;
+    const QString fraction = micros % 1000 == 0 ? QStringLiteral("%1").arg(micros / 1000, 3, 10, QLatin1Char('0'))
+                                                : QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0'));
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') + fraction;
+}
+
 std::optional<Timestamp> Timestamp::parseIso8601(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(

@@ -30,6 +30,9 @@ public:
     QDateTime toUtc() const;
     // "2024-05-01T10:20:30.123456Z"
     QString toIso8601Utc() const;
+    // Local time without a zone: milliseconds as three fraction digits, six
+    // when the time carries microseconds below the millisecond.
+    QString toIso8601Local() const;
 
     constexpr Timestamp addMicros(int64_t us) const { return fromMicros(m_micros + us); }
     constexpr Timestamp addMillis(int64_t ms) const { return addMicros(ms * 1000); }

@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
+#include "app/widgets/app_icons.h"
 #include "app/widgets/button_text.h"
 
 #include <QFrame>
@@ -58,7 +59,15 @@ QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVarian
         title->setObjectName(QStringLiteral("dialogTitle"));
         title->setFont(AppFonts::heading5().font());
         title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())));
-        col->addWidget(title);
+        if (spec.titleIcon) {
+            auto *titleRow = new QHBoxLayout;
+            titleRow->setSpacing(8);
+            titleRow->addWidget(AppIcons::label(spec.titleIcon->glyph, 24, spec.titleIcon->color, card));
+            titleRow->addWidget(title, 1);
+            col->addLayout(titleRow);
+        } else {
+            col->addWidget(title);
+        }
     }
     if (!spec.text.isEmpty()) {
         auto *text = new QLabel(spec.text, card);
@@ -70,6 +79,8 @@ QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVarian
         const QMargins m = col->contentsMargins();
         card->preferredWidth = text->fontMetrics().horizontalAdvance(spec.text) + m.left() + m.right() + 8;
     }
+    if (spec.content)
+        col->addWidget(spec.content);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     for (const Button &b : spec.buttons) {

@@ -23,9 +23,15 @@ public:
         std::optional<QColor> color;  // text colour; none: the theme primary
         bool filled = false;
     };
+    struct TitleIcon {
+        char16_t glyph;
+        QColor color;
+    };
     struct Spec {
         QString title;
+        std::optional<TitleIcon> titleIcon;  // a symbol before the title
         QString text;
+        QWidget *content = nullptr;  // shown under the text; the card takes it over
         std::vector<Button> buttons;
         bool barrierDismissible = true;
         bool escapeDismissible = true;

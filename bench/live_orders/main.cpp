@@ -14,13 +14,13 @@
 #include "host/plugins/firestore/firestore_document_database.h"
 #include "tests/live/emulator_rest.h"
 #include "tests/live/fake_document_database.h"
+#include "tests/support/private_emulator.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -126,29 +126,16 @@ int main(int argc, char **argv)
     }
 
     // End to end over the emulator.
+    // The emulator of FIRESTORE_EMULATOR_HOST, else one of this program's own.
     QString host = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
-    QString ownDir;
+    PrivateEmulator own;
     if (host.isEmpty()) {
-        ownDir = makeScratchDir(QStringLiteral("bench-emulator"));
-        const int port = freeLoopbackPort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(port));
-        env.insert(QStringLiteral("QUORVEL_EMULATOR_OWNER_PID"), QString::number(QCoreApplication::applicationPid()));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("start"), ownDir});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        if (!own.start()) {
             std::fprintf(stderr, "could not start the emulator\n");
             return 1;
         }
-        host = QStringLiteral("127.0.0.1:%1").arg(port);
+        host = own.host();
     }
-    auto stopEmulator = [&] {
-        if (ownDir.isEmpty()) return;
-        QProcess p;
-        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("stop"), ownDir});
-        p.waitForFinished(60000);
-    };
 
     EmulatorRest rest(host, QStringLiteral("bench-live-%1").arg(QCoreApplication::applicationPid()));
     rest.clear();
@@ -165,7 +152,7 @@ int main(int argc, char **argv)
     QElapsedTimer seedTimer;
     seedTimer.start();
     if (!commit(rest, seed)) {
-        stopEmulator();
+        own.stop();
         return 1;
     }
     std::printf("seeded %d orders with %d items in %.1f s\n", orderCount, orderCount * 5, seedTimer.elapsed() / 1000.0);
@@ -208,6 +195,6 @@ int main(int argc, char **argv)
                     median(latency), *std::min_element(latency.begin(), latency.end()),
                     *std::max_element(latency.begin(), latency.end()), latency.size());
     provider.dispose();
-    stopEmulator();
+    own.stop();
     return loaded ? 0 : 1;
 }

@@ -20,13 +20,13 @@
 #include "tests/live/emulator_rest.h"
 #include "tests/notify/notify_fakes.h"
 #include "tests/notify/recording_notification_server.h"
+#include "tests/support/private_emulator.h"
 #include "tests/support/test_env.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,29 +101,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The emulator of FIRESTORE_EMULATOR_HOST, else one of this program's own.
     QString host = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
-    QString ownDir;
+    PrivateEmulator own;
     if (host.isEmpty()) {
-        ownDir = makeScratchDir(QStringLiteral("bench-emulator"));
-        const int port = freeLoopbackPort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(port));
-        env.insert(QStringLiteral("QUORVEL_EMULATOR_OWNER_PID"), QString::number(QCoreApplication::applicationPid()));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("start"), ownDir});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        if (!own.start()) {
             std::fprintf(stderr, "could not start the emulator\n");
             return 1;
         }
-        host = QStringLiteral("127.0.0.1:%1").arg(port);
+        host = own.host();
     }
-    auto stopEmulator = [&] {
-        if (ownDir.isEmpty()) return;
-        QProcess p;
-        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {QStringLiteral("stop"), ownDir});
-        p.waitForFinished(60000);
-    };
 
     EmulatorRest rest(host, QStringLiteral("bench-notify-%1").arg(QCoreApplication::applicationPid()));
     rest.clear();
@@ -152,7 +139,7 @@ int main(int argc, char **argv)
     if (!loaded) {
         std::fprintf(stderr, "the first snapshot did not arrive\n");
         Clock::setCurrent(nullptr);
-        stopEmulator();
+        own.stop();
         return 1;
     }
     offset += 31000;
@@ -190,6 +177,6 @@ int main(int argc, char **argv)
 
     provider.dispose();
     Clock::setCurrent(nullptr);
-    stopEmulator();
+    own.stop();
     return shown.size() == size_t(changes) && spoken.size() == size_t(changes) ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // scheme allow-list.
 #include "app/screens/account/organization_form_rules.h"
 #include "app/screens/account/support_links.h"
-#include "app/services/url_opener.h"
+#include "app/services/desktop_opener.h"
 
 #include <gtest/gtest.h>
 
@@ -102,24 +102,31 @@ TEST(SupportLinks, LinksAreBuiltWithSettersAndEncoded)
     EXPECT_FALSE(SupportLinks::websiteHost().isEmpty());
 }
 
-TEST(UrlOpener, OnlyWebTelephoneAndMailLinksAreHandedOn)
+TEST(DesktopOpener, OnlyTheKindsOfLinkACallerNamesAreHandedOn)
 {
+    using T = DesktopOpener::Target;
+    const DesktopOpener::Targets any = T::Web | T::Phone | T::Mail;
     struct Case {
         const char *url;
-        bool allowed;
+        DesktopOpener::Targets allowed;
+        bool handedOn;
     };
     const Case cases[] = {
-        {"https://example.org/privacy", true}, {"http://example.org/", true},
-        {"tel:+911234567890", true},           {"mailto:a@b.example?subject=x", true},
-        {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
-        {"ssh://host", false},                 {"https://", false},
-        {"", false},
+        {"https://example.org/privacy", any, true}, {"http://example.org/", any, true},
+        {"tel:+911234567890", any, true},           {"mailto:a@b.example?subject=x", any, true},
+        {"file:///etc/passwd", any, false},         {"javascript:alert(1)", any, false},
+        {"ssh://host", any, false},                 {"https://", any, false},
+        {"", any, false},
+        // Each use names its own kinds: a support link of another kind is refused.
+        {"tel:+911234567890", T::Web, false},       {"https://example.org/", T::Phone | T::Mail, false},
+        {"mailto:a@b.example", T::Mail, true},      {"mailto:a@b.example", T::Phone, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(UrlOpener::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed);
+        EXPECT_EQ(DesktopOpener::isAllowed(QUrl(QString::fromLatin1(c.url)), c.allowed), c.handedOn);
     }
-    UrlOpener opener;
-    EXPECT_FALSE(opener.canOpen(QUrl(QStringLiteral("file:///etc/passwd"))));
-    EXPECT_THROW(opener.open(QUrl(QStringLiteral("file:///etc/passwd"))), std::exception);
+    DesktopOpener opener;
+    EXPECT_FALSE(opener.canOpen(QUrl(QStringLiteral("file:///etc/passwd")), any));
+    EXPECT_THROW(opener.open(QUrl(QStringLiteral("file:///etc/passwd")), any), std::exception);
+    EXPECT_THROW(opener.open(QUrl(QStringLiteral("tel:+911234567890")), T::Web), std::exception);
 }

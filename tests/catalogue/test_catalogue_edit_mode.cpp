@@ -30,12 +30,7 @@ class EditModeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
-        signInClient();
-        StorageManager::resetInstance(makeScratchDir(QStringLiteral("edit-store")));
-        await(StorageManager::instance().initialize());
-        await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
-                                                      globalApiClient().token().value_or(QString()), 1));
+        ASSERT_NO_FATAL_FAILURE(signInOwnerWithStore(QStringLiteral("edit-store")));
         sharedBackend().clearFaults();
         sharedBackend().clearRequests();
         menu = std::make_unique<MenuProvider>();

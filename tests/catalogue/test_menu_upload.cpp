@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 
 #include <memory>
 
@@ -147,6 +148,31 @@ TEST_F(MenuUploadTest, ThreePhotosGoAsAPairAndASingleAndTheScreenCloses)
     EXPECT_TRUE(panel->selection().isEmpty());
     // The page closes about a second later.
     ASSERT_TRUE(waitUntil([&] { return nav->routeCount() == 1; }));
+}
+
+// The count box appears with the first answer and then follows each further
+// answer in place, a first category line included.
+TEST_F(MenuUploadTest, TheCountBoxFollowsEveryAnswerInPlace)
+{
+    sharedBackend().addFault({{"path", "menu/upload-menu-images/"}, {"status", 200},
+                              {"body", R"({"results": {"products_created": 4, "categories_created": 0}})"}, {"times", 1}});
+    sharedBackend().addFault({{"path", "menu/upload-menu-images/"}, {"status", 200},
+                              {"body", R"({"results": {"products_created": 3, "categories_created": 2}})"}, {"times", 1}});
+    MenuUploadWidget *panel = screen->panel();
+    panel->selectImages();
+    panel->uploadImages();
+    auto label = [&](const char *name) {
+        auto *l = panel->findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? l->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return label("productsCreated") == QStringLiteral("4 products created"); }, 60000));
+    QWidget *box = panel->findChild<QWidget *>(QStringLiteral("uploadCounts"));
+    EXPECT_TRUE(label("categoriesCreated").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return label("productsCreated") == QStringLiteral("7 products created"); }, 60000));
+    EXPECT_TRUE(uploads->isUploading());
+    EXPECT_EQ(panel->findChild<QWidget *>(QStringLiteral("uploadCounts")), box);
+    EXPECT_EQ(label("categoriesCreated"), QStringLiteral("2 categories created"));
+    ASSERT_TRUE(waitUntil([&] { return !uploads->isUploading(); }, 60000));
 }
 
 TEST_F(MenuUploadTest, ARefusedBatchKeepsTheSelectionAndSaysWhy)

@@ -3,6 +3,7 @@
 // start-ups beside a full parallel test run made its first snapshot late.
 #include "host/plugins/firestore/firestore_document_database.h"
 #include "tests/live/emulator_rest.h"
+#include "tests/support/private_emulator.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <algorithm>
 #include <iostream>
@@ -38,34 +38,6 @@ CollectionQuery tablesQuery()
     return {QStringLiteral("tables/acme"), QStringLiteral("tables"), {}, {{QStringLiteral("table_number"), false}}};
 }
 
-}  // namespace
-
-namespace {
-// An emulator of the test's own, on a fixed free port, so it can be stopped
-// and started again at the same address.
-class PrivateEmulator {
-public:
-    static constexpr int kScriptMs = 90000;  // the script itself gives up after 60 s
-    PrivateEmulator() : m_dir(makeScratchDir(QStringLiteral("live-emulator"))), m_port(freeLoopbackPort()) {}
-    ~PrivateEmulator() { stop(); }
-    bool start() { return run(QStringLiteral("start")); }
-    bool stop() { return run(QStringLiteral("stop")); }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-
-private:
-    bool run(const QString &command)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEL_FIRESTORE_EMULATOR_PORT"), QString::number(m_port));
-        env.insert(QStringLiteral("QUORVEL_EMULATOR_OWNER_PID"), QString::number(QCoreApplication::applicationPid()));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/support/firestore-emulator.sh"), {command, m_dir});
-        return p.waitForFinished(kScriptMs) && p.exitCode() == 0;
-    }
-    QString m_dir;
-    int m_port;
-};
 }  // namespace
 
 // Every wait of the test below; ctest's time limit (600 s) stays above it.

@@ -86,6 +86,29 @@ TEST_F(OnboardingEngineTest, SchedulesOnceAndSkipsDismissed)
     EXPECT_EQ(notifier.scheduled.size(), 6u);
 }
 
+// The stored start keeps the clock's precision: milliseconds, or
+// microseconds when there are any below the millisecond.
+TEST(OnboardingStartDate, FractionHasThreeDigitsOrSixForMicroseconds)
+{
+    const struct {
+        int64_t micros;
+        const char *stored;
+    } cases[] = {{0, "2026-12-16T09:00:00.000"},
+                 {123000, "2026-12-16T09:00:00.123"},
+                 {123456, "2026-12-16T09:00:00.123456"},
+                 {7, "2026-12-16T09:00:00.000007"},
+                 {999999, "2026-12-16T09:00:00.999999"}};
+    for (const auto &c : cases) {
+        ScopedTestClock clock(Timestamp::fromDateTime(local("2026-12-16T09:00:00")).addMicros(c.micros));
+        StorageManager store(makeScratchDir(QStringLiteral("onboarding-start")), false);
+        runVoid(store.initialize());
+        RecordingNotifier notifier;
+        OnboardingNotificationEngine engine(notifier, store);
+        runVoid(engine.scheduleOnboardingNotifications());
+        EXPECT_EQ(store.getString(QStringLiteral("onboarding_start_date")), QString::fromLatin1(c.stored)) << c.micros;
+    }
+}
+
 TEST_F(OnboardingEngineTest, AllDisabledSchedulesNothing)
 {
     auto off = [&]() -> QCoro::Task<void> { co_await store.saveBool(QStringLiteral("notification_engine_all_disabled"), true); };

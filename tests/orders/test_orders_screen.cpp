@@ -16,6 +16,7 @@
 #include "app/widgets/animations.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/short_text_combo_box.h"
 #include "app/widgets/snack_bar_host.h"
 #include "tests/live/fake_backend_calls.h"
 #include "tests/live/fake_document_database.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -287,6 +289,80 @@ TEST_F(OrdersScreenTest, SwipesAskBeforeCancellingAnOrderOrAnItem)
     ASSERT_TRUE(waitUntil([&] { return backend.requests.size() == before + 1; }));
     EXPECT_EQ(backend.requests.back().path, QStringLiteral("orders/2/items/200/update_status/"));
     EXPECT_EQ(backend.requests.back().body["status"], "cancelled");
+}
+
+// Only lines the back end still lets go of can be swiped to "Cancel Item";
+// a served or cancelled line stays put and asks nothing.
+TEST_F(OrdersScreenTest, OnlyCancellableItemsSwipeToCancel)
+{
+    // One placed order per item status, each with that one line.
+    const struct {
+        int64_t order;
+        const char *status;
+        bool offersCancel;
+    } rows[] = {{3, "placed", true}, {4, "preparing", true}, {5, "Ready", true}, {6, "served", false}, {7, "cancelled", false}};
+    std::vector<StoredDocument> orderDocs;
+    for (const auto &r : rows)
+        orderDocs.push_back(orderDoc({r.order, QStringLiteral("placed")}));
+    ASSERT_TRUE(db.push(kOrders, orderDocs));
+    for (const auto &r : rows)
+        ASSERT_TRUE(db.push(itemsKey(r.order), {itemDoc(r.order * 100, r.order, QString::fromLatin1(r.status))}));
+    OrdersScreen *screen = open();
+    for (const auto &r : rows) {
+        OrderCard *card = screen->cardFor(r.order);
+        ASSERT_NE(card, nullptr) << r.status;
+        ASSERT_TRUE(waitUntil([&] { return !card->itemRowRect(r.order * 100).isNull(); })) << r.status;
+        const QPoint row = card->itemRowRect(r.order * 100).center();
+        mouse(card, QEvent::MouseButtonPress, row, Qt::LeftButton);
+        for (int moved = 10; moved <= 60; moved += 10)
+            mouse(card, QEvent::MouseMove, row - QPoint(moved, 0), Qt::LeftButton);
+        EXPECT_EQ(card->itemSwipeOffset(r.order * 100) < 0, r.offersCancel) << r.status;
+        mouse(card, QEvent::MouseButtonRelease, row - QPoint(60, 0), Qt::NoButton);
+        EXPECT_EQ(overlayButton(&nav, QStringLiteral("Yes, Cancel")) != nullptr, r.offersCancel) << r.status;
+        for (ModalOverlay *o : ModalOverlay::openOverlays(&nav))
+            o->close();
+    }
+}
+
+// The open list names every table in full whatever is chosen; only the
+// closed box reads short.
+TEST_F(OrdersScreenTest, TableFilterListKeepsItsFullNames)
+{
+    auto table = [](int64_t id, const char *number, bool occupied) {
+        Json d = Json::object();
+        d["id"] = id;
+        d["organization_id"] = 1;
+        d["table_number"] = number;
+        d["capacity"] = 4;
+        d["is_occupied"] = occupied;
+        return StoredDocument{QString::number(id), QStringLiteral("tables/acme/tables/%1").arg(id), d};
+    };
+    QCoro::waitFor(tables->initialize());
+    ASSERT_TRUE(db.push(QStringLiteral("tables/acme/tables"), {table(1, "OWNER", false), table(5, "05", true), table(9, "09", false)}));
+    push({{1, "placed", QStringLiteral("table"), 9, QStringLiteral("09")}, {2, "placed"}});
+    OrdersScreen *screen = open();
+    auto *filter = screen->findChild<ShortTextComboBox *>(QStringLiteral("tableFilter"));
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return filter->count() == 3; }));
+    auto listTexts = [&] {
+        QStringList out;
+        for (int i = 0; i < filter->count(); ++i)
+            out << filter->itemText(i);
+        return out;
+    };
+    const QStringList full{QStringLiteral("All Tables"), QStringLiteral("Table 05"), QStringLiteral("Table 09")};
+    EXPECT_EQ(listTexts(), full);
+    EXPECT_EQ(filter->closedText(), QStringLiteral("All"));
+
+    filter->setCurrentIndex(2);
+    emit filter->activated(2);
+    EXPECT_EQ(listTexts(), full);
+    EXPECT_EQ(filter->closedText(), QStringLiteral("T09"));
+    EXPECT_EQ(orders->filteredOrders().size(), 1u);
+
+    screen->findChild<QToolButton *>(QStringLiteral("tableFilterClear"))->click();
+    EXPECT_EQ(listTexts(), full);
+    EXPECT_EQ(filter->closedText(), QStringLiteral("All"));
 }
 
 TEST_F(OrdersScreenTest, ServeAllAnswersEveryItemBeforeMarkingPaid)

@@ -35,12 +35,7 @@ class MenuScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
-        signInClient();
-        StorageManager::resetInstance(makeScratchDir(QStringLiteral("pos-store")));
-        await(StorageManager::instance().initialize());
-        await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
-                                                      globalApiClient().token().value_or(QString()), 1));
+        ASSERT_NO_FATAL_FAILURE(signInOwnerWithStore(QStringLiteral("pos-store")));
         sharedBackend().clearFaults();
         sharedBackend().clearRequests();
         menu = std::make_unique<MenuProvider>();
@@ -177,6 +172,20 @@ TEST_F(MenuScreenTest, CardsAndVariantPickerBuildTheBill)
     MenuContentArea *area = screen->contentArea();
     clickAt(area->viewport(), area->minusButtonRect(productNamed("Egg Bhurji").id).center());
     EXPECT_EQ(screen->bill().lines()[0].quantity, 1);
+}
+
+// A dialog or sheet over the screen may have changed the printers: once it
+// closes the default bill printer is checked again.
+TEST_F(MenuScreenTest, ClosingASheetChecksThePrinterAgain)
+{
+    // The checks of the first show settle first.
+    waitUntil([] { return false; }, 600);
+    const int settled = screen->printerChecks();
+    tapPlus("Paneer Tikka");
+    auto overlays = ModalOverlay::openOverlays(screen.get());
+    ASSERT_EQ(overlays.size(), 1);
+    overlays.front()->close();
+    EXPECT_TRUE(waitUntil([&] { return screen->printerChecks() > settled; }, 3000));
 }
 
 TEST_F(MenuScreenTest, SavesEachKindOfBillOnce)

@@ -5,6 +5,7 @@
 #include "app/utils/print_error.h"
 #include "app/utils/storage_manager.h"
 #include "engine/printer_error.h"
+#include "cups_queue.h"
 #include "escpos_decoder.h"
 #include "host/plugins/cups/cups_printers_plugin.h"
 #include "run_task.h"
@@ -22,6 +23,7 @@
 using namespace quorvel;
 using quorvel::test::runTask;
 using Service = ThermalPrinterDiscoveryService;
+using namespace quorvel::test::cups;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -244,69 +246,6 @@ TEST_F(ScriptedPrinterTest, PrinterNotFound)
 }
 
 // ---- the private CUPS server ----
-
-QString serverSocket()
-{
-    QFile f(quorvel::test::testRunDir() + QStringLiteral("/cupsd/server"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).trimmed();
-}
-
-QString captureDir(const QString &queue)
-{
-    return QFileInfo(serverSocket()).path() + QStringLiteral("/capture/") + queue;
-}
-
-void admin(const char *program, QStringList args)
-{
-    args.prepend(serverSocket());
-    args.prepend(QStringLiteral("-h"));
-    QProcess p;
-    p.start(QString::fromLatin1(program), args);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << program << " " << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
-}
-
-// A queue of this test's own, so parallel tests never share capture files.
-QString makeQueue(const char *prefix)
-{
-    static int n = 0;
-    const QString name = QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix)).arg(QCoreApplication::applicationPid()).arg(++n);
-    admin("lpadmin", {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("capture:") + captureDir(name), QStringLiteral("-m"), QStringLiteral("raw")});
-    return name;
-}
-
-QList<QByteArray> jobsOf(const QString &queue)
-{
-    QList<QByteArray> jobs;
-    QDir dir(captureDir(queue));
-    QStringList files = dir.entryList({QStringLiteral("job-*.bin")}, QDir::Files);
-    // In the order CUPS numbered the jobs.
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return a.section(u'-', 1).section(u'.', 0, 0).toInt() < b.section(u'-', 1).section(u'.', 0, 0).toInt();
-    });
-    for (const QString &f : std::as_const(files)) {
-        QFile file(dir.filePath(f));
-        if (file.open(QIODevice::ReadOnly))
-            jobs.append(file.readAll());
-    }
-    return jobs;
-}
-
-// Polls the capture folder until it holds `count` jobs (or the time is up).
-QList<QByteArray> waitForJobs(const QString &queue, int count, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    QList<QByteArray> jobs;
-    while ((jobs = jobsOf(queue)).size() < count && t.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return jobs;
-}
 
 class CupsPrinting : public ::testing::Test {
 protected:

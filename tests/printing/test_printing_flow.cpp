@@ -24,6 +24,7 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
+#include "cups_queue.h"
 #include "escpos_decoder.h"
 #include "host/plugins/cups/cups_printers_plugin.h"
 #include "run_task.h"
@@ -45,67 +46,13 @@ using namespace quorvel;
 using quorvel::test::EscPosDecoder;
 using quorvel::test::runTask;
 using quorvel::test::waitUntil;
+using namespace quorvel::test::cups;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {
-
-// ---- the private print server ----
-
-QString serverSocket()
-{
-    QFile f(quorvel::test::testRunDir() + QStringLiteral("/cupsd/server"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).trimmed();
-}
-
-QString captureDir(const QString &queue)
-{
-    return QFileInfo(serverSocket()).path() + QStringLiteral("/capture/") + queue;
-}
-
-bool admin(const char *program, QStringList args)
-{
-    args.prepend(serverSocket());
-    args.prepend(QStringLiteral("-h"));
-    QProcess p;
-    p.start(QString::fromLatin1(program), args);
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
-// A queue of this test's own, so parallel tests never share capture files.
-QString makeQueue(const char *prefix)
-{
-    static int n = 0;
-    const QString name = QStringLiteral("%1_%2_%3").arg(QLatin1String(prefix)).arg(QCoreApplication::applicationPid()).arg(++n);
-    EXPECT_TRUE(admin("lpadmin", {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                  QStringLiteral("capture:") + captureDir(name), QStringLiteral("-m"), QStringLiteral("raw")}));
-    return name;
-}
-
-QList<QByteArray> jobsOf(const QString &queue)
-{
-    QList<QByteArray> jobs;
-    QDir dir(captureDir(queue));
-    QStringList files = dir.entryList({QStringLiteral("job-*.bin")}, QDir::Files);
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return a.section(u'-', 1).section(u'.', 0, 0).toInt() < b.section(u'-', 1).section(u'.', 0, 0).toInt();
-    });
-    for (const QString &f : std::as_const(files)) {
-        QFile file(dir.filePath(f));
-        if (file.open(QIODevice::ReadOnly))
-            jobs.append(file.readAll());
-    }
-    return jobs;
-}
-
-bool queueReceived(const QString &queue, const QByteArray &bytes)
-{
-    return waitUntil([&] { return jobsOf(queue).contains(bytes); }, 30000);
-}
 
 const QByteArray kReset("\x1B\x40", 2);
 

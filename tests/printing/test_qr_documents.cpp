@@ -3,15 +3,15 @@
 #include "app/screens/printing/payment_qr_dialog.h"
 #include "app/screens/printing/qr_code_view.h"
 #include "app/screens/printing/table_qr_dialog.h"
+#include "app/services/desktop_opener.h"
 #include "app/services/table_qr_sheet.h"
-#include "app/utils/file_opener.h"
-#include "tests/support/recording_file_opener.h"
 #include "app/utils/qr_code.h"
 #include "app/utils/upi_payment.h"
 #include "app/utils/user_folders.h"
 #include "app/widgets/animations.h"
 #include "tests/data/run_task.h"
 #include "tests/printing/document_reading.h"
+#include "tests/support/recording_file_opener.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +287,7 @@ TEST(TableQr, SavedSheetCarriesTheTableAndAReadableCode)
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->text, dialog.qrContent());
     EXPECT_TRUE(decoded->text.endsWith(QStringLiteral("green-leaf/T5")));
-    FileOpener::openOrReveal(first);
+    DesktopOpener::openOrReveal(first);
     EXPECT_EQ(opener.opened, QStringList{first});
 }
 

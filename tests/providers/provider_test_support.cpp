@@ -1,6 +1,10 @@
 #include "tests/providers/provider_test_support.h"
 
+#include "app/utils/storage_manager.h"
+#include "tests/support/test_env.h"
+
 #include <QThread>
+#include <gtest/gtest.h>
 
 namespace quorvel::test {
 
@@ -21,6 +25,16 @@ void signInClient()
     const QString token = backend.signIn();
     globalApiClient().setToken(token);
     globalApiClient().setOrganizationSlug(QStringLiteral("demo"));
+}
+
+void signInOwnerWithStore(const QString &storeName)
+{
+    ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
+    signInClient();
+    StorageManager::resetInstance(makeScratchDir(storeName));
+    await(StorageManager::instance().initialize());
+    await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
+                                                  globalApiClient().token().value_or(QString()), 1));
 }
 
 void signOutClient()

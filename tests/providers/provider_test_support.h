@@ -23,6 +23,10 @@ LocalBackend &sharedBackend();
 
 // The client signed in as the demo owner (token and slug "demo").
 void signInClient();
+// The client signed in as the demo owner, over a fresh preference store in a
+// scratch folder named after `storeName` that holds the owner's session, as a
+// signed-in screen finds it. Fails the running test when the back end is down.
+void signInOwnerWithStore(const QString &storeName);
 // The client back to its signed-out state.
 void signOutClient();
 

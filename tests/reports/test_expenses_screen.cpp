@@ -55,12 +55,7 @@ protected:
             return;
         done = true;
         Animations::setEnabled(false);
-        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
-        signInClient();
-        StorageManager::resetInstance(makeScratchDir(QStringLiteral("expenses-store")));
-        await(StorageManager::instance().initialize());
-        await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
-                                                      globalApiClient().token().value_or(QString()), 1));
+        ASSERT_NO_FATAL_FAILURE(signInOwnerWithStore(QStringLiteral("expenses-store")));
         sharedBackend().setClock(QDateTime::fromString(QString::fromLatin1(kNow), Qt::ISODate));
         ExpenseService service(globalApiClient());
         rice = await(service.createExpenseItem(QStringLiteral("kg"), QStringLiteral("Basmati Rice"))).id;

@@ -55,12 +55,7 @@ protected:
             return;
         done = true;
         Animations::setEnabled(false);
-        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
-        signInClient();
-        StorageManager::resetInstance(makeScratchDir(QStringLiteral("reports-store")));
-        await(StorageManager::instance().initialize());
-        await(StorageManager::instance().saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
-                                                      globalApiClient().token().value_or(QString()), 1));
+        ASSERT_NO_FATAL_FAILURE(signInOwnerWithStore(QStringLiteral("reports-store")));
         // Orders on four days of the week before "today", one of them on a
         // table (placed), the rest walk-in sales (paid at once).
         struct Sale {

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "app/utils/file_opener.h"
+#include "app/services/desktop_opener.h"
 
 #include <QStringList>
 
 namespace quorvel::test {
 
-// Stands in for the desktop's file opener while it lives: records what the
+// Stands in for the desktop's file opening while it lives: records what the
 // program asked to open or show, and opens nothing. Put back on destruction,
 // also when a test stops at a failed assertion.
-class RecordingFileOpener final : public FileOpener {
+class RecordingFileOpener final : public DesktopOpener {
 public:
-    RecordingFileOpener() { FileOpener::setInstance(this); }
-    ~RecordingFileOpener() override { FileOpener::setInstance(nullptr); }
+    RecordingFileOpener() { DesktopOpener::setInstance(this); }
+    ~RecordingFileOpener() override { DesktopOpener::setInstance(nullptr); }
     RecordingFileOpener(const RecordingFileOpener &) = delete;
     RecordingFileOpener &operator=(const RecordingFileOpener &) = delete;
 

@@ -4,10 +4,12 @@
 #include "app/root_view.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
+#include "app/theme/app_theme.h"
 #include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/shimmer.h"
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -106,6 +108,17 @@ QPushButton *iconButton(QWidget *parent, char16_t glyph, const QColor &color, co
     return button;
 }
 
+QWidget *shimmerBar(QWidget *parent, int width, int height, int radius)
+{
+    const bool dark = AppTheme::brightness() == Brightness::Dark;
+    auto *s = new Shimmer(parent);
+    s->setColors(dark ? QColor(0x42, 0x42, 0x42) : QColor(0xE0, 0xE0, 0xE0),
+                 dark ? QColor(0x61, 0x61, 0x61) : QColor(0xF5, 0xF5, 0xF5));
+    s->setCornerRadius(radius);
+    s->setFixedSize(width, height);
+    return s;
+}
+
 QLabel *chip(QWidget *parent, const QString &word, const QColor &color)
 {
     auto *label = new QLabel(word.toUpper(), parent);
@@ -185,6 +198,11 @@ void showBar(QWidget *anchor, const QString &text, const QColor &background, int
 void showSuccess(QWidget *anchor, const QString &text, int durationMs)
 {
     showBar(anchor, text, QColor(0x4C, 0xAF, 0x50), durationMs);
+}
+
+void showAppSuccess(QWidget *anchor, const QString &text, int durationMs)
+{
+    showBar(anchor, text, AppColors::success(), durationMs);
 }
 
 void showError(QWidget *anchor, const QString &text, int durationMs)

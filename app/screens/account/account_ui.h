@@ -51,6 +51,8 @@ QFrame *card(QWidget *parent);
 QPushButton *iconButton(QWidget *parent, char16_t glyph, const QColor &color, const QString &tooltip, int size = 22);
 // A tinted, outlined chip with the word in capitals.
 QLabel *chip(QWidget *parent, const QString &word, const QColor &color);
+// A shimmering placeholder bar of a fixed size, in the theme's shades.
+QWidget *shimmerBar(QWidget *parent, int width, int height, int radius);
 QLabel *textLabel(QWidget *parent, const QString &text, int pixelSize, const QColor &color, bool bold = false);
 
 // The chip of a user's role, compared exactly ("admin" is staff).
@@ -67,6 +69,8 @@ QString fullName(const std::optional<Json> &record);
 
 // Snack bars in the standard green / red of the page below `anchor`.
 void showSuccess(QWidget *anchor, const QString &text, int durationMs = 4000);
+// The same message in the application's own green (0xFF27AE60).
+void showAppSuccess(QWidget *anchor, const QString &text, int durationMs = 4000);
 void showError(QWidget *anchor, const QString &text, int durationMs = 4000);
 
 }  // namespace account_ui

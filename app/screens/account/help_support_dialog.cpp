@@ -2,7 +2,7 @@
 
 #include "app/screens/account/account_ui.h"
 #include "app/screens/account/support_links.h"
-#include "app/services/url_opener.h"
+#include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/app_exception.h"
@@ -89,13 +89,14 @@ HelpSupportDialog::HelpSupportDialog(QWidget *parent) : QFrame(parent)
     outer->addWidget(close, 0, Qt::AlignRight);
 }
 
-void HelpSupportDialog::openChecked(const QUrl &url, const QString &failureText, bool askFirst)
+void HelpSupportDialog::openChecked(const QUrl &url, DesktopOpener::Target kind, const QString &failureText,
+                                    bool askFirst)
 {
     try {
-        UrlOpener &opener = UrlOpener::instance();
-        if (askFirst && !opener.canOpen(url))
+        DesktopOpener &opener = DesktopOpener::instance();
+        if (askFirst && !opener.canOpen(url, kind))
             throw AppException(QStringLiteral("No application opens ") + url.scheme() + QStringLiteral(" links"));
-        opener.open(url);
+        opener.open(url, kind);
     } catch (const std::exception &e) {
         log::warning(failureText + QStringLiteral(": ") + exceptionText(e));
         account_ui::showError(this, failureText);
@@ -104,17 +105,17 @@ void HelpSupportDialog::openChecked(const QUrl &url, const QString &failureText,
 
 void HelpSupportDialog::makePhoneCall()
 {
-    openChecked(SupportLinks::phoneUrl(), QStringLiteral("Could not make phone call"), true);
+    openChecked(SupportLinks::phoneUrl(), DesktopOpener::Target::Phone, QStringLiteral("Could not make phone call"), true);
 }
 
 void HelpSupportDialog::sendEmail()
 {
-    openChecked(SupportLinks::emailUrl(), QStringLiteral("Could not open email client"), true);
+    openChecked(SupportLinks::emailUrl(), DesktopOpener::Target::Mail, QStringLiteral("Could not open email client"), true);
 }
 
 void HelpSupportDialog::openWebsite()
 {
-    openChecked(SupportLinks::website(), QStringLiteral("Could not open website"), false);
+    openChecked(SupportLinks::website(), DesktopOpener::Target::Web, QStringLiteral("Could not open website"), false);
 }
 
 ModalOverlay *HelpSupportDialog::show(QWidget *anchor, Action onDeleteAccount, Action onPrivacyPolicy,

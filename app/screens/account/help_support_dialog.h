@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/services/desktop_opener.h"
+
 #include <QFrame>
 #include <QUrl>
 
@@ -30,7 +32,9 @@ signals:
 
 private:
     explicit HelpSupportDialog(QWidget *parent = nullptr);
-    void openChecked(const QUrl &url, const QString &failureText, bool askFirst);
+    // Opens the link if it is of the given kind; `askFirst`: only when the
+    // desktop has a handler for it.
+    void openChecked(const QUrl &url, DesktopOpener::Target kind, const QString &failureText, bool askFirst);
 };
 
 }  // namespace quorvel

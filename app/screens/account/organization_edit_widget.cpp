@@ -37,6 +37,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr char16_t kAddPhotoGlyph = 0xe439;  // add_a_photo
 using Rules = OrganizationFormRules;
 using account_ui::valueText;
 
@@ -122,6 +124,23 @@ OrganizationEditWidget::OrganizationEditWidget(OrganizationProvider &organizatio
     // 0 loading, 1 error, 2 no record, 3 view, 4 edit
     auto *loading = new QWidget(m_stack);
     auto *loadingCol = new QVBoxLayout(loading);
+    loadingCol->setContentsMargins(16, 16, 16, 16);
+    // Bars in the shape of the header (logo, name, tagline) and of the
+    // labelled values, above the spinner.
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setSpacing(16);
+    headerRow->addWidget(account_ui::shimmerBar(loading, 72, 72, 12));
+    auto *headerBars = new QVBoxLayout;
+    headerBars->addWidget(account_ui::shimmerBar(loading, 180, 20, 6));
+    headerBars->addWidget(account_ui::shimmerBar(loading, 120, 14, 6));
+    headerRow->addLayout(headerBars);
+    headerRow->addStretch(1);
+    loadingCol->addLayout(headerRow);
+    for (int i = 0; i < 4; ++i) {
+        loadingCol->addSpacing(12);
+        loadingCol->addWidget(account_ui::shimmerBar(loading, 90, 12, 6));
+        loadingCol->addWidget(account_ui::shimmerBar(loading, 220, 16, 6));
+    }
     loadingCol->addStretch(1);
     loadingCol->addWidget(new BusyIndicator(loading, 24, 3), 0, Qt::AlignCenter);
     loadingCol->addWidget(account_ui::textLabel(loading, QStringLiteral("Loading organization details..."), 14,
@@ -224,6 +243,18 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
     m_appIconPreview = new NetworkImage(host);
     m_appIconPreview->setFixedSize(60, 60);
     m_appIconPreview->setCornerRadius(8);
+    // No icon yet: an add-photo placeholder; one that fails to load: a picture symbol.
+    m_appIconPreview->setErrorPainter([preview = m_appIconPreview](QPainter &p, const QRect &r) {
+        const bool none = preview->url().trimmed().isEmpty();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::getSurfaceVariantColor());
+        p.drawRoundedRect(r, 8, 8);
+        const QPixmap glyph = AppIcons::pixmap(none ? kAddPhotoGlyph : AppIcons::image, 28,
+                                               AppColors::getTextSecondaryColor(), preview->devicePixelRatioF());
+        p.drawPixmap(r.center() - QPoint(14, 14), glyph);
+    });
+    m_appIconPreview->setUrl(QString());
     iconRow->addWidget(m_appIconPreview);
     col->addLayout(iconRow);
 
@@ -349,7 +380,7 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
                 m_appIconPreview->setUrl(m_appIconUrl.value_or(QString()));
             checkForChanges();
             if (!address.isEmpty())
-                account_ui::showSuccess(this, message);
+                account_ui::showAppSuccess(this, message);
         });
     };
     uploads(m_logoField, &m_logoUrl, QStringLiteral("Logo uploaded successfully!"));

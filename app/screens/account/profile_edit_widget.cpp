@@ -77,7 +77,9 @@ ProfileEditWidget::ProfileEditWidget(UserProvider &users, QWidget *parent) : Edi
     cardCol->addWidget(m_first);
     cardCol->addWidget(m_last);
     cardCol->addWidget(m_phone);
-    contentCol->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Only a vertical alignment: the card takes the width up to its maximum
+    // and is centred beyond it.
+    contentCol->addWidget(card, 0, Qt::AlignTop);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     contentCol->addStretch(1);
     scroll->setWidget(content);

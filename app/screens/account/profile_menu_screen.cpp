@@ -13,9 +13,8 @@
 #include "app/screens/account/support_links.h"
 #include "app/screens/notifications/notification_settings_screen.h"
 #include "app/screens/printing/printer_settings_screen.h"
-#include "app/services/url_opener.h"
+#include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
-#include "app/theme/app_theme.h"
 #include "app/theme/css_color.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_dialog.h"
@@ -24,7 +23,6 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/profile_avatar.h"
-#include "app/widgets/shimmer.h"
 #include "app/widgets/toggle_switch.h"
 #include "quorvel/product_info.h"
 
@@ -160,16 +158,7 @@ void ProfileMenuScreen::rebuildUserCard()
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
     if (m_users.isLoading()) {
-        const bool dark = AppTheme::brightness() == Brightness::Dark;
-        const QColor base = dark ? QColor(0x42, 0x42, 0x42) : QColor(0xE0, 0xE0, 0xE0);
-        const QColor light = dark ? QColor(0x61, 0x61, 0x61) : QColor(0xF5, 0xF5, 0xF5);
-        auto shimmer = [&](int w, int h, int radius) {
-            auto *s = new Shimmer(host);
-            s->setColors(base, light);
-            s->setCornerRadius(radius);
-            s->setFixedSize(w, h);
-            return s;
-        };
+        auto shimmer = [host](int w, int h, int radius) { return account_ui::shimmerBar(host, w, h, radius); };
         row->addWidget(shimmer(80, 80, 40));
         auto *bars = new QVBoxLayout;
         bars->addWidget(shimmer(160, 18, 6));
@@ -185,7 +174,7 @@ void ProfileMenuScreen::rebuildUserCard()
     auto *avatar = new ProfileAvatar(account_ui::valueText(record, "profile_picture").value_or(QString()),
                                      account_ui::valueText(record, "first_name").value_or(QString()),
                                      account_ui::valueText(record, "last_name").value_or(QString()), 80, true, host);
-    row->addWidget(avatar);
+    row->addWidget(avatar, 0, Qt::AlignVCenter);  // its own size, beside the name
     auto *texts = new QVBoxLayout;
     QLabel *name = account_ui::textLabel(host, account_ui::fullName(data), 20, AppColors::getTextPrimaryColor(), true);
     name->setObjectName(QStringLiteral("userName"));
@@ -440,7 +429,7 @@ void ProfileMenuScreen::showDeleteAccountInfo()
 void ProfileMenuScreen::openLink(const QString &failureText)
 {
     try {
-        UrlOpener::instance().open(SupportLinks::privacyUrl());
+        DesktopOpener::instance().open(SupportLinks::privacyUrl(), DesktopOpener::Target::Web);
     } catch (const std::exception &) {
         account_ui::showError(this, failureText);
     }

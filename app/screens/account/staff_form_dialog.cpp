@@ -10,6 +10,7 @@
 #include "app/utils/app_exception.h"
 #include "app/utils/form_validators.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/button_busy_ring.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/themed_form_field.h"
 
@@ -97,6 +98,7 @@ StaffFormDialog::StaffFormDialog(std::optional<Json> record, QWidget *parent) : 
     m_submit = new QPushButton(m_record ? QStringLiteral("Update Staff") : QStringLiteral("Create Staff"), this);
     m_submit->setObjectName(QStringLiteral("submitButton"));
     buttons->addWidget(m_cancel, 1);
+    m_submitRing = new ButtonBusyRing(m_submit, Qt::white);
     buttons->addWidget(m_submit, 1);
     outer->addLayout(buttons);
 
@@ -121,9 +123,8 @@ StaffFormDialog::StaffFormDialog(std::optional<Json> record, QWidget *parent) : 
 void StaffFormDialog::refreshButtons()
 {
     m_cancel->setEnabled(!m_submitting);
-    m_submit->setEnabled(!m_submitting && !m_uploading);
     const QString label = isEditing() ? QStringLiteral("Update Staff") : QStringLiteral("Create Staff");
-    m_submit->setText(m_submitting || m_uploading ? QStringLiteral("…") : label);
+    m_submitRing->setBusy(m_submitting || m_uploading, label);
 }
 
 QCoro::Task<void> StaffFormDialog::submit()

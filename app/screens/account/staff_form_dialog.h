@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace quorvel {
 
+class ButtonBusyRing;
 class ModalOverlay;
 class PictureUploadField;
 class ThemedFormField;
@@ -51,6 +52,7 @@ private:
     PictureUploadField *m_picture = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_submit = nullptr;
+    ButtonBusyRing *m_submitRing = nullptr;
     std::optional<QString> m_pictureUrl;
     bool m_submitting = false;
     bool m_uploading = false;

@@ -69,7 +69,7 @@ StaffManagementWidget::StaffManagementWidget(std::optional<int64_t> selfId, QWid
     emptyCol->addWidget(account_ui::textLabel(empty, QStringLiteral("No staff members found"), 17,
                                               AppColors::getTextPrimaryColor(), true),
                         0, Qt::AlignCenter);
-    emptyCol->addWidget(account_ui::textLabel(empty, QStringLiteral("Pull down to refresh or add your first staff member"),
+    emptyCol->addWidget(account_ui::textLabel(empty, QStringLiteral("Press Refresh or add your first staff member"),
                                               13, AppColors::getTextSecondaryColor()),
                         0, Qt::AlignCenter);
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), empty);

@@ -87,8 +87,8 @@ MenuUploadWidget::MenuUploadWidget(MenuUploadProvider &uploads, MenuProvider *me
             if ((m_uploads.productsCreated() > 0 || m_uploads.categoriesCreated() > 0)
                 && !findChild<QWidget *>(QStringLiteral("uploadCounts")))
                 rebuild();
-            else if (auto *counts = findChild<QLabel *>(QStringLiteral("productsCreated")))
-                counts->setText(QStringLiteral("%1 products created").arg(m_uploads.productsCreated()));
+            else if (auto *counts = findChild<QWidget *>(QStringLiteral("uploadCounts")))
+                updateCounts(counts);
         }
     });
     rebuild();
@@ -97,6 +97,21 @@ MenuUploadWidget::MenuUploadWidget(MenuUploadProvider &uploads, MenuProvider *me
         if (m_uploads.isUploading())
             rebuild();
     });
+}
+
+void MenuUploadWidget::updateCounts(QWidget *counts)
+{
+    counts->findChild<QLabel *>(QStringLiteral("productsCreated"))
+        ->setText(QStringLiteral("%1 products created").arg(m_uploads.productsCreated()));
+    // The categories line joins the box once the first category is made.
+    auto *categories = counts->findChild<QLabel *>(QStringLiteral("categoriesCreated"));
+    if (!categories && m_uploads.categoriesCreated() > 0) {
+        categories = text(QString(), 13, false, counts);
+        categories->setObjectName(QStringLiteral("categoriesCreated"));
+        counts->layout()->addWidget(categories);
+    }
+    if (categories)
+        categories->setText(QStringLiteral("%1 categories created").arg(m_uploads.categoriesCreated()));
 }
 
 MenuUploadWidget::Face MenuUploadWidget::face() const
@@ -436,9 +451,8 @@ QWidget *MenuUploadWidget::buildProgress()
                               AppColors::success());
         products->setObjectName(QStringLiteral("productsCreated"));
         cl->addWidget(products);
-        if (m_uploads.categoriesCreated() > 0)
-            cl->addWidget(text(QStringLiteral("%1 categories created").arg(m_uploads.categoriesCreated()), 13, false, counts));
         col->addWidget(counts);
+        updateCounts(counts);
     }
     return box;
 }

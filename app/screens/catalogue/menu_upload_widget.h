@@ -43,6 +43,8 @@ public:
 
 private:
     void rebuild();
+    // The lines of the created products and categories, set in place.
+    void updateCounts(QWidget *counts);
     void showMessage(const QString &text, bool success);
     QWidget *buildHeader();
     QWidget *buildSelectionArea();

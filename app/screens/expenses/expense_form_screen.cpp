@@ -25,7 +25,7 @@
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/button_text.h"
-#include "app/widgets/floating_placement.h"
+#include "app/widgets/button_busy_ring.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
@@ -33,6 +33,7 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -40,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -135,6 +137,15 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     };
     numberField(QStringLiteral("Quantity *"), QStringLiteral("Enter quantity"), QStringLiteral("quantityField"), m_quantity,
                 m_quantityError);
+    // The selected item's unit stands inside the quantity field, at its end.
+    auto *unitRow = new QHBoxLayout(m_quantity);
+    unitRow->setContentsMargins(0, 0, 12, 0);
+    unitRow->addStretch(1);
+    m_quantityUnit = new QLabel(m_quantity);
+    m_quantityUnit->setObjectName(QStringLiteral("quantityUnit"));
+    m_quantityUnit->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()));
+    m_quantityUnit->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unitRow->addWidget(m_quantityUnit);
     numberField(QStringLiteral("Amount (₹) *"), QStringLiteral("Enter amount"), QStringLiteral("amountField"), m_amount,
                 m_amountError);
     AmountValidator::install(m_amount);
@@ -198,7 +209,9 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_receiptPanel->setObjectName(QStringLiteral("receiptPanel"));
     m_receiptPanel->setProperty("kind", QStringLiteral("outlined"));
     m_receiptPanel->setFixedHeight(200);
-    auto *panel = new QVBoxLayout(m_receiptPanel);
+    // One cell: the content, with the remove button at its top right and the
+    // "Tap to change" badge at its bottom right laid over it.
+    auto *panel = new QGridLayout(m_receiptPanel);
     panel->setContentsMargins(8, 8, 8, 8);
     m_receiptPreview = new QLabel;
     m_receiptPreview->setObjectName(QStringLiteral("receiptPreview"));
@@ -214,9 +227,15 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_receiptText->setAlignment(Qt::AlignCenter);
     m_receiptText->setAttribute(Qt::WA_TransparentForMouseEvents);
     AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).applyTo(m_receiptText);
-    panel->addWidget(m_receiptPreview, 1);
-    panel->addWidget(m_receiptRemote, 1);
-    panel->addWidget(m_receiptText, 1);
+    panel->addWidget(m_receiptPreview, 0, 0);
+    panel->addWidget(m_receiptRemote, 0, 0);
+    panel->addWidget(m_receiptText, 0, 0);
+    m_changeBadge = new QLabel(QStringLiteral("Tap to change"), m_receiptPanel);
+    m_changeBadge->setObjectName(QStringLiteral("changeReceiptBadge"));
+    m_changeBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_changeBadge->setStyleSheet(QStringLiteral("background: rgba(0,0,0,150); color: white; border-radius: 10px;"
+                                                " padding: 3px 8px; font-size: 12px;"));
+    panel->addWidget(m_changeBadge, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     m_removeReceipt = new QPushButton(m_receiptPanel);
     m_removeReceipt->setObjectName(QStringLiteral("removeReceipt"));
     m_removeReceipt->setToolTip(QStringLiteral("Remove Image"));
@@ -224,7 +243,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_removeReceipt->setFixedSize(32, 32);
     m_removeReceipt->setStyleSheet(QStringLiteral("background: rgba(0,0,0,150); border-radius: 16px;"));
     connect(m_removeReceipt, &QPushButton::clicked, this, &ExpenseFormScreen::removeImage);
-    FloatingPlacement::pin(m_removeReceipt, Qt::TopRightCorner, 8, 8);
+    panel->addWidget(m_removeReceipt, 0, 0, Qt::AlignRight | Qt::AlignTop);
     connect(m_receiptPanel, &QPushButton::clicked, this, [this] {
         if (m_uploading)
             return;
@@ -267,15 +286,23 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_saveButton->setMinimumHeight(48);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveExpense(); });
     saveRow->addWidget(m_saveButton, 1);
-    m_saveRing = new BusyIndicator(this, 20, 2);
-    m_saveRing->setColor(AppColors::primary());
-    m_saveRing->setVisible(false);
-    saveRow->addWidget(m_saveRing);
+    m_saveRing = new ButtonBusyRing(m_saveButton, Qt::white);
     col->addSpacing(12);
     col->addLayout(saveRow);
     col->addStretch(1);
     scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    // While the item list first loads, a progress ring stands in for the form.
+    m_bodyStack = new QStackedWidget;
+    auto *loading = new QWidget;
+    auto *loadingCol = new QVBoxLayout(loading);
+    auto *loadingRing = new BusyIndicator(loading);
+    loadingRing->setObjectName(QStringLiteral("itemsLoading"));
+    loadingRing->setColor(AppColors::primary());
+    loadingCol->addWidget(loadingRing, 0, Qt::AlignCenter);
+    m_bodyStack->addWidget(loading);
+    m_bodyStack->addWidget(scroll);
+    m_bodyStack->setCurrentWidget(scroll);
+    outer->addWidget(m_bodyStack, 1);
 
     if (m_expense) {
         m_quantity->setText(twoDecimals(m_expense->quantity));
@@ -353,6 +380,7 @@ void ExpenseFormScreen::rebuildItems()
     if (!m_deps.expenses)
         return;
     const auto &items = m_deps.expenses->expenseItems();
+    m_bodyStack->setCurrentIndex(m_deps.expenses->isLoadingItems() && items.isEmpty() ? 0 : 1);
     for (const ExpenseItem &item : items)
         m_itemCombo->addItem(item.name + QStringLiteral(" (") + item.measurementUnit + QLatin1Char(')'),
                              QVariant::fromValue<qlonglong>(item.id));
@@ -371,8 +399,8 @@ void ExpenseFormScreen::rebuildItems()
     for (const ExpenseItem &item : items)
         if (item.id == *m_itemId)
             unit = item.measurementUnit;
-    m_quantity->setPlaceholderText(unit.isEmpty() ? QStringLiteral("Enter quantity")
-                                                  : QStringLiteral("Enter quantity (%1)").arg(unit));
+    m_quantityUnit->setText(unit);
+    m_quantity->setTextMargins(0, 0, unit.isEmpty() ? 0 : m_quantityUnit->fontMetrics().horizontalAdvance(unit) + 16, 0);
 }
 
 void ExpenseFormScreen::selectItem(int64_t id)
@@ -593,6 +621,7 @@ void ExpenseFormScreen::renderReceipt()
     m_receiptRemote->setVisible(false);
     m_receiptText->setVisible(false);
     m_removeReceipt->setVisible(false);
+    m_changeBadge->setVisible(false);
     if (m_uploading) {
         m_receiptText->setText(QStringLiteral("Uploading image..."));
         m_receiptText->setVisible(true);
@@ -615,13 +644,13 @@ void ExpenseFormScreen::renderReceipt()
     }
     m_removeReceipt->setVisible(true);
     m_removeReceipt->raise();
+    m_changeBadge->setVisible(true);
+    m_changeBadge->raise();
 }
 
 void ExpenseFormScreen::renderSaveButton()
 {
-    const bool busy = m_saving || m_uploading;
-    m_saveButton->setEnabled(!busy);
-    m_saveRing->setVisible(busy);
+    m_saveRing->setBusy(m_saving || m_uploading, m_expense ? QStringLiteral("Update Expense") : QStringLiteral("Create Expense"));
 }
 
 void ExpenseFormScreen::showAddItemDialog()

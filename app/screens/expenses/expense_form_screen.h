@@ -16,12 +16,13 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QStackedWidget;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvel {
 
-class BusyIndicator;
+class ButtonBusyRing;
 class ExpenseProvider;
 class ExpenseReportProvider;
 class ImagePicker;
@@ -117,6 +118,9 @@ private:
     QComboBox *m_itemCombo = nullptr;
     QLabel *m_itemError = nullptr;
     QLineEdit *m_quantity = nullptr;
+    QLabel *m_quantityUnit = nullptr;
+    QLabel *m_changeBadge = nullptr;
+    QStackedWidget *m_bodyStack = nullptr;
     QLabel *m_quantityError = nullptr;
     QLineEdit *m_amount = nullptr;
     QLabel *m_amountError = nullptr;
@@ -131,7 +135,7 @@ private:
     NetworkImage *m_receiptRemote = nullptr;
     QPushButton *m_removeReceipt = nullptr;
     QPushButton *m_saveButton = nullptr;
-    BusyIndicator *m_saveRing = nullptr;
+    ButtonBusyRing *m_saveRing = nullptr;
     SnackBarHost *m_ownSnackBars = nullptr;
 };
 

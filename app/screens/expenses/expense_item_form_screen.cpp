@@ -8,6 +8,7 @@
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/widgets/button_busy_ring.h"
 #include "app/widgets/snack_bar_host.h"
 
 #include <QButtonGroup>
@@ -55,6 +56,7 @@ ExpenseItemFormScreen::ExpenseItemFormScreen(ExpenseProvider *expenses, std::opt
     m_saveButton = new QPushButton(m_item ? QStringLiteral("Update Expense Item") : QStringLiteral("Create Expense Item"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_saveButton->setMinimumHeight(48);
+    m_saveRing = new ButtonBusyRing(m_saveButton, Qt::white);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     bl->addSpacing(12);
     bl->addWidget(m_saveButton);
@@ -140,7 +142,7 @@ QCoro::Task<bool> ExpenseItemFormScreen::save()
     if (nameProblem || categoryProblem)
         co_return false;
     m_saving = true;
-    m_saveButton->setEnabled(false);
+    m_saveRing->setBusy(true, QString());
     QPointer<ExpenseItemFormScreen> self(this);
     QPointer<ExpenseProvider> expenses = m_expenses;
     const QString name = m_name->text().trimmed();
@@ -168,7 +170,7 @@ QCoro::Task<bool> ExpenseItemFormScreen::save()
     if (!self || m_left)
         co_return false;  // closed meanwhile: the result is dropped
     m_saving = false;
-    m_saveButton->setEnabled(true);
+    m_saveRing->setBusy(false, editing ? QStringLiteral("Update Expense Item") : QStringLiteral("Create Expense Item"));
     if (!saved) {
         message(QStringLiteral("Error: ") + failure, false);
         co_return false;

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace quorvel {
 
+class ButtonBusyRing;
 class ExpenseProvider;
 class SnackBarHost;
 
@@ -58,6 +59,7 @@ private:
     QLineEdit *m_category = nullptr;
     QLabel *m_categoryError = nullptr;
     QPushButton *m_saveButton = nullptr;
+    ButtonBusyRing *m_saveRing = nullptr;
     SnackBarHost *m_ownSnackBars = nullptr;
 };
 

@@ -26,6 +26,9 @@
 namespace quorvel {
 
 namespace {
+
+constexpr char16_t kRulerGlyph = 0xe41c;     // straighten
+constexpr char16_t kCategoryGlyph = 0xe574;  // category
 enum Page { kLoading = 0, kError = 1, kList = 2, kEmpty = 3 };
 }  // namespace
 
@@ -203,15 +206,28 @@ void ExpenseItemsScreen::render()
         auto *name = new QLabel(item.name);
         name->setObjectName(QStringLiteral("itemName"));
         AppTextStyles::body().withWeight(700).withColor(AppColors::getTextPrimaryColor()).applyTo(name);
-        QString detail = item.measurementUnit;
-        if (item.categoryName && !item.categoryName->isEmpty())
-            detail += QStringLiteral("  ·  ") + *item.categoryName;
-        auto *unit = new QLabel(detail);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(unit);
-        for (QLabel *l : {name, unit})
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The unit with a ruler, and the category, when there is one, with its symbol.
+        auto *details = new QHBoxLayout;
+        details->setSpacing(4);
+        auto detail = [&](char16_t glyph, const QString &text, const QString &objectName) {
+            QLabel *icon = ReportWidgets::iconLabel(glyph, 14, AppColors::getTextSecondaryColor());
+            auto *label = new QLabel(text);
+            label->setObjectName(objectName);
+            AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(label);
+            for (QLabel *l : {icon, label}) {
+                l->setAttribute(Qt::WA_TransparentForMouseEvents);
+                details->addWidget(l);
+            }
+        };
+        detail(kRulerGlyph, item.measurementUnit, QStringLiteral("itemUnit"));
+        if (item.categoryName && !item.categoryName->isEmpty()) {
+            details->addSpacing(8);
+            detail(kCategoryGlyph, *item.categoryName, QStringLiteral("itemCategory"));
+        }
+        details->addStretch(1);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(name);
-        texts->addWidget(unit);
+        texts->addLayout(details);
         row->addLayout(texts, 1);
         row->addWidget(ReportWidgets::iconLabel(AppIcons::chevronRight, 20, AppColors::getTextSecondaryColor()));
         connect(card, &QPushButton::clicked, this, [this, i] { openForm(i); });

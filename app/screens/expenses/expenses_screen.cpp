@@ -19,6 +19,7 @@
 #include "app/utils/storage_manager.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/clickable_card.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -65,19 +66,6 @@ ExpensesScreen::Deps depsFromRoot()
 }
 
 // A card that runs `onClick` when clicked anywhere but on its thumbnail.
-class ClickableCard : public QFrame {
-public:
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->position().toPoint()))
-            onClick();
-        QFrame::mouseReleaseEvent(event);
-    }
-};
-
 class ClickableImage : public NetworkImage {
 public:
     std::function<void()> onClick;

@@ -1,12 +1,12 @@
 #include "app/screens/expenses/receipt_viewer_screen.h"
 
 #include "app/screens/expenses/expense_ui.h"
+#include "app/screens/reports/report_icons.h"
+#include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/utils/clock.h"
-#include "app/utils/file_opener.h"
 #include "app/utils/log.h"
-#include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
@@ -315,7 +315,7 @@ void ReceiptViewerScreen::finishDownload(bool ok, const QString &message, const 
         bar.background = QColor::fromRgba(0xFF4CAF50);
         bar.durationMs = 24 * 3600 * 1000;  // stays until dismissed or used
         bar.actionLabel = QStringLiteral("Open");
-        bar.onAction = [file] { FileOpener::instance().openFile(file); };
+        bar.onAction = [file] { DesktopOpener::instance().openFile(file); };
     } else {
         bar.message = QStringLiteral("Failed to download image: ") + message;
         bar.background = QColor::fromRgba(0xFFF44336);

@@ -9,6 +9,7 @@
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/button_text.h"
+#include "app/widgets/clickable_card.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
@@ -230,9 +231,18 @@ QWidget *NotificationSettingsScreen::section(const QString &title)
 }
 
 QWidget *NotificationSettingsScreen::row(char16_t icon, const QString &title, const QString &subtitle, QWidget *control,
-                                         QLabel **subtitleOut)
+                                         QLabel **subtitleOut, std::function<void()> onTap)
 {
-    auto *card = new QFrame;
+    QFrame *card = nullptr;
+    if (onTap) {
+        // The whole row answers a click, not only its trailing symbol.
+        auto *tappable = new ClickableCard;
+        tappable->onClick = std::move(onTap);
+        tappable->setCursor(Qt::PointingHandCursor);
+        card = tappable;
+    } else {
+        card = new QFrame;
+    }
     card->setProperty("card", true);
     card->setObjectName(QStringLiteral("settingsRow"));
     auto *layout = new QHBoxLayout(card);
@@ -266,8 +276,8 @@ QWidget *NotificationSettingsScreen::tapRow(char16_t icon, const QString &title,
     button->setFlat(true);
     button->setIcon(QIcon(AppIcons::pixmap(trailing, 20, AppColors::getTextSecondaryColor(Brightness::Light))));
     button->setToolTip(title);
-    connect(button, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
-    return row(icon, title, subtitle, button, subtitleOut);
+    connect(button, &QPushButton::clicked, this, [onTap] { onTap(); });
+    return row(icon, title, subtitle, button, subtitleOut, std::move(onTap));
 }
 
 QWidget *NotificationSettingsScreen::sliderRow(const QString &title, const QString &subtitle, double min, double max, double *value,

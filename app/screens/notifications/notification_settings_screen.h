@@ -57,7 +57,8 @@ private:
     void refresh();
     void snack(const QString &text, const QColor &color, int durationMs = 4000);
     QWidget *section(const QString &title);
-    QWidget *row(char16_t icon, const QString &title, const QString &subtitle, QWidget *control, QLabel **subtitleOut = nullptr);
+    QWidget *row(char16_t icon, const QString &title, const QString &subtitle, QWidget *control, QLabel **subtitleOut = nullptr,
+                 std::function<void()> onTap = {});
     QWidget *tapRow(char16_t icon, const QString &title, const QString &subtitle, std::function<void()> onTap,
                     QLabel **subtitleOut = nullptr, char16_t trailing = 0xe5cc /* chevron */);
     QWidget *sliderRow(const QString &title, const QString &subtitle, double min, double max, double *value,

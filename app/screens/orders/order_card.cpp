@@ -3,6 +3,7 @@
 #include "app/screens/orders/order_card_presenter.h"
 #include "app/screens/orders/order_cancel_dialogs.h"
 #include "app/theme/app_colors.h"
+#include "app/widgets/app_icons.h"
 #include "app/widgets/animations.h"
 
 #include <QEasingCurve>
@@ -19,6 +20,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr char16_t kCancelGlyph = 0xe5c9;  // a cross in a circle
 
 constexpr int kPad = 12;
 constexpr int kNotchHeight = 22;
@@ -324,9 +327,12 @@ void OrderCard::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(OrderColors::red());
         p.drawRoundedRect(card, 12, 12);
+        const QRectF mark(card.right() - 110, card.center().y() - 40, 100, 80);
+        p.drawPixmap(QPointF(mark.center().x() - 12, mark.top()),
+                     AppIcons::pixmap(kCancelGlyph, 24, Qt::white, devicePixelRatioF()));
         p.setPen(Qt::white);
         p.setFont(fontOf(13, true));
-        p.drawText(QRectF(card.right() - 110, card.center().y() - 24, 100, 48), Qt::AlignCenter, QStringLiteral("Cancel\nOrder"));
+        p.drawText(mark.adjusted(0, 28, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Cancel\nOrder"));
         p.translate(offset, 0);
     }
     const QColor text = AppColors::getTextPrimaryColor();
@@ -610,7 +616,8 @@ void OrderCard::mouseMoveEvent(QMouseEvent *event)
         }
         const QString live = liveStatus(m_data);
         const Row *row = rowAt(m_pressPos);
-        if (row && OrderCardPresenter::canSwipeItems(live, m_data.order)) {
+        if (row && OrderCardPresenter::canSwipeItems(live, m_data.order)
+            && OrderCardPresenter::itemAllowsCancel(row->item.status)) {
             m_drag = Drag::Item;
             m_dragItem = row->item.id;
             auto [it, _] = m_itemSwipes.try_emplace(m_dragItem, SwipeTracker::forItem());

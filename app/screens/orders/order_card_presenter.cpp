@@ -57,6 +57,9 @@ QColor statusChipColor(const QString &status)
 {
     if (status == QLatin1String("placed")) return OrderColors::orange();
     if (status == QLatin1String("accepted")) return OrderColors::blue();
+    if (status == QLatin1String("preparing")) return OrderColors::purple();
+    if (status == QLatin1String("ready")) return OrderColors::green();
+    if (status == QLatin1String("served")) return OrderColors::teal();
     if (status == QLatin1String("paid")) return OrderColors::green();
     if (status == QLatin1String("cancelled")) return OrderColors::red();
     return OrderColors::grey();
@@ -180,6 +183,12 @@ bool canSwipeItems(const QString &liveOrderStatus, const Order &order)
     if (liveOrderStatus == QLatin1String("paid") || liveOrderStatus == QLatin1String("cancelled"))
         return false;
     return order.items.size() < 6;
+}
+
+bool itemAllowsCancel(const QString &itemStatus)
+{
+    const QString s = itemStatus.toLower();
+    return s == QLatin1String("placed") || s == QLatin1String("preparing") || s == QLatin1String("ready");
 }
 
 std::vector<OrderItem> unservedItems(const std::vector<OrderItem> &items)

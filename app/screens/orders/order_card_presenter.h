@@ -79,6 +79,9 @@ QString toggleText(int itemCount, bool showAll);  // empty: no toggle
 
 bool canSwipeOrder(const QString &liveOrderStatus);
 bool canSwipeItems(const QString &liveOrderStatus, const Order &order);
+// Whether the back end still takes a cancel for an item in this status:
+// served and cancelled lines are past it.
+bool itemAllowsCancel(const QString &itemStatus);
 
 // Serve-all: the unserved items and what the dialog says and sends.
 std::vector<OrderItem> unservedItems(const std::vector<OrderItem> &items);

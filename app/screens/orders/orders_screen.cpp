@@ -19,9 +19,11 @@
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/widgets/animations.h"
+#include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/button_text.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/short_text_combo_box.h"
 #include "app/widgets/snack_bar_host.h"
 
 #include <QComboBox>
@@ -48,6 +50,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr char16_t kListGlyph = 0xe896;  // list
 
 QList<OrderItem> toList(const std::vector<OrderItem> &items)
 {
@@ -165,7 +169,7 @@ OrdersScreen::OrdersScreen(OrderProvider &orders, TableProvider &tables, AuthPro
         m_emptyText->setObjectName(QStringLiteral("ordersEmptyText"));
         m_emptyText->setAlignment(Qt::AlignCenter);
         l->addWidget(m_emptyText);
-        auto *pull = new QLabel(QStringLiteral("<i>Pull down to refresh</i>"));
+        auto *pull = new QLabel(QStringLiteral("<i>Press the refresh button to look again</i>"));
         pull->setAlignment(Qt::AlignCenter);
         l->addWidget(pull);
         l->addStretch();
@@ -277,7 +281,10 @@ void OrdersScreen::buildHeader()
     auto *box = new QHBoxLayout(m_tableBox);
     box->setContentsMargins(6, 2, 4, 2);
     box->setSpacing(2);
-    m_tableCombo = new QComboBox;
+    m_tableIcon = AppIcons::label(AppIcons::tableRestaurant, 16, AppColors::getTextSecondaryColor());
+    m_tableIcon->setObjectName(QStringLiteral("tableFilterIcon"));
+    box->addWidget(m_tableIcon);
+    m_tableCombo = new ShortTextComboBox;
     m_tableCombo->setObjectName(QStringLiteral("tableFilter"));
     m_tableCombo->setMaxVisibleItems(10);
     connect(m_tableCombo, &QComboBox::activated, this, [this](int index) {
@@ -384,19 +391,23 @@ void OrdersScreen::rebuildTableFilter()
     m_tableBox->setVisible(!m_tables.isLoading() && !tables.empty());
     const QSignalBlocker block(m_tableCombo);
     m_tableCombo->clear();
-    m_tableCombo->addItem(QStringLiteral("☰ All Tables"));
-    m_tableCombo->setItemData(0, QStringLiteral("All"), Qt::UserRole + 1);
+    // Open, the list names every table in full; closed, the box reads "All"
+    // or "T" and the table number.
+    m_tableCombo->addItem(QIcon(AppIcons::pixmap(kListGlyph, 14, AppColors::getTextSecondaryColor(), devicePixelRatioF())),
+                          QStringLiteral("All Tables"));
+    m_tableCombo->setItemData(0, tableFilterText(tables, std::nullopt), ShortTextComboBox::ShortTextRole);
     int current = 0;
     for (const Table &t : tables) {
         QPixmap dot(6, 6);
         dot.fill(t.isOccupied ? OrderColors::red() : OrderColors::green());
         m_tableCombo->addItem(QIcon(dot), QStringLiteral("Table ") + t.tableNumber, QVariant::fromValue<qlonglong>(t.id));
+        m_tableCombo->setItemData(m_tableCombo->count() - 1, tableFilterText(tables, t.id), ShortTextComboBox::ShortTextRole);
         if (m_selectedTableId && t.id == *m_selectedTableId)
             current = m_tableCombo->count() - 1;
     }
     m_tableCombo->setCurrentIndex(current);
-    // Closed, the box reads "All" or "T" and the table number.
-    m_tableCombo->setItemText(current, current == 0 ? QStringLiteral("All") : tableFilterText(tables, m_selectedTableId));
+    AppIcons::setGlyph(m_tableIcon, AppIcons::tableRestaurant, 16,
+                       m_selectedTableId ? AppColors::primary() : AppColors::getTextSecondaryColor());
     m_tableClear->setVisible(m_selectedTableId.has_value());
     m_tableBox->setProperty("selected", m_selectedTableId.has_value());
     m_tableBox->setStyleSheet(m_selectedTableId

@@ -31,6 +31,7 @@ class AuthProvider;
 class OrderProvider;
 class OrderStatsBar;
 class ScrollToOrderController;
+class ShortTextComboBox;
 class TableProvider;
 
 // The Orders tab: the live orders of the last days as cards, narrowed by
@@ -123,7 +124,8 @@ private:
     bool m_binding = false;
 
     QFrame *m_tableBox = nullptr;
-    QComboBox *m_tableCombo = nullptr;
+    ShortTextComboBox *m_tableCombo = nullptr;
+    QLabel *m_tableIcon = nullptr;
     QToolButton *m_tableClear = nullptr;
     std::vector<QPushButton *> m_typeButtons;
     OrderStatsBar *m_stats = nullptr;

@@ -29,6 +29,7 @@
 namespace quorvel {
 
 namespace {
+
 constexpr char16_t kPreviewGlyph = 0xe8f4;  // visibility
 
 QString lineName(const BillLine &line, const QString &fallback)
@@ -299,6 +300,7 @@ QCoro::Task<void> BillDetailsPanel::cancelLine(quint64 uid)
 
     AppDialog::Spec spec;
     spec.title = QStringLiteral("Cancel Item");
+    spec.titleIcon = AppDialog::TitleIcon{kCancelGlyph, AppColors::error()};
     spec.text = QStringLiteral("Are you sure you want to cancel \"%1\"?\n\nThis action cannot be undone.").arg(name);
     spec.buttons = {{QStringLiteral("No"), false, std::nullopt, false},
                     {QStringLiteral("Yes, Cancel"), true, AppColors::error(), true}};

@@ -11,6 +11,7 @@
 #include "app/utils/money.h"
 #include "app/utils/screen_config.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/busy_indicator.h"
 #include "app/widgets/network_image_loader.h"
 
 #include <QEasingCurve>
@@ -261,10 +262,14 @@ void MenuContentArea::updateStateWidget()
         box->addWidget(b, 0, Qt::AlignHCenter);
     };
     switch (m_state) {
-    case State::Loading:
-        box->addWidget(AppIcons::label(0xe863, 40, AppColors::primary(), w), 0, Qt::AlignHCenter);
+    case State::Loading: {
+        auto *ring = new BusyIndicator(w, 40, 4);
+        ring->setObjectName(QStringLiteral("loadingRing"));
+        ring->setColor(AppColors::primary());
+        box->addWidget(ring, 0, Qt::AlignHCenter);
         addText(QStringLiteral("Loading menu items..."), QStringLiteral("loadingText"), 16, 500);
         break;
+    }
     case State::Error:
         box->addWidget(AppIcons::label(AppIcons::error, 56, AppColors::error(), w), 0, Qt::AlignHCenter);
         addText(QStringLiteral("Error: ") + m_menu.error().value_or(QString()), QStringLiteral("errorText"), 16, 500);

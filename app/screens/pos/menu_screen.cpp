@@ -33,6 +33,9 @@
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 
+#include <QChildEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <qcoro/qcorotimer.h>
 #include <QHBoxLayout>
@@ -63,6 +66,8 @@ constexpr char16_t kGrid = 0xe5c3;
 constexpr char16_t kAgenda = 0xe8e9;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kEditOff = 0xe950;
+constexpr char16_t kCheck = 0xe5ca;
+constexpr char16_t kDragHandle = 0xe25d;
 
 MenuScreen::PrinterSelectionOpener &printerOpener()
 {
@@ -196,6 +201,26 @@ MenuScreen::~MenuScreen()
     *m_alive = false;
 }
 
+QWidget *MenuScreen::buildEditBanner()
+{
+    const QColor primary = AppColors::primary();
+    auto *banner = new QFrame(m_mainColumn);
+    banner->setObjectName(QStringLiteral("editModeInstructions"));
+    banner->setFixedHeight(40);
+    banner->setStyleSheet(QStringLiteral("QFrame#editModeInstructions { background: %1; border: 1px solid %2; }")
+                              .arg(AppColors::withOpacity(primary, 0.1).name(QColor::HexArgb),
+                                   AppColors::withOpacity(primary, 0.3).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    row->addWidget(AppIcons::label(kDragHandle, 20, primary, banner));
+    auto *text = new QLabel(QStringLiteral("Long press & drag items to reorder within categories"), banner);
+    text->setObjectName(QStringLiteral("editModeInstructionsText"));
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(primary.name()));
+    row->addWidget(text, 1);
+    return banner;
+}
+
 QToolButton *MenuScreen::toolButton(const QString &name, const QString &tooltip)
 {
     auto *b = new QToolButton(this);
@@ -250,11 +275,7 @@ void MenuScreen::build()
     column->addWidget(m_toolbar);
     m_filterBar = buildFilterBar();
     column->addWidget(m_filterBar);
-    m_editBanner = new QLabel(QStringLiteral("↕ Long press & drag items to reorder within categories"),
-                              m_mainColumn);
-    m_editBanner->setObjectName(QStringLiteral("editModeInstructions"));
-    m_editBanner->setWordWrap(true);
-    m_editBanner->setContentsMargins(12, 6, 12, 6);
+    m_editBanner = buildEditBanner();
     column->addWidget(m_editBanner);
     m_searchBar = new QWidget(m_mainColumn);
     m_searchBar->setObjectName(QStringLiteral("menuSearchBar"));
@@ -333,6 +354,17 @@ void MenuScreen::build()
                                 .arg(primary.name());
         m_badgeWide->setStyleSheet(css + QStringLiteral("font-size: 14px;"));
         m_badgeNarrow->setStyleSheet(css + QStringLiteral("font-size: 12px;"));
+        // The glow follows the same pulse.
+        for (QLabel *badge : {m_badgeWide, m_badgeNarrow}) {
+            auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(badge->graphicsEffect());
+            if (!glow) {
+                glow = new QGraphicsDropShadowEffect(badge);
+                glow->setOffset(0, 0);
+                badge->setGraphicsEffect(glow);
+            }
+            glow->setColor(AppColors::withOpacity(primary, pulse * 0.3));
+            glow->setBlurRadius(4 + pulse * 4 + pulse * 2);
+        }
     });
     applyLayout();
 }
@@ -460,6 +492,21 @@ QWidget *MenuScreen::buildSidePanel()
         const QVariant id = item->data(Qt::UserRole);
         m_deps.menu->setCategoryFilter(id.isValid() ? std::optional<int64_t>(id.toLongLong()) : std::nullopt);
     });
+    // A click on the empty space below the entries clears the list's
+    // selection; the filter stays, so its entry keeps the highlight.
+    connect(m_categoryList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_categoryList->selectedItems().isEmpty())
+            return;
+        const std::optional<int64_t> selected = m_deps.menu->selectedCategoryId();
+        for (int i = 0; i < m_categoryList->count(); ++i) {
+            QListWidgetItem *item = m_categoryList->item(i);
+            const QVariant id = item->data(Qt::UserRole);
+            if (id.isValid() ? (selected && *selected == id.toLongLong()) : !selected) {
+                m_categoryList->setCurrentItem(item);
+                return;
+            }
+        }
+    });
     col->addWidget(m_categoryList, 1);
     return panel;
 }
@@ -561,6 +608,18 @@ void MenuScreen::refreshControls()
                                   on ? AppColors::withOpacity(active, 0.12).name(QColor::HexArgb) : QStringLiteral("transparent"),
                                   on ? active.name() : AppColors::getTextSecondaryColor().name()));
         b->setProperty("indicator", indicator);
+        // The indicator: an 8-wide green dot at the button's top right corner.
+        auto *dot = b->findChild<QLabel *>(QStringLiteral("indicatorDot"));
+        if (indicator && !dot) {
+            dot = new QLabel(b);
+            dot->setObjectName(QStringLiteral("indicatorDot"));
+            dot->setFixedSize(8, 8);
+            dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(green.name()));
+            dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+            dot->move(b->width() - 10, 2);
+        }
+        if (dot)
+            dot->setVisible(indicator);
     };
     // Printer: the state the last check found; drawing never probes.
     for (int i = 0; i < m_printerButtons.size(); ++i) {
@@ -690,6 +749,7 @@ void MenuScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyLayout();
+    watchOverlays();
     schedulePrinterCheck(300);
 }
 
@@ -1032,6 +1092,34 @@ void MenuScreen::editProduct(const Product &product)
         if (self)
             self->onProductUpdated(saved);
     });
+}
+
+void MenuScreen::watchOverlays()
+{
+    // The overlays open on the navigator holding this screen, else its window.
+    QWidget *host = Navigator::of(this) ? static_cast<QWidget *>(Navigator::of(this)) : window();
+    if (host == m_overlayHost)
+        return;
+    if (m_overlayHost)
+        m_overlayHost->removeEventFilter(this);
+    m_overlayHost = host;
+    host->installEventFilter(this);
+}
+
+bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // An overlay is complete by the time it is polished for its first show.
+    if (watched == m_overlayHost && event->type() == QEvent::ChildPolished)
+        if (auto *overlay = qobject_cast<ModalOverlay *>(static_cast<QChildEvent *>(event)->child()))
+            connect(overlay, &ModalOverlay::closed, this, &MenuScreen::overlayClosed, Qt::UniqueConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuScreen::overlayClosed()
+{
+    // Only once the last overlay has gone is the screen on top again.
+    if (isVisible() && ModalOverlay::openOverlays(this).isEmpty())
+        schedulePrinterCheck(300);
 }
 
 void MenuScreen::schedulePrinterCheck(int delayMs)

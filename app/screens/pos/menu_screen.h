@@ -118,6 +118,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -125,6 +126,7 @@ private:
     QWidget *buildAppBar();
     QWidget *buildSidePanel();
     QWidget *buildFilterBar();
+    QWidget *buildEditBanner();
     QToolButton *toolButton(const QString &name, const QString &tooltip);
     void applyLayout();
     void placeOverlayPanel();
@@ -138,6 +140,8 @@ private:
     void deleteProduct(const Product &product);
     QCoro::Task<void> runDelete(int64_t productId);
     void schedulePrinterCheck(int delayMs);
+    void watchOverlays();
+    void overlayClosed();
     QCoro::Task<void> leaveEditMode();
 
     Deps m_deps;
@@ -158,6 +162,9 @@ private:
     bool m_printerCheckRunning = false;
     bool m_printerCheckAgain = false;
     int m_printerChecks = 0;
+    // Dialogs and sheets open as overlays on this widget; each one's closing
+    // brings the screen back on top and the printer is checked again.
+    QPointer<QWidget> m_overlayHost;
 
     std::map<QString, ReorderOperation> m_reorderOperations;
     QList<QString> m_trackedOrder;
@@ -180,7 +187,7 @@ private:
     QHBoxLayout *m_searchBarSlot = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_searchClear = nullptr;
-    QLabel *m_editBanner = nullptr;
+    QWidget *m_editBanner = nullptr;
     MenuContentArea *m_content = nullptr;
     QuickBillDisplay *m_panel = nullptr;
     QHBoxLayout *m_row = nullptr;

@@ -374,7 +374,7 @@ void QuickBillDisplay::build()
 
     // Totals.
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(textLabel(QStringLiteral("Total"), 16, 600, m_body), 1);
+    totalRow->addWidget(textLabel(QStringLiteral("Total Amount"), 16, 600, m_body), 1);
     auto *totalCol = new QVBoxLayout;
     totalCol->setSpacing(0);
     m_totalValue = textLabel({}, 20, 800, m_body, QStringLiteral("totalValue"));
@@ -650,19 +650,45 @@ void QuickBillDisplay::rebuildTables()
         }
     }
     const bool loading = m_ctx.tables && m_ctx.tables->isLoading();
+    const bool sidebar = m_mode == BillLayoutMode::sidebar;
     m_tableCombo->addItem(QStringLiteral("No Table"));
     int current = -1;
     for (const Table *t : candidates) {
-        const QString label = QStringLiteral("Table ") + t->tableNumber + (t->isOccupied ? QStringLiteral(" (Occupied)") : QString());
-        m_tableCombo->addItem(QIcon(AppIcons::pixmap(0xeac6, 16, t->isOccupied ? AppColors::getTextSecondaryColor() : AppColors::primary())),
-                              label, QVariant(qlonglong(t->id)));
-        if (t->isOccupied)
-            m_tableCombo->setItemData(m_tableCombo->count() - 1, AppColors::error(), Qt::ForegroundRole);
+        if (sidebar) {
+            const QString label = QStringLiteral("Table ") + t->tableNumber + (t->isOccupied ? QStringLiteral(" (Occupied)") : QString());
+            m_tableCombo->addItem(QIcon(AppIcons::pixmap(0xeac6, 16, t->isOccupied ? AppColors::getTextSecondaryColor() : AppColors::primary())),
+                                  label, QVariant(qlonglong(t->id)));
+            if (t->isOccupied)
+                m_tableCombo->setItemData(m_tableCombo->count() - 1, AppColors::error(), Qt::ForegroundRole);
+        } else {
+            // The card's dense form: a dot (green free, red occupied) and "T05".
+            QPixmap dot(8 * devicePixelRatioF(), 8 * devicePixelRatioF());
+            dot.setDevicePixelRatio(devicePixelRatioF());
+            dot.fill(Qt::transparent);
+            {
+                QPainter p(&dot);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(t->isOccupied ? AppColors::error() : AppColors::success());
+                p.drawEllipse(QRectF(0, 0, 8, 8));
+            }
+            m_tableCombo->addItem(QIcon(dot), QStringLiteral("T") + t->tableNumber, QVariant(qlonglong(t->id)));
+            QFont f = m_tableCombo->font();
+            f.setWeight(t->isOccupied ? QFont::Normal : QFont::DemiBold);
+            m_tableCombo->setItemData(m_tableCombo->count() - 1, f, Qt::FontRole);
+        }
         if (m_selectedTable && m_selectedTable->id == t->id)
             current = m_tableCombo->count() - 1;
     }
     m_tableCombo->setCurrentIndex(current);
-    const bool sidebar = m_mode == BillLayoutMode::sidebar;
+    m_tableCombo->setPlaceholderText(sidebar ? QStringLiteral("Select Table") : QStringLiteral("Table"));
+    m_tableCombo->setMinimumHeight(sidebar ? 0 : 32);
+    m_tableCombo->setMaximumHeight(sidebar ? QWIDGETSIZE_MAX : 32);
+    m_tableCombo->setMaxVisibleItems(sidebar ? 8 : 6);
+    m_tableCombo->setStyleSheet(!sidebar && m_selectedTable
+                                    ? QStringLiteral("QComboBox { border: 1px solid %1; }")
+                                          .arg(AppColors::withOpacity(AppColors::primary(), 0.5).name(QColor::HexArgb))
+                                    : QString());
     m_tableCombo->setVisible(!loading && !candidates.isEmpty());
     m_tableState->setVisible(sidebar && (loading || candidates.isEmpty()));
     m_tableState->setText(loading ? QStringLiteral("Loading tables...") : QStringLiteral("No tables available"));
@@ -1214,10 +1240,10 @@ void QuickBillDisplay::cancelOrderItem(const BillLine &line)
             if (!self)
                 co_return;
             if (ok)
-                self->snack(name + QStringLiteral(" cancelled successfully"), QColor(Qt::darkGreen), 2000);
+                self->snack(name + QStringLiteral(" cancelled successfully"), AppColors::standardGreen(), 2000);
             else
                 self->snack(QStringLiteral("Failed to cancel item: ") + orders->error().value_or(QString()),
-                            QColor(Qt::red), 2000);
+                            AppColors::standardRed(), 2000);
         }(self, orders, *orderId, itemId, name);
     });
 }

@@ -24,6 +24,8 @@ namespace quorvel {
 
 namespace {
 
+constexpr char16_t kCartGlyph = 0xe8cc;  // shopping_cart
+
 double numberOr0(const Json &variant, const char *key)
 {
     const Json *v = json_read::find(variant, key);
@@ -190,6 +192,7 @@ VariantSelectionSheet::VariantSelectionSheet(const Product &product, Selected on
     m_add->setProperty("variant", QStringLiteral("primary"));
     m_add->setMinimumHeight(44);
     m_add->setCursor(Qt::PointingHandCursor);
+    m_add->setIcon(QIcon(AppIcons::pixmap(kCartGlyph, 20, Qt::white, devicePixelRatioF())));
     connect(m_add, &QPushButton::clicked, this, &VariantSelectionSheet::addItem);
     bottom->addWidget(m_add, 1);
     root->addLayout(bottom);

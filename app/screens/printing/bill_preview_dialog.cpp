@@ -12,6 +12,7 @@
 #include "app/utils/receipt_text.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
+#include "app/widgets/busy_indicator.h"
 #include "app/widgets/network_image.h"
 
 #include <QFrame>
@@ -24,6 +25,9 @@
 namespace quorvel {
 
 namespace {
+
+// The order-type badge of every type but delivery.
+const QColor kBadgeOrange = QColor::fromRgba(0xFFFF9800);
 
 QFont receiptFont(int pixelSize, int weight = QFont::Normal)
 {
@@ -87,12 +91,16 @@ QWidget *logoView(const std::optional<QString> &address)
         return placeholder();
     auto *image = new NetworkImage;
     image->setObjectName(QStringLiteral("logoImage"));
-    image->setFixedSize(160, 50);
-    image->setPlaceholderPainter([primary](QPainter &p, const QRect &r) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(primary, 3));
-        const QRect ring(r.center().x() - 15, r.center().y() - 15, 30, 30);
-        p.drawArc(ring, 90 * 16, 270 * 16);
+    // 30 high; a failed load shows the 50 by 50 placeholder box instead.
+    image->setFixedSize(160, 30);
+    auto *ring = new BusyIndicator(image, 30, 3);
+    ring->setObjectName(QStringLiteral("logoLoading"));
+    ring->setColor(primary);
+    ring->move((160 - 30) / 2, 0);
+    QObject::connect(image, &NetworkImage::stateChanged, ring, [image, ring](NetworkImage::State state) {
+        ring->setVisible(state == NetworkImage::State::Loading);
+        if (state == NetworkImage::State::Failed)
+            image->setFixedSize(160, 50);
     });
     image->setErrorPainter([primary](QPainter &p, const QRect &r) {
         const QRect box(r.center().x() - 25, r.center().y() - 25, 50, 50);
@@ -118,6 +126,10 @@ QWidget *billBody(const Order &order, const QList<OrderItem> &orderItems)
     const QDateTime now = Clock::current().nowDateTime();
 
     log::debug(QStringLiteral("🔍 BillPreviewDialog: orderItems.length = %1").arg(orderItems.size()));
+    Json lines = Json::array();
+    for (const OrderItem &item : orderItems)
+        lines.push_back(item.toJson());
+    log::debug(QStringLiteral("🔍 BillPreviewDialog: orderItems = ") + QString::fromStdString(lines.dump()));
     OrderCalculations::debugCalculations(order);
 
     auto *body = new QWidget;
@@ -136,7 +148,7 @@ QWidget *billBody(const Order &order, const QList<OrderItem> &orderItems)
     if (order.orderType && !order.orderType->isEmpty()) {
         const QString type = *order.orderType;
         const QString badgeText = type == QLatin1String("pickup") ? QStringLiteral("DINE IN") : type.toUpper();
-        const QColor badgeColor = type == QLatin1String("delivery") ? AppColors::success() : AppColors::primary();
+        const QColor badgeColor = type == QLatin1String("delivery") ? AppColors::success() : kBadgeOrange;
         auto *badge = text(badgeText, QStringLiteral("orderTypeBadge"), 11, QFont::Bold, Qt::AlignCenter, QColor(Qt::white));
         badge->setWordWrap(false);
         badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 4px; padding: 2px 6px;").arg(cssColor(badgeColor)));
@@ -228,7 +240,8 @@ ModalOverlay *BillPreviewDialog::open(QWidget *anchor, const Order &order, const
 {
     auto *button = new PrinterActionButton(PrinterActionType::bill, order, orderItems);
     auto *frame = new PreviewFrame(AppIcons::receipt, QStringLiteral("Bill Preview - Order #%1").arg(order.orderNumber),
-                                   billBody(order, orderItems), button, &BillPreviewDialog::sizeFor);
+                                   billBody(order, orderItems), button, &BillPreviewDialog::sizeFor,
+                                   PreviewFrame::Style{});
     return PreviewFrame::open(anchor, frame, std::move(onClosed));
 }
 

@@ -104,7 +104,8 @@ ModalOverlay *KitchenTicketPreviewDialog::open(QWidget *anchor, const Order &ord
 {
     auto *button = new PrinterActionButton(PrinterActionType::kot, order, orderItems);
     auto *frame = new PreviewFrame(AppIcons::restaurantMenu, QStringLiteral("KOT Preview - Order #%1").arg(order.orderNumber),
-                                   ticketBody(order, orderItems), button, &KitchenTicketPreviewDialog::sizeFor);
+                                   ticketBody(order, orderItems), button, &KitchenTicketPreviewDialog::sizeFor,
+                                   PreviewFrame::Style{.ruledHeader = true, .bodyMinHeight = 200});
     return PreviewFrame::open(anchor, frame, std::move(onClosed));
 }
 
@@ -113,7 +114,8 @@ QSize KitchenTicketPreviewDialog::sizeFor(const QSize &window, const QSize &cont
     const int width = window.width() >= 900 ? qBound(400, window.width() / 2, 600) : int(window.width() * 0.9);
     // As tall as its content, at least 300, at most 0.9 of the window.
     const int most = qMax(300, int(window.height() * 0.9));
-    return {width, qBound(300, contentHint.height(), most)};
+    // Kept 24 clear of the window's top and bottom edges.
+    return {width, qMin(qBound(300, contentHint.height(), most), window.height() - 48)};
 }
 
 }  // namespace quorvel

@@ -3,10 +3,12 @@
 #include "app/screens/printing/printer_action_button.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/css_color.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -50,7 +52,7 @@ QList<OrderItem> PreviewFrame::activeLines(const QList<OrderItem> &items)
 }
 
 PreviewFrame::PreviewFrame(char16_t glyph, const QString &title, QWidget *body, PrinterActionButton *printButton,
-                           SizeRule sizeFor, QWidget *parent)
+                           SizeRule sizeFor, Style style, QWidget *parent)
     : QWidget(parent)
     , m_body(body)
     , m_printButton(printButton)
@@ -79,12 +81,19 @@ PreviewFrame::PreviewFrame(char16_t glyph, const QString &title, QWidget *body, 
     connect(closeIcon, &QPushButton::clicked, this, &PreviewFrame::closeRequested);
     header->addWidget(closeIcon);
     col->addLayout(header);
+    if (style.ruledHeader) {
+        auto *rule = new QFrame(panel);
+        rule->setObjectName(QStringLiteral("previewHeaderRule"));
+        rule->setFixedHeight(1);
+        rule->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::getGlassBorderColor())));
+        col->addWidget(rule);
+    }
 
     auto *scroll = new QScrollArea(panel);
     scroll->setObjectName(QStringLiteral("previewBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(120);
+    scroll->setMinimumHeight(style.bodyMinHeight);
     scroll->setWidget(body);
     col->addWidget(scroll, 1);
 

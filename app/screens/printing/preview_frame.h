@@ -20,9 +20,13 @@ class PreviewFrame : public QWidget {
     Q_OBJECT
 public:
     using SizeRule = std::function<QSize(const QSize &window, const QSize &contentHint)>;
+    struct Style {
+        bool ruledHeader = false;  // a thin rule under the header
+        int bodyMinHeight = 120;
+    };
 
     PreviewFrame(char16_t glyph, const QString &title, QWidget *body, PrinterActionButton *printButton,
-                 SizeRule sizeFor, QWidget *parent = nullptr);
+                 SizeRule sizeFor, Style style, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
     // The size rule alone decides the height, not the wrapped texts.

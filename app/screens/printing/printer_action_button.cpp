@@ -15,6 +15,8 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 
 namespace quorvel {
@@ -116,11 +118,22 @@ void PrinterActionButton::applyLook()
                     .arg(cssColor(AppColors::primary()));
     else
         style = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }")
-                    .arg(cssColor(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25)),
-                         cssColor(AppColors::getTextPrimaryColor()));
+                    .arg(cssColor(AppColors::getTextSecondaryColor()), cssColor(AppColors::getTextPrimaryColor()));
     // The text style first: its own colour gives way to the state's.
     setStyleSheet(QStringLiteral("QPushButton { ") + AppTextStyles::button().css() + QStringLiteral(" } ") + style);
     setToolTip(label);
+}
+
+void PrinterActionButton::paintEvent(QPaintEvent *)
+{
+    // One line, cut with an ellipsis when the button is too narrow.
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const int iconRoom = opt.icon.isNull() ? 0 : opt.iconSize.width() + 4;
+    const int room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).width() - iconRoom;
+    opt.text = opt.fontMetrics.elidedText(text(), Qt::ElideRight, qMax(0, room));
+    p.drawControl(QStyle::CE_PushButton, opt);
 }
 
 void PrinterActionButton::resetToDisconnected()

@@ -20,7 +20,7 @@ QString PrinterRow::portText(const DiscoveredThermalPrinter &printer)
     return text;
 }
 
-PrinterRow::PrinterRow(const DiscoveredThermalPrinter &printer, QWidget *parent)
+PrinterRow::PrinterRow(const DiscoveredThermalPrinter &printer, ConnectedMark mark, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("printerRow"));
@@ -45,12 +45,16 @@ PrinterRow::PrinterRow(const DiscoveredThermalPrinter &printer, QWidget *parent)
     name->setObjectName(QStringLiteral("printerName"));
     AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(name);
     text->addWidget(name);
+    auto *portLine = new QHBoxLayout;
+    portLine->setSpacing(4);
+    portLine->addWidget(AppIcons::label(AppIcons::usb, 14, AppColors::getTextSecondaryColor(), this));
     auto *port = new QLabel(portText(printer), this);
     port->setObjectName(QStringLiteral("printerPort"));
     port->setWordWrap(true);
     AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(port);
-    text->addWidget(port);
-    if (printer.isConnected) {
+    portLine->addWidget(port, 1);
+    text->addLayout(portLine);
+    if (printer.isConnected && mark == ConnectedMark::OwnLine) {
         auto *connected = new QLabel(QStringLiteral("✓ Connected"), this);
         connected->setObjectName(QStringLiteral("printerConnected"));
         AppTextStyles::caption().withColor(AppColors::success()).applyTo(connected);

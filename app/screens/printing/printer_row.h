@@ -11,12 +11,15 @@ namespace quorvel {
 
 // One printer as the printing screens list it: a USB symbol on a rounded
 // square (green when the printer answered its probe, orange otherwise), the
-// name, "USB • port", and "Connected" when it answered. The caller adds its
-// own controls at the right through trailing().
+// name, a small USB symbol with "USB • port", and, when it answered and the
+// caller does not mark it itself, a "Connected" line. The caller adds its own
+// controls at the right through trailing().
 class PrinterRow : public QFrame {
     Q_OBJECT
 public:
-    explicit PrinterRow(const DiscoveredThermalPrinter &printer, QWidget *parent = nullptr);
+    enum class ConnectedMark { OwnLine, ByCaller };
+    explicit PrinterRow(const DiscoveredThermalPrinter &printer, ConnectedMark mark = ConnectedMark::OwnLine,
+                        QWidget *parent = nullptr);
     QHBoxLayout *trailing() const { return m_trailing; }
     // The column under the name and port line, for more lines.
     QVBoxLayout *details() const { return m_details; }

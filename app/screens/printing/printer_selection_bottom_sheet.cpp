@@ -28,6 +28,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr char16_t kPrintDisabled = 0xe9cf;  // a crossed-out printer
 enum Page { kDiscovering = 0, kList = 1, kEmpty = 2 };
 }
 
@@ -124,7 +126,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
     // Empty.
     auto *empty = new QWidget(m_body);
     auto *emptyCol = new QVBoxLayout(empty);
-    emptyCol->addWidget(AppIcons::label(AppIcons::print, 48, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
+    emptyCol->addWidget(AppIcons::label(kPrintDisabled, 48, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
     auto *none = new QLabel(QStringLiteral("No printers found"), empty);
     none->setObjectName(QStringLiteral("emptyTitle"));
     none->setAlignment(Qt::AlignCenter);

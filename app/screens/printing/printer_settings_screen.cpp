@@ -19,6 +19,8 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,8 @@
 namespace quorvel {
 
 namespace {
+
+constexpr char16_t kPrintDisabled = 0xe9cf;  // a crossed-out printer
 enum Page { kBusy = 0, kCards = 1, kEmpty = 2 };
 
 QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &tip, const QString &name)
@@ -44,13 +48,23 @@ QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &tip,
     return b;
 }
 
-QLabel *chip(const QString &text, const QColor &color, const QString &name)
+// A small label with an optional symbol before its text.
+QWidget *chip(const QString &text, const QColor &color, const QString &name, std::optional<char16_t> glyph = std::nullopt)
 {
-    auto *l = new QLabel(text);
-    l->setObjectName(name);
+    auto *box = new QFrame;
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }")
+                           .arg(name, cssColor(AppColors::withOpacity(color, 0.12))));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(3);
+    if (glyph)
+        row->addWidget(AppIcons::label(*glyph, 12, color, box));
+    auto *l = new QLabel(text, box);
+    l->setObjectName(name + QStringLiteral("Text"));
     AppTextStyles::caption().withColor(color).applyTo(l);
-    l->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(cssColor(AppColors::withOpacity(color, 0.12))));
-    return l;
+    row->addWidget(l);
+    return box;
 }
 }  // namespace
 
@@ -110,13 +124,14 @@ PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
     auto *empty = new QWidget(m_body);
     auto *emptyCol = new QVBoxLayout(empty);
     emptyCol->addStretch(1);
-    emptyCol->addWidget(AppIcons::label(AppIcons::print, 72, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
+    emptyCol->addWidget(AppIcons::label(kPrintDisabled, 72, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
     auto *none = new QLabel(QStringLiteral("No printers found"), empty);
     none->setObjectName(QStringLiteral("emptyTitle"));
     none->setAlignment(Qt::AlignCenter);
     AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
     emptyCol->addWidget(none);
-    auto *message = new QLabel(emptyStateMessage(), empty);
+    auto *message = new QLabel(empty);
+    m_emptyMessage = message;
     message->setObjectName(QStringLiteral("emptyMessage"));
     message->setAlignment(Qt::AlignCenter);
     AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(message);
@@ -142,8 +157,9 @@ PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
 
 PrinterSettingsScreen::~PrinterSettingsScreen() = default;
 
-QString PrinterSettingsScreen::emptyStateMessage()
+QString PrinterSettingsScreen::emptyStateMessage() const
 {
+    log::debug(QStringLiteral("🔍 Debug: printer list empty, last error: %1").arg(m_lastError.value_or(QStringLiteral("none"))));
     return QStringLiteral("No USB printers found.\nMake sure printers are connected and try refreshing.");
 }
 
@@ -182,13 +198,15 @@ void PrinterSettingsScreen::rebuild()
         for (const DiscoveredThermalPrinter &printer : m_printers)
             m_cards->insertWidget(at++, buildPrinterCard(printer));
     }
+    if (!busy && m_printers.isEmpty())
+        m_emptyMessage->setText(emptyStateMessage());
     m_body->setCurrentIndex(busy ? kBusy : (m_printers.isEmpty() ? kEmpty : kCards));
     emit refreshed();
 }
 
 QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter &printer)
 {
-    auto *card = new PrinterRow(printer);
+    auto *card = new PrinterRow(printer, PrinterRow::ConnectedMark::ByCaller);
     card->setObjectName(QStringLiteral("printerCard"));
     const bool kot = isKotPrinter(printer);
     const bool bill = isBillPrinter(printer);
@@ -207,10 +225,12 @@ QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter 
     auto *labels = new QWidget(card);
     auto *flow = new FlowLayout(labels, 6, 4);
     flow->addWidget(chip(QStringLiteral("Paired"), AppColors::primary(), QStringLiteral("pairedLabel")));
+    if (printer.isConnected)
+        flow->addWidget(chip(QStringLiteral("Connected"), AppColors::success(), QStringLiteral("connectedLabel"), AppIcons::check));
     if (kot)
-        flow->addWidget(chip(QStringLiteral("Default KOT"), AppColors::primary(), QStringLiteral("defaultKotLabel")));
+        flow->addWidget(chip(QStringLiteral("Default KOT"), AppColors::primary(), QStringLiteral("defaultKotLabel"), AppIcons::restaurantMenu));
     if (bill)
-        flow->addWidget(chip(QStringLiteral("Default Bill"), AppColors::warning(), QStringLiteral("defaultBillLabel")));
+        flow->addWidget(chip(QStringLiteral("Default Bill"), AppColors::warning(), QStringLiteral("defaultBillLabel"), AppIcons::receipt));
     card->details()->addWidget(labels);
 
     if (printer.isConnected) {
@@ -417,17 +437,34 @@ void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &p
 
 void PrinterSettingsScreen::showPrinterDetails(const DiscoveredThermalPrinter &printer)
 {
-    auto detail = [](const QString &label, const QString &value) {
-        return (label + u':').leftJustified(12, u' ') + value;
+    // Labels in a column of their own, so the values line up.
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("printerDetails"));
+    auto *grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(0, 90);
+    auto detail = [rows, grid](const QString &label, const QString &value) {
+        const int at = grid->rowCount();
+        auto *name = new QLabel(label + u':', rows);
+        AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).withWeight(600).applyTo(name);
+        auto *text = new QLabel(value, rows);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(text);
+        grid->addWidget(name, at, 0, Qt::AlignTop);
+        grid->addWidget(text, at, 1);
     };
-    QStringList rows{detail(QStringLiteral("Type"), QStringLiteral("USB")), detail(QStringLiteral("Address"), printer.address)};
+    detail(QStringLiteral("Type"), QStringLiteral("USB"));
+    detail(QStringLiteral("Address"), printer.address);
     if (printer.port)
-        rows << detail(QStringLiteral("Port"), *printer.port);
-    rows << detail(QStringLiteral("Paired"), QStringLiteral("Yes"))
-         << detail(QStringLiteral("Connected"), printer.isConnected ? QStringLiteral("Yes") : QStringLiteral("No"));
+        detail(QStringLiteral("Port"), *printer.port);
+    detail(QStringLiteral("Paired"), QStringLiteral("Yes"));
+    detail(QStringLiteral("Connected"), printer.isConnected ? QStringLiteral("Yes") : QStringLiteral("No"));
     AppDialog::Spec spec;
     spec.title = printer.name;
-    spec.text = rows.join(u'\n');
+    spec.content = rows;
     spec.buttons.push_back({QStringLiteral("Close"), QVariant(true), std::nullopt, false});
     AppDialog::show(this, spec);
 }

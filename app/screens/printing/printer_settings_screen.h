@@ -42,7 +42,8 @@ public:
     void showPrinterOptions(const DiscoveredThermalPrinter &printer);
     void showPrinterDetails(const DiscoveredThermalPrinter &printer);
 
-    static QString emptyStateMessage();
+    // The empty state's text; it also logs the last discovery failure.
+    QString emptyStateMessage() const;
 
 signals:
     // Emitted after every change of what the screen shows.
@@ -61,6 +62,7 @@ private:
     bool m_isDiscovering = false;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
+    QLabel *m_emptyMessage = nullptr;
     std::optional<QString> m_kotPrinterName, m_kotPrinterAddress;
     std::optional<QString> m_billPrinterName, m_billPrinterAddress;
 

@@ -2,11 +2,11 @@
 
 #include "app/build_config.h"
 #include "app/screens/printing/qr_code_view.h"
+#include "app/services/desktop_opener.h"
 #include "app/services/table_qr_sheet.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
-#include "app/utils/file_opener.h"
 #include "app/utils/log.h"
 #include "app/utils/screen_utils.h"
 #include "app/utils/settings_override.h"
@@ -188,7 +188,7 @@ QCoro::Task<QString> TableQrDialog::saveQrCode()
             bar.background = AppColors::success();
             bar.durationMs = 5000;
             bar.actionLabel = QStringLiteral("Open");
-            bar.onAction = [path] { FileOpener::openOrReveal(path); };
+            bar.onAction = [path] { DesktopOpener::openOrReveal(path); };
             host->show(bar);
         }
         emit saved(path);

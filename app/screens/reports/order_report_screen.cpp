@@ -38,6 +38,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <array>
+#include <optional>
 #include <tuple>
 
 namespace quorvel {
@@ -70,6 +72,50 @@ void clearLayout(QVBoxLayout *layout, QWidget *keep)
         delete item;
     }
 }
+// Puts the four summary cards in one row while the width left for them
+// inside their box is above 900, else two to a row; follows the box's size.
+class FigureArrangement : public QObject {
+public:
+    FigureArrangement(QFrame *box, QGridLayout *grid, std::array<QFrame *, 4> cards)
+        : QObject(box), m_box(box), m_grid(grid), m_cards(cards)
+    {
+        box->installEventFilter(this);
+        arrange();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_box && event->type() == QEvent::Resize)
+            arrange();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void arrange()
+    {
+        const QMargins m = m_grid->contentsMargins();
+        const bool wide = m_box->width() - m.left() - m.right() > kWide;
+        if (m_wide && *m_wide == wide)
+            return;
+        m_wide = wide;
+        for (int i = 0; i < 4; ++i) {
+            m_grid->removeWidget(m_cards[i]);
+            if (wide)
+                m_grid->addWidget(m_cards[i], 0, i);
+            else
+                m_grid->addWidget(m_cards[i], i / 2, i % 2);
+        }
+        for (int c = 0; c < 4; ++c)
+            m_grid->setColumnStretch(c, wide || c < 2 ? 1 : 0);
+    }
+
+    QFrame *m_box;
+    QGridLayout *m_grid;
+    std::array<QFrame *, 4> m_cards;
+    std::optional<bool> m_wide;
+};
+
 }  // namespace
 
 OrderReportScreen::OrderReportScreen(QWidget *parent)
@@ -575,8 +621,7 @@ QWidget *OrderReportScreen::buildFigures()
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(8);
-    const bool wide = width() > kWide;
-    QFrame *cards[] = {
+    std::array<QFrame *, 4> cards = {
         ReportWidgets::figureCard(ReportIcons::rupee, AppColors::success(), ReportRules::money(m_summary.revenue),
                                   QStringLiteral("Total Revenue"), QStringLiteral("figureRevenue")),
         ReportWidgets::figureCard(AppIcons::receipt, AppColors::primary(), QString::number(m_summary.orderCount),
@@ -586,15 +631,7 @@ QWidget *OrderReportScreen::buildFigures()
         ReportWidgets::figureCard(ReportIcons::inventory, AppColors::warning(), QString::number(m_summary.itemCount),
                                   QStringLiteral("Total Items"), QStringLiteral("figureItems")),
     };
-    for (int i = 0; i < 4; ++i) {
-        QFrame *card = cards[i];
-        if (wide)
-            grid->addWidget(card, 0, i);
-        else
-            grid->addWidget(card, i / 2, i % 2);
-    }
-    for (int c = 0; c < (wide ? 4 : 2); ++c)
-        grid->setColumnStretch(c, 1);
+    new FigureArrangement(box, grid, cards);
     return box;
 }
 

@@ -176,7 +176,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     QLabel *emptyText = nullptr;
     m_emptyView = messageView(AppIcons::tableRestaurant, AppColors::getTextSecondaryColor(), QStringLiteral("No tables found"),
                               &emptyText, scrollBody);
-    emptyText->setText(QStringLiteral("Pull down to refresh or add a new table"));
+    emptyText->setText(QStringLiteral("Press the refresh button or add a new table"));
     sb->addWidget(m_emptyView);
     sb->addStretch(1);
     m_scroll->setWidget(scrollBody);
