@@ -356,7 +356,7 @@ QCoro::Task<void> AuthProvider::logout()
             co_return;
     }
     try {
-        co_await StorageManager::instance().clearAllData();
+        co_await StorageManager::instance().clearSessionData();
     } catch (...) {
     }
     if (!self)

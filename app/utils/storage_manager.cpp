@@ -428,4 +428,24 @@ QCoro::Task<bool> StorageManager::clearAllData()
     co_return true;
 }
 
+QCoro::Task<bool> StorageManager::clearSessionData()
+{
+    if (!m_ready)
+        co_return false;
+    static const char *const kTillKeys[] = {
+        "default_bill_printer_name", "default_bill_printer_address", "default_bill_printer_type",
+        "default_kot_printer_name",  "default_kot_printer_address",  "default_kot_printer_type",
+    };
+    Json kept = Json::object();
+    for (const char *key : kTillKeys) {
+        if (const Json *value = find(key))
+            kept[key] = *value;
+    }
+    m_token.reset();
+    m_values = std::move(kept);
+    co_await m_secrets->remove(QString::fromLatin1(kTokenKey));
+    persist();
+    co_return true;
+}
+
 }  // namespace quorvel

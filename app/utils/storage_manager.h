@@ -139,6 +139,10 @@ public:
     QCoro::Task<bool> removeKey(QString key);
     // Removes every key (the token included); the store stays open.
     QCoro::Task<bool> clearAllData();
+    // Signing out: removes every key (the token included) except the default
+    // bill and kitchen printers, which belong to the till, not to the person
+    // signed in. The store stays open.
+    QCoro::Task<bool> clearSessionData();
 
 private:
     const Json *find(const char *key) const;

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -346,6 +347,14 @@ TEST_F(PrintingFlow, KitchenTicketPreviewRowsAndTotal)
         if (!c.items.isEmpty()) {
             EXPECT_EQ(texts(overlay, QStringLiteral("itemQty")), (QStringList{QStringLiteral("2x"), QStringLiteral("3x")}));
         }
+        // The paper carries the table line the preview shows, right under the customer.
+        const QStringList paper = EscPosDecoder::readable(EscPosDecoder::decode(
+            ThermalPrinterByteGenerator::generateKotBytes(ThermalPrinterService::kitchenTicket(c.order, c.items, std::nullopt))));
+        const auto tableLines = paper.filter(QRegularExpression(QStringLiteral("^Table: ")));
+        EXPECT_EQ(tableLines.value(0, QStringLiteral("<none>")), c.table);
+        EXPECT_LE(tableLines.size(), 1);
+        if (!tableLines.isEmpty())
+            EXPECT_EQ(paper.indexOf(c.table), paper.indexOf(QRegularExpression(QStringLiteral("^Customer: "))) + 2);
         overlay->close();
         waitUntil([&] { return overlay.isNull(); });
     }
