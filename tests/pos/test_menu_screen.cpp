@@ -312,3 +312,49 @@ TEST_F(MenuScreenTest, NarrowAppBarLogoStandsOutOnTheLightBar)
                 ++dark;
     EXPECT_GT(dark, side * side / 4) << "the logo shows no dark tile";
 }
+
+// A sort or a reload that keeps a category's first and last products still
+// shows the new order in between (only unsaved moves of the edit mode keep
+// the grid's own order).
+TEST_F(MenuScreenTest, SortAndReloadReorderTheMiddleToo)
+{
+    const QString token = globalApiClient().token().value_or(QString());
+    auto create = [&](const char *name, double price) {
+        const HttpResult made = sharedBackend().call(
+            "POST", QStringLiteral("menu/bulk-update/"),
+            {{"products", {{{"action", "create"}, {"temp_id", "p"},
+                            {"data", {{"product_name", name}, {"food_type", "veg"}, {"is_featured_product", false},
+                                      {"is_available", true}, {"category_ids", {1}}}}}}},
+             {"variants", {{{"action", "create"}, {"data", {{"product_temp_id", "p"}, {"label", "regular"}, {"price", price},
+                                                            {"discount_price", nullptr}, {"product_type", "full"},
+                                                            {"is_available", true}, {"order", 0}}}}}}},
+            token);
+        EXPECT_EQ(made.status, 200) << made.body.toStdString();
+        return made.json()["id"].get<int64_t>();
+    };
+    const int64_t cutlet = create("Veg Cutlet", 100);
+    const int64_t platter = create("Tandoori Platter", 500);
+    await(menu->loadProducts(true));
+    const int64_t paneer = productNamed("Paneer Tikka").id, chicken = productNamed("Chicken 65").id,
+                  egg = productNamed("Egg Bhurji").id;
+    auto reorder = [&](std::vector<std::pair<int64_t, int>> orders) {
+        TestJson products = TestJson::array();
+        for (const auto &[id, order] : orders)
+            products.push_back({{"id", id}, {"order", order}});
+        ASSERT_EQ(sharedBackend().call("POST", QStringLiteral("menu/bulk-reorder/"), {{"products", products}}, token).status, 200);
+        await(menu->loadProducts(true));
+    };
+    reorder({{cutlet, 1}, {paneer, 10}, {chicken, 20}, {egg, 30}, {platter, 40}});
+    MenuContentArea *area = screen->contentArea();
+    const QString starters = QStringLiteral("Starters");
+    ASSERT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, paneer, chicken, egg, platter}));
+
+    await(menu->setSortOption(QStringLiteral("price_low_to_high")));
+    EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, egg, paneer, chicken, platter}));
+    await(menu->setSortOption(QStringLiteral("default")));
+    EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, paneer, chicken, egg, platter}));
+
+    // Another device saved a new order: the reload shows it.
+    reorder({{chicken, 10}, {paneer, 20}});
+    EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, chicken, paneer, egg, platter}));
+}
