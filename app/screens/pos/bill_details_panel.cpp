@@ -142,12 +142,12 @@ QSize BillDetailsPanel::sizeHint() const
 
 QList<BillLine> BillDetailsPanel::shownLines() const
 {
-    return m_bill ? m_bill->activeLines(m_cancelled) : QList<BillLine>();
+    return m_bill ? m_bill->activeLines({}) : QList<BillLine>();
 }
 
 QuickBillTotals BillDetailsPanel::totals() const
 {
-    return m_bill ? m_bill->totals(0, m_cancelled) : QuickBillTotals{};
+    return m_bill ? m_bill->totals(0) : QuickBillTotals{};
 }
 
 QString BillDetailsPanel::amountText(const BillLine &line)
@@ -327,10 +327,10 @@ QCoro::Task<void> BillDetailsPanel::cancelLine(quint64 uid)
         snack(QStringLiteral("Failed to cancel item: ") + *refusal, AppColors::error());
         co_return;
     }
-    // The bill keeps the line; the point-of-sale screen leaves out cancelled
-    // order items, and so does this dialog from now on.
-    m_cancelled.insert(*line.orderItemId);
-    rebuild();
+    // The bill keeps the line but leaves it out from now on, here, in the
+    // quick bill panel and in a dialog opened again later.
+    if (m_bill)
+        m_bill->markOrderItemCancelled(*line.orderItemId);
     snack(name + QStringLiteral(" cancelled successfully"), AppColors::success());
 }
 
