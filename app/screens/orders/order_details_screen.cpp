@@ -101,16 +101,19 @@ OrderDetailsScreen::OrderDetailsScreen(OrderProvider &orders, TableProvider &tab
     openBill = [this](const Order &o, const QList<OrderItem> &items) { BillPreviewDialog::open(this, o, items); };
     // Redrawn on the next turn: a notification may come from inside a click
     // on one of the page's own buttons, which must not be deleted under it.
-    connect(&m_orders, &OrderProvider::changed, this, [this] {
-        if (m_rebuildPending)
-            return;
-        m_rebuildPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildPending = false;
-            rebuild();
-        });
-    });
+    connect(&m_orders, &OrderProvider::changed, this, &OrderDetailsScreen::scheduleRebuild);
     rebuild();
+}
+
+void OrderDetailsScreen::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+    });
 }
 
 QPushButton *OrderDetailsScreen::button(const QString &label) const
@@ -229,7 +232,7 @@ void OrderDetailsScreen::rebuild()
             cl->addWidget(notes);
         }
         if (const auto action = itemAction(item, o)) {
-            QPushButton *b = actionButton(*action, !loading);
+            QPushButton *b = actionButton(*action, !loading && !m_itemsInFlight.contains(item.id));
             const int64_t id = item.id;
             const QString value = action->value;
             connect(b, &QPushButton::clicked, this, [this, id, value] { runItemAction(id, value); });
@@ -304,9 +307,17 @@ QCoro::Task<void> OrderDetailsScreen::runOrderAction(QString value)
 
 QCoro::Task<void> OrderDetailsScreen::runItemAction(int64_t itemId, QString value)
 {
+    if (m_itemsInFlight.contains(itemId))
+        co_return;  // a second press of the same action while the first is out
+    m_itemsInFlight.insert(itemId);
+    scheduleRebuild();
     QPointer<OrderDetailsScreen> self(this);
     OrderProvider *orders = &m_orders;
     const bool ok = co_await orders->updateOrderItemStatus(itemId, m_shown.id, value, false);
+    if (self) {
+        self->m_itemsInFlight.remove(itemId);
+        self->scheduleRebuild();
+    }
     if (!ok && self) {
         self->showFailure(orders->error().value_or(QStringLiteral("Failed to update item status")));
         orders->clearError();
