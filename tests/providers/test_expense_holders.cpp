@@ -239,3 +239,24 @@ TEST_F(ExpenseHolders, ExpenseItemsAndTheirError)
     EXPECT_EQ(expenses.expenseItems().size(), count);
     EXPECT_FALSE(expenses.isLoadingItems());
 }
+
+// A search in the expense items screen fills the shared list with what it
+// found; the next reader that wants the whole list (the items screen opened
+// again, the expense form) gets the whole list, not the search's.
+TEST_F(ExpenseHolders, SearchedItemsNeverStandInForTheWholeList)
+{
+    itemId();
+    await(ExpenseService(globalApiClient()).createExpenseItem(QStringLiteral("litre"), QStringLiteral("Milk")));
+    ExpenseProvider expenses;
+    await(expenses.loadExpenseItems());
+    const auto whole = expenses.expenseItems().size();
+    ASSERT_GE(whole, 2);
+    await(expenses.loadExpenseItems(true, QStringLiteral("Paneer")));
+    ASSERT_LT(expenses.expenseItems().size(), whole);
+    await(expenses.loadExpenseItems(false));
+    EXPECT_EQ(expenses.expenseItems().size(), whole);
+    // The same search again is served from the held list.
+    const size_t asked = requestsTo(QStringLiteral("expense/items/"), "GET").size();
+    await(expenses.loadExpenseItems(false));
+    EXPECT_EQ(requestsTo(QStringLiteral("expense/items/"), "GET").size(), asked);
+}
