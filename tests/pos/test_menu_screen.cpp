@@ -12,6 +12,8 @@
 #include "app/theme/app_theme.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/modal_overlay.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -357,4 +359,49 @@ TEST_F(MenuScreenTest, SortAndReloadReorderTheMiddleToo)
     // Another device saved a new order: the reload shows it.
     reorder({{chicken, 10}, {paneer, 20}});
     EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, chicken, paneer, egg, platter}));
+}
+
+// Failures of a continued order read as every other failure of the save:
+// "Error saving order: Exception: " and the reason.
+TEST_F(MenuScreenTest, ContinuedOrderFailuresNameTheException)
+{
+    Navigator nav;
+    nav.resize(1300, 800);
+    auto *pushed = new MenuScreen(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt, std::nullopt);
+    nav.push(pushed);
+    nav.show();
+    ASSERT_TRUE(waitUntil([&] { return pushed->contentArea()->state() == MenuContentArea::State::Grouped; }));
+    QStringList snacks;
+    QObject::connect(nav.snackBars(), &SnackBarHost::shown, [&](const QString &m) { snacks << m; });
+    QuickBillDisplay *panel = pushed->quickBill();
+    auto *main = panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"));
+
+    OrderItem taken;
+    taken.id = 1;
+    taken.productId = productNamed("Butter Naan").id;
+    taken.productName = QStringLiteral("Butter Naan");
+    taken.quantity = 1;
+    taken.unitPrice = 45;
+    pushed->bill().setEditingOrderId(424242);
+    pushed->bill().loadOrderItems({taken}, true);
+    pushed->bill().addProduct(productNamed("Masala Chai"), &productNamed("Masala Chai").variants.front(), 1);
+
+    // No table chosen.
+    main->click();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Error saving order: Exception: Table must be selected to add items to existing order"));
+    EXPECT_TRUE(quickBills().empty());
+
+    // The back end turns the lines down.
+    Table t;
+    t.id = 2;
+    t.tableNumber = QStringLiteral("02");
+    t.tableNarrative = QStringLiteral("Table 02");
+    panel->selectTable(t);
+    sharedBackend().addFault({{"path", "orders/quick_bill/"}, {"status", 200},
+                              {"body", R"({"success": false, "message": "Order is already paid"})"}, {"times", 1}});
+    snacks.clear();
+    main->click();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Error saving order: Exception: Order is already paid"));
 }
