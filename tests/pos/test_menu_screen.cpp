@@ -5,6 +5,7 @@
 // save.
 #include "app/api/api_client.h"
 #include "app/providers/menu_provider.h"
+#include "app/screens/placeholder_screen.h"
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/quick_bill_display.h"
@@ -404,4 +405,25 @@ TEST_F(MenuScreenTest, ContinuedOrderFailuresNameTheException)
     main->click();
     ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !snacks.isEmpty(); }));
     EXPECT_EQ(snacks.back(), QStringLiteral("Error saving order: Exception: Order is already paid"));
+}
+
+// Opening the Menu tab checks the bill printer once; the screen shown again
+// after a pushed screen closes checks it once more.
+TEST_F(MenuScreenTest, OneLookAtThePrinterPerOccasion)
+{
+    Navigator nav;
+    nav.resize(1300, 800);
+    auto *pushed = new MenuScreen(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt, std::nullopt);
+    nav.push(pushed);
+    nav.show();
+    ASSERT_TRUE(waitUntil([&] { return pushed->printerChecks() >= 1; }));
+    waitUntil([] { return false; }, 800);  // past the 300 ms of a check after showing
+    EXPECT_EQ(pushed->printerChecks(), 1);
+
+    nav.push(new PlaceholderScreen(QStringLiteral("Printer settings")));
+    ASSERT_TRUE(waitUntil([&] { return !pushed->isVisible(); }));
+    nav.pop();
+    ASSERT_TRUE(waitUntil([&] { return pushed->printerChecks() == 2; }));
+    waitUntil([] { return false; }, 800);
+    EXPECT_EQ(pushed->printerChecks(), 2);
 }

@@ -680,7 +680,12 @@ void MenuScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     applyLayout();
-    schedulePrinterCheck(300);
+    // Shown again after something covered it: check the printer once more.
+    // The first showing is the opening, which the after-first-frame check
+    // already covers: each check is a print job on the printer.
+    if (m_shownBefore)
+        schedulePrinterCheck(300);
+    m_shownBefore = true;
 }
 
 void MenuScreen::hideEvent(QHideEvent *event)

@@ -158,6 +158,7 @@ private:
     bool m_printerCheckRunning = false;
     bool m_printerCheckAgain = false;
     int m_printerChecks = 0;
+    bool m_shownBefore = false;
 
     std::map<QString, ReorderOperation> m_reorderOperations;
     QList<QString> m_trackedOrder;
