@@ -69,8 +69,10 @@ TEST_P(BackendOrderLines, PrintedBillTotalEqualsTheOrderTotalsTheClientComputes)
     const double menuPrices[] = {160, 220, 45};
     for (size_t i = 0; i < order.items.size(); ++i) {
         const OrderItem &line = order.items[i];
-        // unit_price is before tax, gst the whole line's tax, line_total the line with its tax.
-        EXPECT_NEAR(double(line.quantity) * line.unitPrice + line.gst, line.lineTotal, 0.001) << i;
+        // unit_price is before tax, gst the whole line's tax, line_total the
+        // line with its tax; unit_price has two decimals, so the line before
+        // tax may be off by up to half a paisa a unit.
+        EXPECT_NEAR(double(line.quantity) * line.unitPrice + line.gst, line.lineTotal, 0.005 * double(line.quantity) + 1e-9) << i;
         if (mode.taxIncluded) {
             EXPECT_NEAR(line.lineTotal, menuPrices[i] * double(line.quantity), 0.001) << i;
             EXPECT_LT(line.unitPrice, menuPrices[i]) << i;
@@ -181,7 +183,7 @@ TEST_P(BackendOddPaise, StoredTaxIsTheTaxTheTillShowed)
     EXPECT_EQ(Money::fixed(stored.tax, 2), Money::fixed(till.tax, 2));
     EXPECT_DOUBLE_EQ(stored.finalAmount, till.finalAmount);
     for (const OrderItem &line : order.items) {
-        EXPECT_NEAR(double(line.quantity) * line.unitPrice + line.gst, line.lineTotal, 0.0001);
+        EXPECT_NEAR(double(line.quantity) * line.unitPrice + line.gst, line.lineTotal, 0.005 * double(line.quantity) + 1e-9);
         EXPECT_EQ(Money::fixed(line.gst, 2).toDouble(), line.gst);  // whole paise
     }
 }

@@ -164,6 +164,7 @@ TEST_F(DayAmounts, WalkInAndDeliveryWithOddPaiseAgreeEverywhere)
         {"delivery", {{"Veg Biryani", 2}, {"Butter Naan", 3}}, true, 30},
     };
     double dayTotal = 0;
+    double dayBeforeTax = 0;  // the Dashboard's revenue adds the orders' total_amount
     std::vector<int64_t> ids;
     for (const DayBill &b : bills) {
         SCOPED_TRACE(b.what);
@@ -213,6 +214,7 @@ TEST_F(DayAmounts, WalkInAndDeliveryWithOddPaiseAgreeEverywhere)
         EXPECT_EQ(atSale.total, QStringLiteral("₹%1").arg(std::llround(till.finalAmount)));
 
         dayTotal += order.finalAmount;
+        dayBeforeTax += order.totalAmount;
         ASSERT_TRUE(waitUntil([&] { return screen->bill().isEmpty(); }));
     }
 
@@ -225,12 +227,13 @@ TEST_F(DayAmounts, WalkInAndDeliveryWithOddPaiseAgreeEverywhere)
     }, 30000));
     const Json performance = orders.todayPerformance();
     EXPECT_EQ(DashboardPresenter::ordersText(performance), QStringLiteral("2"));
-    EXPECT_EQ(DashboardPresenter::revenueText(performance), QStringLiteral("₹%1").arg(std::llround(dayTotal)));
+    EXPECT_EQ(DashboardPresenter::revenueText(performance), QStringLiteral("₹%1").arg(std::llround(dayBeforeTax)));
     for (int64_t id : ids) {
         const auto totals = orders.calculateOrderTotals(id);
-        const HttpResult stored = backend.call("GET", QStringLiteral("orders/%1/").arg(id), nullptr, token);
-        EXPECT_DOUBLE_EQ(totals->finalAmount, double(std::llround(stored.json()["final_amount"].get<double>()))) << id;
-        EXPECT_EQ(paise(totals->tax), paise(stored.json()["tax_amount"].get<double>())) << id;
+        const Order stored = Order::fromJson(backend.call("GET", QStringLiteral("orders/%1/").arg(id), nullptr, token).json());
+        EXPECT_DOUBLE_EQ(totals->finalAmount, double(std::llround(stored.finalAmount))) << id;
+        EXPECT_EQ(paise(totals->tax), paise(stored.taxAmount)) << id;
+        EXPECT_EQ(paise(totals->subtotal), paise(stored.totalAmount)) << id;
     }
 
     // Analytics: today's report and its figures; the PDF shows the same.

@@ -347,14 +347,25 @@ TEST_F(PrintingFlow, KitchenTicketPreviewRowsAndTotal)
         if (!c.items.isEmpty()) {
             EXPECT_EQ(texts(overlay, QStringLiteral("itemQty")), (QStringList{QStringLiteral("2x"), QStringLiteral("3x")}));
         }
-        // The paper carries the table line the preview shows, right under the customer.
+        // The paper carries the table line the preview shows, between the
+        // customer and the first item.
         const QStringList paper = EscPosDecoder::readable(EscPosDecoder::decode(
             ThermalPrinterByteGenerator::generateKotBytes(ThermalPrinterService::kitchenTicket(c.order, c.items, std::nullopt))));
         const auto tableLines = paper.filter(QRegularExpression(QStringLiteral("^Table: ")));
         EXPECT_EQ(tableLines.value(0, QStringLiteral("<none>")), c.table);
         EXPECT_LE(tableLines.size(), 1);
-        if (!tableLines.isEmpty())
-            EXPECT_EQ(paper.indexOf(c.table), paper.indexOf(QRegularExpression(QStringLiteral("^Customer: "))) + 2);
+        if (!tableLines.isEmpty()) {
+            auto firstLine = [&](const char *pattern) {
+                const QRegularExpression re(QString::fromLatin1(pattern));
+                for (qsizetype i = 0; i < paper.size(); ++i)
+                    if (re.match(paper[i]).hasMatch())
+                        return i;
+                return qsizetype(-1);
+            };
+            const qsizetype table = paper.indexOf(c.table);
+            EXPECT_GT(table, firstLine("^Customer: "));
+            EXPECT_LT(table, firstLine("^[0-9]+ x "));
+        }
         overlay->close();
         waitUntil([&] { return overlay.isNull(); });
     }

@@ -246,7 +246,7 @@ TEST_F(ExpenseHolders, ExpenseItemsAndTheirError)
 TEST_F(ExpenseHolders, SearchedItemsNeverStandInForTheWholeList)
 {
     itemId();
-    await(ExpenseService(globalApiClient()).createExpenseItem(QStringLiteral("litre"), QStringLiteral("Milk")));
+    await(ExpenseService(globalApiClient()).createExpenseItem(QStringLiteral("litre"), QStringLiteral("Fresh cream")));
     ExpenseProvider expenses;
     await(expenses.loadExpenseItems());
     const auto whole = expenses.expenseItems().size();

@@ -277,7 +277,7 @@ TEST_F(OrderReportScreenTest, DateRangePickerMarksTheRangeOnSundayFirstWeeks)
             auto *grid = cal->findChild<QTableView *>();
             ASSERT_NE(grid, nullptr);
             const QAbstractItemModel *model = grid->model();
-            EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().left(2), QStringLiteral("Su"));
+            EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString().left(2), QStringLiteral("Su"));  // the weekday row
             // The cell the grid highlights shows the selected day.
             const QModelIndexList marked = grid->selectionModel()->selectedIndexes();
             ASSERT_EQ(marked.size(), 1);

@@ -98,7 +98,7 @@ qint64 shownPaise(double rupeesValue)
 // up to exactly what the till showed and printed. `gst` is the tax of the
 // whole line, `line_total` the line with its tax (the menu price times the
 // quantity when prices include tax), `unit_price` one unit before tax (the
-// line before tax over the quantity, not rounded).
+// line before tax over the quantity, to the paisa).
 std::vector<BackendApi::LinePrice> BackendApi::priceLines(const std::vector<LineInput> &lines, bool taxIncluded)
 {
     std::vector<LinePrice> priced;
@@ -120,8 +120,9 @@ std::vector<BackendApi::LinePrice> BackendApi::priceLines(const std::vector<Line
         const qint64 listed = paise(price) * quantity;
         const qint64 lineTotal = taxIncluded ? listed : listed + tax;
         LinePrice line;
-        // quantity x unit_price + gst = line_total, as printed bills read it.
-        line.unitPrice = rupees(lineTotal - tax) / double(quantity);
+        // quantity x unit_price + gst = line_total (to half a paisa a unit
+        // once unit_price is written with two decimals).
+        line.unitPrice = rupees(std::llround(double(lineTotal - tax) / double(quantity)));
         line.gst = rupees(tax);
         line.lineTotal = rupees(lineTotal);
         priced.push_back(line);
