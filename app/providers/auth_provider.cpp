@@ -84,7 +84,7 @@ QCoro::Task<void> afterSessionStarted()
                      + failure_text::textOf(std::current_exception()));
     }
     try {
-        co_await FcmService::instance().initialize();
+        co_await FCMService::instance().initialize();
     } catch (...) {
     }
 }

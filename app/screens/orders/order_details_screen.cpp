@@ -6,7 +6,7 @@
 #include "app/screens/orders/order_card_presenter.h"
 #include "app/screens/orders/order_details_presenter.h"
 #include "app/screens/printing/bill_preview_dialog.h"
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/storage_manager.h"
@@ -97,7 +97,7 @@ OrderDetailsScreen::OrderDetailsScreen(OrderProvider &orders, TableProvider &tab
     m_scroll->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_scroll, 1);
 
-    openKitchenTicket = [this](const Order &o, const QList<OrderItem> &items) { KitchenTicketPreviewDialog::open(this, o, items); };
+    openKitchenTicket = [this](const Order &o, const QList<OrderItem> &items) { KotPreviewDialog::open(this, o, items); };
     openBill = [this](const Order &o, const QList<OrderItem> &items) { BillPreviewDialog::open(this, o, items); };
     // Redrawn on the next turn: a notification may come from inside a click
     // on one of the page's own buttons, which must not be deleted under it.

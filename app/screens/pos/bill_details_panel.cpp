@@ -2,7 +2,7 @@
 
 #include "app/screens/pos/bill_item_card.h"
 #include "app/screens/pos/swipeable_bill_item_card.h"
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 #include "app/services/haptics_service.h"
 #include "app/services/quick_bill_calculation_service.h"
 #include "app/theme/app_colors.h"
@@ -339,7 +339,7 @@ void BillDetailsPanel::showKitchenTicket()
     const QuickBillTotals t = totals();
     const Timestamp now = Clock::current().now();
     const auto [order, items] = kitchenTicket(shownLines(), t, m_bill ? m_bill->discount() : 0, now.micros() / 1000, now);
-    KitchenTicketPreviewDialog::open(this, order, items);
+    KotPreviewDialog::open(this, order, items);
 }
 
 void BillDetailsPanel::snack(const QString &text, const QColor &color)

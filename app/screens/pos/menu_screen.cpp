@@ -16,7 +16,7 @@
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/screens/pos/variant_selection_sheet.h"
 #include "app/screens/printing/printer_selection_bottom_sheet.h"
-#include "app/screens/printing/printer_settings_screen.h"
+#include "app/screens/printing/printer_settings_widget.h"
 #include "app/services/haptics_service.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/theme/app_colors.h"
@@ -939,7 +939,7 @@ void MenuScreen::openPrinterSelection()
     // Until the selection sheet is in place, the printer settings screen
     // chooses the bill printer; the state is checked again on return.
     if (auto *nav = Navigator::of(this)) {
-        auto *settings = new PrinterSettingsScreen;
+        auto *settings = new PrinterSettingsWidget;
         connect(settings, &QObject::destroyed, this, [self] {
             if (self)
                 self->schedulePrinterCheck(300);

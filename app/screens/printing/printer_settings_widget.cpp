@@ -1,4 +1,4 @@
-#include "app/screens/printing/printer_settings_screen.h"
+#include "app/screens/printing/printer_settings_widget.h"
 
 #include "app/screens/printing/printer_row.h"
 #include "app/services/print_feedback.h"
@@ -53,10 +53,10 @@ QLabel *chip(const QString &text, const QColor &color, const QString &name)
 }
 }  // namespace
 
-PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
+PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PrinterSettingsScreen"));
+    setObjectName(QStringLiteral("PrinterSettingsWidget"));
     setFocusPolicy(Qt::StrongFocus);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 12, 16, 12);
@@ -139,24 +139,24 @@ PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
     discoverPrinters(false);
 }
 
-PrinterSettingsScreen::~PrinterSettingsScreen() = default;
+PrinterSettingsWidget::~PrinterSettingsWidget() = default;
 
-QString PrinterSettingsScreen::emptyStateMessage()
+QString PrinterSettingsWidget::emptyStateMessage()
 {
     return QStringLiteral("No USB printers found.\nMake sure printers are connected and try refreshing.");
 }
 
-bool PrinterSettingsScreen::isKotPrinter(const DiscoveredThermalPrinter &printer) const
+bool PrinterSettingsWidget::isKotPrinter(const DiscoveredThermalPrinter &printer) const
 {
     return m_kotPrinterName == printer.name && m_kotPrinterAddress == printer.address;
 }
 
-bool PrinterSettingsScreen::isBillPrinter(const DiscoveredThermalPrinter &printer) const
+bool PrinterSettingsWidget::isBillPrinter(const DiscoveredThermalPrinter &printer) const
 {
     return m_billPrinterName == printer.name && m_billPrinterAddress == printer.address;
 }
 
-void PrinterSettingsScreen::keyPressEvent(QKeyEvent *event)
+void PrinterSettingsWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F5) {
         discoverPrinters(true);
@@ -165,7 +165,7 @@ void PrinterSettingsScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void PrinterSettingsScreen::rebuild()
+void PrinterSettingsWidget::rebuild()
 {
     const bool busy = m_isDiscovering || m_isLoading;
     m_titleRing->setVisible(busy);
@@ -185,7 +185,7 @@ void PrinterSettingsScreen::rebuild()
     emit refreshed();
 }
 
-QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter &printer)
+QWidget *PrinterSettingsWidget::buildPrinterCard(const DiscoveredThermalPrinter &printer)
 {
     auto *card = new PrinterRow(printer);
     card->setObjectName(QStringLiteral("printerCard"));
@@ -225,9 +225,9 @@ QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter 
     return card;
 }
 
-QCoro::Task<void> PrinterSettingsScreen::loadSelectedPrinters()
+QCoro::Task<void> PrinterSettingsWidget::loadSelectedPrinters()
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     StorageManager &store = StorageManager::instance();
     co_await store.initialize();
     if (!self)
@@ -239,11 +239,11 @@ QCoro::Task<void> PrinterSettingsScreen::loadSelectedPrinters()
     rebuild();
 }
 
-QCoro::Task<void> PrinterSettingsScreen::discoverPrinters(bool isRefresh)
+QCoro::Task<void> PrinterSettingsWidget::discoverPrinters(bool isRefresh)
 {
     if (m_isDiscovering || m_isLoading)
         co_return;
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     try {
         if (isRefresh) {
             m_isDiscovering = true;
@@ -283,9 +283,9 @@ QCoro::Task<void> PrinterSettingsScreen::discoverPrinters(bool isRefresh)
     }
 }
 
-QCoro::Task<void> PrinterSettingsScreen::setDefault(DiscoveredThermalPrinter printer, bool kot)
+QCoro::Task<void> PrinterSettingsWidget::setDefault(DiscoveredThermalPrinter printer, bool kot)
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     const QString kind = kot ? QStringLiteral("KOT") : QStringLiteral("Bill");
     try {
         StorageManager &store = StorageManager::instance();
@@ -306,19 +306,19 @@ QCoro::Task<void> PrinterSettingsScreen::setDefault(DiscoveredThermalPrinter pri
     }
 }
 
-QCoro::Task<void> PrinterSettingsScreen::setKotPrinter(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::setKotPrinter(DiscoveredThermalPrinter printer)
 {
     co_await setDefault(printer, true);
 }
 
-QCoro::Task<void> PrinterSettingsScreen::setBillPrinter(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::setBillPrinter(DiscoveredThermalPrinter printer)
 {
     co_await setDefault(printer, false);
 }
 
-QCoro::Task<void> PrinterSettingsScreen::clearPrinterSelection(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::clearPrinterSelection(DiscoveredThermalPrinter printer)
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     try {
         StorageManager &store = StorageManager::instance();
         co_await store.initialize();
@@ -349,9 +349,9 @@ QCoro::Task<void> PrinterSettingsScreen::clearPrinterSelection(DiscoveredThermal
     }
 }
 
-QCoro::Task<void> PrinterSettingsScreen::printTestPage(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::printTestPage(DiscoveredThermalPrinter printer)
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     m_isLoading = true;
     rebuild();
     try {
@@ -372,7 +372,7 @@ QCoro::Task<void> PrinterSettingsScreen::printTestPage(DiscoveredThermalPrinter 
     }
 }
 
-void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &printer)
+void PrinterSettingsWidget::showPrinterOptions(const DiscoveredThermalPrinter &printer)
 {
     const bool kot = isKotPrinter(printer);
     const bool bill = isBillPrinter(printer);
@@ -398,7 +398,7 @@ void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &p
             work();
         };
     };
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     row(AppIcons::info, ink, QStringLiteral("Printer Details"), closing([self, printer] { if (self) self->showPrinterDetails(printer); }));
     row(kot ? AppIcons::checkCircle : AppIcons::restaurantMenu, kot ? AppColors::success() : ink,
         kot ? QStringLiteral("KOT Printer (Selected)") : QStringLiteral("Set as KOT Printer"),
@@ -414,7 +414,7 @@ void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &p
     BottomSheet::show(this, content);
 }
 
-void PrinterSettingsScreen::showPrinterDetails(const DiscoveredThermalPrinter &printer)
+void PrinterSettingsWidget::showPrinterDetails(const DiscoveredThermalPrinter &printer)
 {
     auto detail = [](const QString &label, const QString &value) {
         return (label + u':').leftJustified(12, u' ') + value;
