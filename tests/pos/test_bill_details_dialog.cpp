@@ -37,6 +37,19 @@ Product paneer()
     return p;
 }
 
+// The continued order's one line: 2 x Paneer Tikka (Half).
+OrderItem continuedItem()
+{
+    OrderItem item;
+    item.id = 900;
+    item.orderId = 101;
+    item.productId = 11;
+    item.productName = QStringLiteral("Paneer Tikka (Half)");
+    item.quantity = 2;
+    item.unitPrice = 60;
+    return item;
+}
+
 // What the menu screen does with the dialog's two callbacks.
 struct MenuScreen {
     Bill bill;
@@ -78,14 +91,7 @@ protected:
         QObject::connect(nav.snackBars(), &SnackBarHost::shown, [this](const QString &m) { snacks << m; });
         // A continued order with one line (2 × Paneer Tikka), then new lines:
         // two variants of that product and a second product.
-        OrderItem item;
-        item.id = 900;
-        item.orderId = 101;
-        item.productId = 11;
-        item.productName = QStringLiteral("Paneer Tikka (Half)");
-        item.quantity = 2;
-        item.unitPrice = 60;
-        menu.bill.loadOrderItems({item}, true);
+        menu.bill.loadOrderItems({continuedItem()}, true);
         const Product p = paneer();
         menu.bill.addProduct(p, &p.variants[0], 1);
         menu.bill.addProduct(p, &p.variants[1], 1);
@@ -226,14 +232,7 @@ TEST_F(BillDetailsDialogTest, ACancelledLineStaysOutWhenTheDialogIsOpenedAgain)
     EXPECT_EQ(quantities, (QStringList{"1x", "1x"}));
 
     // A new order loaded into the bill starts with nothing cancelled.
-    OrderItem item;
-    item.id = 900;
-    item.orderId = 101;
-    item.productId = 11;
-    item.productName = QStringLiteral("Paneer Tikka (Half)");
-    item.quantity = 2;
-    item.unitPrice = 60;
-    menu.bill.loadOrderItems({item}, true);
+    menu.bill.loadOrderItems({continuedItem()}, true);
     EXPECT_EQ(texts(menu.bill.activeLines({})), QStringList{"2*"});
 }
 

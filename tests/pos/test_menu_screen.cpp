@@ -98,6 +98,16 @@ protected:
 
     TestJson quickBills() { return requestsTo(QStringLiteral("orders/quick_bill/"), "POST"); }
 
+    // A second menu screen, inside a navigator as the Menu tab is.
+    MenuScreen *openIn(Navigator &nav)
+    {
+        nav.resize(1300, 800);
+        auto *pushed = new MenuScreen(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt, std::nullopt);
+        nav.push(pushed);
+        nav.show();
+        return pushed;
+    }
+
     std::unique_ptr<MenuProvider> menu;
     std::unique_ptr<MenuScreen> screen;
 };
@@ -367,10 +377,7 @@ TEST_F(MenuScreenTest, SortAndReloadReorderTheMiddleToo)
 TEST_F(MenuScreenTest, ContinuedOrderFailuresNameTheException)
 {
     Navigator nav;
-    nav.resize(1300, 800);
-    auto *pushed = new MenuScreen(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt, std::nullopt);
-    nav.push(pushed);
-    nav.show();
+    MenuScreen *pushed = openIn(nav);
     ASSERT_TRUE(waitUntil([&] { return pushed->contentArea()->state() == MenuContentArea::State::Grouped; }));
     QStringList snacks;
     QObject::connect(nav.snackBars(), &SnackBarHost::shown, [&](const QString &m) { snacks << m; });
@@ -412,10 +419,7 @@ TEST_F(MenuScreenTest, ContinuedOrderFailuresNameTheException)
 TEST_F(MenuScreenTest, OneLookAtThePrinterPerOccasion)
 {
     Navigator nav;
-    nav.resize(1300, 800);
-    auto *pushed = new MenuScreen(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt, std::nullopt);
-    nav.push(pushed);
-    nav.show();
+    MenuScreen *pushed = openIn(nav);
     ASSERT_TRUE(waitUntil([&] { return pushed->printerChecks() >= 1; }));
     waitUntil([] { return false; }, 800);  // past the 300 ms of a check after showing
     EXPECT_EQ(pushed->printerChecks(), 1);
