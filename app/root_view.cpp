@@ -274,8 +274,25 @@ SplashHooks RootView::splashHooks()
     return hooks;
 }
 
+void RootView::bindOrganization()
+{
+    // Every way into the main screen (a restored session, a sign-in, a new
+    // sign-in after a sign-out in the same run) passes here, once the
+    // organization is chosen and stored. The live orders and the organization
+    // record are what the Dashboard, the notifications and every printout
+    // read, whichever tab is opened first.
+    const std::optional<int64_t> organizationId = StorageManager::instance().getOrganizationId();
+    if (!organizationId)
+        return;
+    OrderProvider &orders = m_scope->get<OrderProvider>();
+    if (orders.organizationId() != organizationId)
+        orders.initialize(*organizationId);
+    m_scope->get<OrganizationProvider>().loadOrganizationData();
+}
+
 QWidget *RootView::makeMainScreen()
 {
+    bindOrganization();
     QPointer<RootView> self(this);
     MainScreen::Options options;
     options.logoUrl = [] { return StorageManager::instance().getOrganizationLogo().value_or(QString()); };

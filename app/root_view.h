@@ -72,6 +72,8 @@ signals:
 private:
     void buildTree();
     void registerFactories();
+    // Binds the live orders to the stored organization and loads its record.
+    void bindOrganization();
 
     QPointer<SystemAppearance> m_appearance;
     IDocumentDatabase *m_database = nullptr;

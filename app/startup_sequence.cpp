@@ -283,7 +283,7 @@ StartupSteps StartupSequence::defaultSteps(EngineApi &api)
         NotificationEngine::setInstance(&onboarding);
         return NotificationEngine::instance().initialize();
     };
-    s.startPushMessages = [] { return FcmService::instance().initialize(); };
+    s.startPushMessages = [] { return FCMService::instance().initialize(); };
     s.initHaptics = [] { return HapticsService::instance().initialize(); };
     s.configureErrorHandling = [] { globalApiClient().configureErrorHandling(); };
     // The printing services reach the printers through the host's plug-in.

@@ -211,11 +211,20 @@ QList<BillLine> Bill::activeLines(const QSet<int64_t> &cancelledOrderItemIds) co
 {
     QList<BillLine> out;
     for (const BillLine &l : m_lines) {
-        if (l.isOrderLine() && cancelledOrderItemIds.contains(*l.orderItemId))
+        if (l.isOrderLine()
+            && (cancelledOrderItemIds.contains(*l.orderItemId) || m_cancelledOrderItems.contains(*l.orderItemId)))
             continue;
         out.push_back(l);
     }
     return out;
+}
+
+void Bill::markOrderItemCancelled(int64_t orderItemId)
+{
+    if (m_cancelledOrderItems.contains(orderItemId))
+        return;
+    m_cancelledOrderItems.insert(orderItemId);
+    emit changed();
 }
 
 void Bill::append(BillLine line)
@@ -343,6 +352,7 @@ void Bill::removeProduct(int64_t productId)
 void Bill::clear()
 {
     m_lines.clear();
+    m_cancelledOrderItems.clear();
     m_cashReceived = 0;
     m_discount = 0;
     emit changed();
@@ -411,6 +421,7 @@ BillLine Bill::lineFromOrderItem(const OrderItem &item, bool taxInclusive)
 void Bill::loadOrderItems(const QList<OrderItem> &items, bool taxInclusive)
 {
     m_lines.clear();
+    m_cancelledOrderItems.clear();
     for (const OrderItem &item : items) {
         if (item.status.toLower() == QStringLiteral("cancelled"))
             continue;

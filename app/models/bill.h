@@ -88,8 +88,14 @@ public:
     // The lines that are not taken over from the continued order: what a save
     // of a continued order sends.
     QList<BillLine> newLines() const;
-    // The lines without the order lines whose order item is cancelled.
+    // The lines without the order lines whose order item is cancelled (those
+    // given, and those marked on this bill).
     QList<BillLine> activeLines(const QSet<int64_t> &cancelledOrderItemIds) const;
+    // An order item cancelled from this bill's screens: its line stays among
+    // the lines but is left out of activeLines and the totals from now on,
+    // in every view of the bill, until the lines are replaced or cleared.
+    void markOrderItemCancelled(int64_t orderItemId);
+    const QSet<int64_t> &cancelledOrderItems() const { return m_cancelledOrderItems; }
 
     // Adds `quantity` of a product's variant (nullptr: the product has no
     // variant). The first line of the same product and variant gains the
@@ -161,6 +167,7 @@ private:
     int indexOf(quint64 uid) const;
 
     QList<BillLine> m_lines;
+    QSet<int64_t> m_cancelledOrderItems;
     quint64 m_nextUid = 1;
     double m_cashReceived = 0;
     double m_discount = 0;

@@ -18,6 +18,7 @@ struct KitchenTicket {
     QString customerName = QStringLiteral("Walk-in");
     QDateTime createdOn;                 // the order's creation time, printed as held
     QString orderNumber;
+    std::optional<QString> tableNumber;  // the "Table: " line, when the order has a table
     QList<Line> items;
     std::optional<QString> organizationName;
 };

@@ -86,7 +86,7 @@ QCoro::Task<void> afterSessionStarted()
                      + failure_text::textOf(std::current_exception()));
     }
     try {
-        co_await FcmService::instance().initialize();
+        co_await FCMService::instance().initialize();
     } catch (...) {
     }
 }
@@ -389,7 +389,7 @@ QCoro::Task<void> AuthProvider::logout()
     }
     bool stored = false;
     try {
-        const bool cleared = co_await StorageManager::instance().clearAllData();
+        const bool cleared = co_await StorageManager::instance().clearSessionData();
         stored = cleared;
     } catch (...) {
     }

@@ -45,7 +45,7 @@ QCoro::Task<void> ExpenseProvider::loadExpenses(ExpenseQuery query)
 
 QCoro::Task<void> ExpenseProvider::loadExpenseItems(bool forceRefresh, QString search)
 {
-    if (m_itemsLoaded && !forceRefresh && !m_items.isEmpty())
+    if (m_itemsLoaded && !forceRefresh && !m_items.isEmpty() && m_itemsSearch == search)
         co_return;
     m_isLoadingItems = true;
     m_itemsError.reset();
@@ -66,6 +66,7 @@ QCoro::Task<void> ExpenseProvider::loadExpenseItems(bool forceRefresh, QString s
         co_return;  // a later search was asked for: its answer wins
     if (loaded) {
         m_items = *loaded;
+        m_itemsSearch = search;
         m_itemsLoaded = true;
         m_itemsError.reset();
     } else {
@@ -124,6 +125,7 @@ void ExpenseProvider::clearSessionData()
     m_expensesLoaded = false;
     m_heldQuery.reset();
     m_items.clear();
+    m_itemsSearch.clear();
     m_itemsLoaded = false;
     m_isLoadingItems = false;
     m_itemsError.reset();

@@ -81,6 +81,9 @@ private:
     uint64_t m_itemLoads = 0;
     int m_droppedExpenseReplies = 0;
     QList<ExpenseItem> m_items;
+    // The search the held items were loaded with: a list found by a search
+    // never stands in for the whole list another screen asks for.
+    QString m_itemsSearch;
     bool m_itemsLoaded = false;
     bool m_isLoadingItems = false;
     std::optional<QString> m_itemsError;

@@ -32,8 +32,16 @@ QCoro::Task<void> ExpenseReportProvider::loadExpenseReport(QString startDate, QS
     const Timestamp now = Clock::current().now();
     const bool cacheValid = m_cacheKey == key && m_fetchedAt
                             && (now.micros() - m_fetchedAt->micros()) < kCacheSeconds * 1000000;
-    if (cacheValid && m_report)
+    if (cacheValid && m_report) {
+        // The held report answers: a load of another range still running is
+        // superseded, and its reply must not replace what is shown now.
+        if (m_isLoading) {
+            m_generation.invalidate();
+            m_isLoading = false;
+            emit changed();
+        }
         co_return;
+    }
 
     m_isLoading = true;
     m_error.reset();

@@ -51,15 +51,6 @@ QList<Json> MenuProvider::sortedByOrder(QList<Json> categories)
     return categories;
 }
 
-QList<Json> MenuProvider::sortedByName(QList<Json> categories)
-{
-    // Plain code-unit order: upper case before lower case.
-    std::stable_sort(categories.begin(), categories.end(), [](const Json &a, const Json &b) {
-        return QString::compare(nameOf(a), nameOf(b), Qt::CaseSensitive) < 0;
-    });
-    return categories;
-}
-
 QList<Json> MenuProvider::categoriesFromProducts(const QList<Product> &products)
 {
     QList<Json> recorded;
@@ -277,7 +268,8 @@ void MenuProvider::removeProduct(int64_t productId)
 void MenuProvider::addCategoryDirectly(const Json &category)
 {
     m_categories.append(category);
-    m_categories = sortedByName(m_categories);
+    // In the saved order, as every load and "Manage Categories" show them.
+    m_categories = sortedByOrder(m_categories);
     emit changed();
 }
 
@@ -294,7 +286,6 @@ void MenuProvider::updateCategoryDirectly(int64_t categoryId, const QString &new
     }
     if (!found)
         return;
-    m_categories = sortedByName(m_categories);
     emit changed();
 }
 

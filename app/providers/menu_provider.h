@@ -63,7 +63,6 @@ public:
     // The rules, exposed for tests.
     static bool matchesSearch(const Product &product, const QString &query);
     static QList<Json> sortedByOrder(QList<Json> categories);
-    static QList<Json> sortedByName(QList<Json> categories);
     static QList<Json> categoriesFromProducts(const QList<Product> &products);
 
 signals:

@@ -7,13 +7,13 @@
 
 namespace quorvel {
 
-FcmService &FcmService::instance()
+FCMService &FCMService::instance()
 {
-    static FcmService service;
+    static FCMService service;
     return service;
 }
 
-QCoro::Task<void> FcmService::initialize()
+QCoro::Task<void> FCMService::initialize()
 {
     if (!m_initialized)
         log::plain(kNotAvailable);
@@ -21,7 +21,7 @@ QCoro::Task<void> FcmService::initialize()
     co_return;
 }
 
-PushMessageHandler &FcmService::backgroundHandler()
+PushMessageHandler &FCMService::backgroundHandler()
 {
     static PushMessageHandler handler(StorageManager::instance(), UnifiedAnnouncementService::instance());
     return handler;

@@ -12,11 +12,11 @@ class PushMessageHandler;
 // messages are not available here and completes at once. Orders reach the
 // till through the live order documents instead. The handler that would turn
 // a delivered message into announcements is built and ready for a client.
-class FcmService {
+class FCMService {
 public:
     static inline const QString kNotAvailable = QStringLiteral("Push messages are not available on this platform");
 
-    static FcmService &instance();
+    static FCMService &instance();
     QCoro::Task<void> initialize();
     bool isInitialized() const { return m_initialized; }
     // Always false here; availability() says why.

@@ -20,20 +20,20 @@ const std::vector<OnboardingNotificationEngine::Config> &OnboardingNotificationE
                      QStringLiteral("• Inventory management"), QStringLiteral("• Sales reports & analytics"),
                      QStringLiteral("• Thermal printing support"), QString(), QStringLiteral("Tap to explore!")}
              .join(QLatin1Char('\n')),
-         Priority::High, 0, 5, false},
+         NotificationPriority::High, 0, 5, false},
         {10002, QStringLiteral("table_qr"), QStringLiteral("📱 Table-wise QR Code System"),
-         QStringLiteral("Let customers order directly from their tables! Tap to learn how"), Priority::Medium, 1, 0, false},
+         QStringLiteral("Let customers order directly from their tables! Tap to learn how"), NotificationPriority::Medium, 1, 0, false},
         {10003, QStringLiteral("voice_alert"), QStringLiteral("🔊 Voice Alerts for New Orders"),
-         QStringLiteral("Never miss an order! Enable voice announcements - \"New order came with [items]\""), Priority::Medium, 2,
+         QStringLiteral("Never miss an order! Enable voice announcements - \"New order came with [items]\""), NotificationPriority::Medium, 2,
          0, false},
         {10004, QStringLiteral("expense"), QStringLiteral("💰 Track Your Expenses"),
-         QStringLiteral("Keep your finances organized with our built-in expense recorder"), Priority::Low, 3, 0, false},
+         QStringLiteral("Keep your finances organized with our built-in expense recorder"), NotificationPriority::Low, 3, 0, false},
         {10005, QStringLiteral("inventory"), QStringLiteral("📦 Inventory Management"),
-         QStringLiteral("Manage stock levels and get low-stock alerts automatically"), Priority::Low, 5, 0, false},
+         QStringLiteral("Manage stock levels and get low-stock alerts automatically"), NotificationPriority::Low, 5, 0, false},
         {10006, QStringLiteral("sales_reports"), QStringLiteral("📊 Detailed Sales Reports"),
-         QStringLiteral("View daily, weekly, and monthly insights to grow your business"), Priority::Low, 7, 0, false},
+         QStringLiteral("View daily, weekly, and monthly insights to grow your business"), NotificationPriority::Low, 7, 0, false},
         {10007, QStringLiteral("weekly_engagement"), QStringLiteral("⭐ You're doing great!"),
-         QStringLiteral("Check your weekly performance and discover tips"), Priority::Low, 7, 0, true},
+         QStringLiteral("Check your weekly performance and discover tips"), NotificationPriority::Low, 7, 0, true},
     };
     return kSeries;
 }
@@ -43,7 +43,7 @@ std::optional<QDateTime> OnboardingNotificationEngine::dueTime(const Config &con
     // Whole calendar days, so 10:00 stays 10:00 across a daylight-saving change.
     const QDateTime shifted = start.addDays(config.dayOffset).addSecs(60LL * config.minuteOffset);
     QDateTime due(shifted.date(), QTime(10, 0), Qt::LocalTime);
-    if (config.priority == Priority::Low) {
+    if (config.priority == NotificationPriority::Low) {
         while (due.date().dayOfWeek() >= Qt::Saturday)
             due = due.addDays(1);
     }

@@ -12,17 +12,19 @@ namespace quorvel {
 
 class StorageManager;
 
+// How much an onboarding notification matters: only low ones skip weekends.
+enum class NotificationPriority { High, Medium, Low };
+
 // The onboarding series: seven notifications introducing the product to a
 // newly signed-in restaurant, at 10:00 local time over its first week.
 class OnboardingNotificationEngine final : public NotificationEngine {
 public:
-    enum class Priority { High, Medium, Low };
     struct Config {
         int id;
         QString key;
         QString title;
         QString body;
-        Priority priority;
+        NotificationPriority priority;
         int dayOffset;
         int minuteOffset;
         bool repeating;

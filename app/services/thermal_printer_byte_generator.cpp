@@ -201,6 +201,8 @@ QByteArray ThermalPrinterByteGenerator::generateKotBytes(const KitchenTicket &ti
             ? QStringLiteral("Customer: Walk-in")
             : QStringLiteral("Customer: ") + ReceiptText::nameOnPaper(ticket.customerName);
         g.row({{8, customer, Style::left(true)}, {4, ReceiptText::formatTicketTime(ticket.createdOn), Style::right()}});
+        if (ticket.tableNumber && !ticket.tableNumber->isEmpty())
+            g.text(QStringLiteral("Table: ") + ReceiptText::printableField(*ticket.tableNumber), Style::left(true));
         for (const KitchenTicket::Line &line : ticket.items) {
             QString itemName = ReceiptText::nameOnPaper(line.name.value_or(QStringLiteral("Unknown Item")));
             if (itemName.size() > 28)

@@ -166,6 +166,8 @@ KitchenTicket ThermalPrinterService::kitchenTicket(const Order &order, const QLi
     ticket.customerName = customerOf(order);
     ticket.createdOn = order.createdOn.toDateTime();
     ticket.orderNumber = QString::number(order.orderNumber);
+    if (order.tableNumber && !order.tableNumber->isEmpty())
+        ticket.tableNumber = order.tableNumber;
     for (const OrderItem &item : activeLines(items))
         ticket.items.append({lineName(item), item.quantity});
     ticket.organizationName = organizationName;

@@ -272,6 +272,12 @@ QCoro::Task<DownloadResult> WindowsUpdateService::downloadUpdateInstaller()
     DownloadResult result;
     QString path;
     QString url;
+    if (m_options.publicKey.isEmpty()) {
+        // Nothing could be checked: nothing is fetched.
+        note(QStringLiteral("Error downloading installer: this build has no update key"));
+        result.error = QStringLiteral("This build has no update key: updates are not downloaded");
+        co_return result;
+    }
     try {
         const QString version = co_await remoteVersion();
         if (!isPublishableVersion(version))
@@ -353,6 +359,8 @@ QCoro::Task<UpdateResult> WindowsUpdateService::performUpdate()
     if (m_ran)
         co_return result;  // one update per start
     m_ran = true;
+    if (m_options.publicKey.isEmpty())
+        co_return result;  // a build without an update key never updates itself
     try {
         if (!co_await isUpdateAvailable())
             co_return result;

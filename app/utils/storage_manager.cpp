@@ -419,10 +419,32 @@ QCoro::Task<bool> StorageManager::removeKey(QString key)
 
 QCoro::Task<bool> StorageManager::clearAllData()
 {
+    const bool cleared = co_await clearKeeping({});
+    co_return cleared;
+}
+
+QCoro::Task<bool> StorageManager::clearSessionData()
+{
+    // The till's printer choices belong to the machine, not to whoever signed in.
+    static const std::vector<const char *> kTillKeys = {
+        "default_bill_printer_name", "default_bill_printer_address", "default_bill_printer_type",
+        "default_kot_printer_name",  "default_kot_printer_address",  "default_kot_printer_type",
+    };
+    const bool cleared = co_await clearKeeping(kTillKeys);
+    co_return cleared;
+}
+
+QCoro::Task<bool> StorageManager::clearKeeping(const std::vector<const char *> &keep)
+{
     if (!m_ready)
         co_return false;
+    Json kept = Json::object();
+    for (const char *key : keep) {
+        if (const Json *value = find(key))
+            kept[key] = *value;
+    }
     m_token.reset();
-    m_values = Json::object();
+    m_values = std::move(kept);
     // The token goes first and whatever the preference file does: without
     // it no stored session can open again.
     const bool secretOk = co_await m_secrets->remove(QString::fromLatin1(kTokenKey));

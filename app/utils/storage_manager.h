@@ -140,8 +140,13 @@ public:
     // Removes every key (the token included); the store stays open. False
     // when the token or the emptied preference file could not be stored.
     QCoro::Task<bool> clearAllData();
+    // Signing out: removes every key (the token included) except the default
+    // bill and kitchen printers, which belong to the till, not to the person
+    // signed in. The store stays open. False as for clearAllData().
+    QCoro::Task<bool> clearSessionData();
 
 private:
+    QCoro::Task<bool> clearKeeping(const std::vector<const char *> &keep);
     const Json *find(const char *key) const;
     std::optional<QString> stringValue(const char *key) const;
     std::optional<int64_t> intValue(const char *key) const;

@@ -270,6 +270,12 @@ TEST_F(BackendApiTest, StatusChangesAreWrittenThroughAndBadTransitionsRefused)
 
     ASSERT_EQ(post(QStringLiteral("orders/101/update_status/"), {{"status", "accepted"}}, staff).status, 200);
     EXPECT_EQ(plainDoc(QStringLiteral("orders/demo/orders/101"))["status"], "accepted");
+    // Accepting starts the kitchen: the placed items are being prepared, in
+    // the database and in the order the back end answers with.
+    for (const qint64 item : {item1, item2})
+        EXPECT_EQ(plainDoc(QStringLiteral("orders/demo/orders/101/items/%1").arg(item))["status"], "preparing") << item;
+    for (const auto &line : get(QStringLiteral("orders/101/"), staff).json()["items"])
+        EXPECT_EQ(line["status"], "preparing");
 
     const HttpResult back = post(QStringLiteral("orders/101/update_status/"), {{"status", "placed"}}, staff);
     EXPECT_EQ(back.status, 400);
@@ -291,6 +297,9 @@ TEST_F(BackendApiTest, StatusChangesAreWrittenThroughAndBadTransitionsRefused)
     EXPECT_EQ(post(QStringLiteral("orders/555/update_status/"), {{"status", "paid"}}, staff).status, 404);
 
     ASSERT_EQ(post(QStringLiteral("orders/101/update_status/"), {{"status", "paid"}}, staff).status, 200);
+    // Paying serves what was still in the kitchen; a cancelled line stays cancelled.
+    EXPECT_EQ(plainDoc(QStringLiteral("orders/demo/orders/101/items/%1").arg(item1))["status"], "served");
+    EXPECT_EQ(plainDoc(QStringLiteral("orders/demo/orders/101/items/%1").arg(item2))["status"], "cancelled");
     TestJson table = plainDoc(QStringLiteral("tables/demo/tables/%1").arg(tableId("03")));
     EXPECT_EQ(table["has_active_orders"], false);
     EXPECT_TRUE(table["active_order_id"].is_null());

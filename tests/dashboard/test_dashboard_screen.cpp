@@ -2,7 +2,7 @@
 // Firestore emulator, with the test clock fixed on one day.
 #include "app/providers/order_provider.h"
 #include "app/providers/table_provider.h"
-#include "app/screens/dashboard/dashboard_screen.h"
+#include "app/screens/dashboard/dashboard_v2.h"
 #include "app/theme/app_theme.h"
 #include "app/services/recording_notification_sink.h"
 #include "app/services/session_preferences.h"
@@ -75,9 +75,9 @@ protected:
             tables->clearAllData();
     }
 
-    std::unique_ptr<DashboardScreen> makeScreen(bool owner)
+    std::unique_ptr<DashboardV2> makeScreen(bool owner)
     {
-        DashboardScreen::Context c;
+        DashboardV2::Context c;
         c.tables = tables.get();
         c.orders = orders.get();
         c.isOwner = [owner] { return owner; };
@@ -87,7 +87,7 @@ protected:
             screen->deleteLater();
         };
         c.services = quietServices();
-        auto screen = std::make_unique<DashboardScreen>(c);
+        auto screen = std::make_unique<DashboardV2>(c);
         screen->resize(1000, 900);
         return screen;
     }

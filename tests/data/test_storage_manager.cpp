@@ -211,6 +211,31 @@ TEST_F(StorageManagerTest, ClearAllDataRemovesEveryKeyAndStaysOpen)
     EXPECT_TRUE(run(reopened->saveBool(QStringLiteral("k"), true)));
 }
 
+TEST_F(StorageManagerTest, SignOutClearKeepsOnlyTheTillPrinters)
+{
+    auto store = open();
+    ASSERT_TRUE(run(store->saveAuthData(QStringLiteral("1"), QStringLiteral("owner"), QStringLiteral("t"), 1)));
+    ASSERT_TRUE(run(store->saveDefaultBillPrinter(QStringLiteral("Counter"), QStringLiteral("usb://c"), QStringLiteral("usb"))));
+    ASSERT_TRUE(run(store->saveDefaultKotPrinter(QStringLiteral("Kitchen"), QStringLiteral("net://k"), QStringLiteral("network"))));
+    for (const char *key : {"theme_mode", "menu_sort_option_x", "windows_auto_update_enabled"})
+        ASSERT_TRUE(run(store->saveInt(QString::fromLatin1(key), 1)));
+    EXPECT_TRUE(run(store->clearSessionData()));
+    EXPECT_FALSE(store->getToken().has_value());
+    EXPECT_FALSE(store->isAuthenticated());
+    EXPECT_FALSE(store->getInt(QStringLiteral("theme_mode")).has_value());
+    EXPECT_FALSE(store->getInt(QStringLiteral("windows_auto_update_enabled")).has_value());
+    const auto reopened = open();
+    for (const StorageManager *reader : {store.get(), reopened.get()}) {  // held and written alike
+        EXPECT_EQ(reader->getDefaultBillPrinterName(), QStringLiteral("Counter"));
+        EXPECT_EQ(reader->getDefaultBillPrinterAddress(), QStringLiteral("usb://c"));
+        EXPECT_EQ(reader->getDefaultBillPrinterType(), QStringLiteral("usb"));
+        EXPECT_EQ(reader->getDefaultKotPrinterName(), QStringLiteral("Kitchen"));
+        EXPECT_EQ(reader->getDefaultKotPrinterAddress(), QStringLiteral("net://k"));
+        EXPECT_EQ(reader->getDefaultKotPrinterType(), QStringLiteral("network"));
+        EXPECT_EQ(reader->keysWithPrefix(QString()).size(), 6);
+    }
+}
+
 TEST_F(StorageManagerTest, CorruptFileIsKeptAsideAndStoreOpensEmpty)
 {
     for (const QByteArray &garbage : {QByteArray("{\"user_id\": 4,"), QByteArray("[1,2]"), QByteArray("\xff\xfe\x00"),

@@ -272,7 +272,7 @@ TEST_F(PushHandlerTest, SignedOutDoesNothingAndCleanupFollowsTheMessageId)
 
 TEST(PushService, ReportsThatPushIsNotAvailableHere)
 {
-    FcmService &service = FcmService::instance();
+    FCMService &service = FCMService::instance();
     runVoid(service.initialize());
     EXPECT_TRUE(service.isInitialized());
     EXPECT_FALSE(service.isAvailable());

@@ -509,6 +509,38 @@ TEST_F(OrdersScreenTest, DetailsPageFollowsTheLiveOrder)
     EXPECT_EQ(page.shownOrder().id, 1);
 }
 
+// A double click on an item's action sends one request; the button takes
+// presses again once the answer is in.
+TEST_F(OrdersScreenTest, DetailsPageSendsOneItemRequestPerPress)
+{
+    push({{1, "accepted", QStringLiteral("table"), 70, QStringLiteral("05")}}, 1);
+    auto *page = new OrderDetailsScreen(*orders, *tables, orders->orders()[0]);
+    nav.push(page);
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+    QPushButton *start = page->button(QStringLiteral("Start Cooking"));
+    ASSERT_NE(start, nullptr);
+    backend.delayMs = 200;
+    backend.requests.clear();
+    start->click();
+    start->click();  // the second press of a double click
+    QCoreApplication::processEvents();
+    ASSERT_EQ(backend.requests.size(), 1u);
+    EXPECT_EQ(backend.requests[0].path, QStringLiteral("orders/1/items/100/update_status/"));
+    EXPECT_EQ(backend.requests[0].body["status"], "preparing");
+    QPushButton *busy = page->button(QStringLiteral("Start Cooking"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(busy->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return orders->getOrderItems(1)[0].status == QLatin1String("preparing"); }));
+    QPushButton *next = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        next = page->button(QStringLiteral("Ready to Serve"));
+        return next && next->isEnabled();
+    }));
+    EXPECT_EQ(backend.requests.size(), 1u);
+    next->click();
+    EXPECT_EQ(backend.requests.size(), 2u);
+}
+
 // Long names, many items, light and dark, at the three layouts; the pictures
 // go to QUORVEL_SCREENSHOT_DIR when it is set (for looking at them).
 TEST_F(OrdersScreenTest, RendersLongNamesAndManyItemsAtEveryWidthInBothThemes)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace quorvel;
@@ -34,6 +35,19 @@ Product paneer()
     p.isAvailable = true;
     p.variants = {variant(11, "Half", 60), variant(12, "Full", 110)};
     return p;
+}
+
+// The continued order's one line: 2 x Paneer Tikka (Half).
+OrderItem continuedItem()
+{
+    OrderItem item;
+    item.id = 900;
+    item.orderId = 101;
+    item.productId = 11;
+    item.productName = QStringLiteral("Paneer Tikka (Half)");
+    item.quantity = 2;
+    item.unitPrice = 60;
+    return item;
 }
 
 // What the menu screen does with the dialog's two callbacks.
@@ -77,14 +91,7 @@ protected:
         QObject::connect(nav.snackBars(), &SnackBarHost::shown, [this](const QString &m) { snacks << m; });
         // A continued order with one line (2 × Paneer Tikka), then new lines:
         // two variants of that product and a second product.
-        OrderItem item;
-        item.id = 900;
-        item.orderId = 101;
-        item.productId = 11;
-        item.productName = QStringLiteral("Paneer Tikka (Half)");
-        item.quantity = 2;
-        item.unitPrice = 60;
-        menu.bill.loadOrderItems({item}, true);
+        menu.bill.loadOrderItems({continuedItem()}, true);
         const Product p = paneer();
         menu.bill.addProduct(p, &p.variants[0], 1);
         menu.bill.addProduct(p, &p.variants[1], 1);
@@ -186,6 +193,47 @@ TEST_F(BillDetailsDialogTest, PicturesWhenAskedFor)
             settle();
         }
     }
+}
+
+// A cancelled order line stays out of the bill's count, total and kitchen
+// ticket when the dialog is opened again: the cancellation belongs to the
+// one bill, not to the dialog that made it.
+TEST_F(BillDetailsDialogTest, ACancelledLineStaysOutWhenTheDialogIsOpenedAgain)
+{
+    BillDetailsPanel *panel = open();
+    const QStringList before = panel->summaryTexts();
+    EXPECT_DOUBLE_EQ(menu.bill.totals(0).productTotal, 290);  // 2 x 60 + 60 + 110
+    panel->cards()[0]->cancelButton()->click();
+    topOverlay()->close(true);
+    settle();
+    EXPECT_EQ(texts(panel->shownLines()), (QStringList{"1", "1"}));
+    const QStringList afterCancel = panel->summaryTexts();
+    EXPECT_NE(afterCancel, before);
+    for (ModalOverlay *o : ModalOverlay::openOverlays(&nav))
+        o->close();
+    settle();
+    ASSERT_TRUE(ModalOverlay::openOverlays(&nav).isEmpty());
+
+    panel = open();
+    EXPECT_EQ(texts(panel->shownLines()), (QStringList{"1", "1"}));
+    EXPECT_EQ(cardTexts(*panel).size(), 2);
+    EXPECT_EQ(panel->summaryTexts(), afterCancel);
+    // The menu screen's panel reads the same bill: the line is out there too.
+    EXPECT_EQ(texts(menu.bill.activeLines({})), (QStringList{"1", "1"}));
+    EXPECT_DOUBLE_EQ(menu.bill.totals(0).productTotal, 170);
+    EXPECT_EQ(texts(menu.bill.lines()), (QStringList{"2*", "1", "1"}));  // the line itself stays
+
+    panel->showKitchenTicket();
+    ModalOverlay *ticket = topOverlay();
+    ASSERT_TRUE(ticket && ticket->content() != panel);
+    QStringList quantities;
+    for (QLabel *label : ticket->findChildren<QLabel *>(QStringLiteral("itemQty")))
+        quantities << label->text();
+    EXPECT_EQ(quantities, (QStringList{"1x", "1x"}));
+
+    // A new order loaded into the bill starts with nothing cancelled.
+    menu.bill.loadOrderItems({continuedItem()}, true);
+    EXPECT_EQ(texts(menu.bill.activeLines({})), QStringList{"2*"});
 }
 
 TEST_F(BillDetailsDialogTest, ARefusedCancellationChangesNothingAndSaysWhy)

@@ -5,6 +5,7 @@
 // save.
 #include "app/api/api_client.h"
 #include "app/providers/menu_provider.h"
+#include "app/screens/placeholder_screen.h"
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/quick_bill_display.h"
@@ -12,6 +13,8 @@
 #include "app/theme/app_theme.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/modal_overlay.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -90,6 +93,16 @@ protected:
     }
 
     TestJson quickBills() { return requestsTo(QStringLiteral("orders/quick_bill/"), "POST"); }
+
+    // A second menu screen, inside a navigator as the Menu tab is.
+    MenuScreen *openIn(Navigator &nav)
+    {
+        nav.resize(1300, 800);
+        auto *pushed = new MenuScreen(MenuScreen::Deps{menu.get(), nullptr, nullptr, nullptr}, std::nullopt, std::nullopt);
+        nav.push(pushed);
+        nav.show();
+        return pushed;
+    }
 
     std::unique_ptr<MenuProvider> menu;
     std::unique_ptr<MenuScreen> screen;
@@ -384,4 +397,110 @@ TEST_F(MenuScreenTest, ANewMenuScreenDoesNotKeepAnInvisibleSearch)
     EXPECT_TRUE(find<QLineEdit>("menuSearchField")->text().isEmpty());
     EXPECT_TRUE(menu->searchQuery().isEmpty());
     EXPECT_EQ(screen->contentArea()->sectionNames(), (QStringList{"Starters", "Main Course", "Breads", "Beverages"}));
+}
+
+// A sort or a reload that keeps a category's first and last products still
+// shows the new order in between (only unsaved moves of the edit mode keep
+// the grid's own order).
+TEST_F(MenuScreenTest, SortAndReloadReorderTheMiddleToo)
+{
+    const QString token = globalApiClient().token().value_or(QString());
+    auto create = [&](const char *name, double price) {
+        const HttpResult made = sharedBackend().call(
+            "POST", QStringLiteral("menu/bulk-update/"),
+            {{"products", {{{"action", "create"}, {"temp_id", "p"},
+                            {"data", {{"product_name", name}, {"food_type", "veg"}, {"is_featured_product", false},
+                                      {"is_available", true}, {"category_ids", {1}}}}}}},
+             {"variants", {{{"action", "create"}, {"data", {{"product_temp_id", "p"}, {"label", "regular"}, {"price", price},
+                                                            {"discount_price", nullptr}, {"product_type", "full"},
+                                                            {"is_available", true}, {"order", 0}}}}}}},
+            token);
+        EXPECT_EQ(made.status, 200) << made.body.toStdString();
+        return made.json()["id"].get<int64_t>();
+    };
+    const int64_t cutlet = create("Veg Cutlet", 100);
+    const int64_t platter = create("Tandoori Platter", 500);
+    await(menu->loadProducts(true));
+    const int64_t paneer = productNamed("Paneer Tikka").id, chicken = productNamed("Chicken 65").id,
+                  egg = productNamed("Egg Bhurji").id;
+    auto reorder = [&](std::vector<std::pair<int64_t, int>> orders) {
+        TestJson products = TestJson::array();
+        for (const auto &[id, order] : orders)
+            products.push_back({{"id", id}, {"order", order}});
+        ASSERT_EQ(sharedBackend().call("POST", QStringLiteral("menu/bulk-reorder/"), {{"products", products}}, token).status, 200);
+        await(menu->loadProducts(true));
+    };
+    reorder({{cutlet, 1}, {paneer, 10}, {chicken, 20}, {egg, 30}, {platter, 40}});
+    MenuContentArea *area = screen->contentArea();
+    const QString starters = QStringLiteral("Starters");
+    ASSERT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, paneer, chicken, egg, platter}));
+
+    await(menu->setSortOption(QStringLiteral("price_low_to_high")));
+    EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, egg, paneer, chicken, platter}));
+    await(menu->setSortOption(QStringLiteral("default")));
+    EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, paneer, chicken, egg, platter}));
+
+    // Another device saved a new order: the reload shows it.
+    reorder({{chicken, 10}, {paneer, 20}});
+    EXPECT_EQ(area->productIdsIn(starters), (QList<int64_t>{cutlet, chicken, paneer, egg, platter}));
+}
+
+// Failures of a continued order read as every other failure of the save:
+// "Error saving order: Exception: " and the reason.
+TEST_F(MenuScreenTest, ContinuedOrderFailuresNameTheException)
+{
+    Navigator nav;
+    MenuScreen *pushed = openIn(nav);
+    ASSERT_TRUE(waitUntil([&] { return pushed->contentArea()->state() == MenuContentArea::State::Grouped; }));
+    QStringList snacks;
+    QObject::connect(nav.snackBars(), &SnackBarHost::shown, [&](const QString &m) { snacks << m; });
+    QuickBillDisplay *panel = pushed->quickBill();
+    auto *main = panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"));
+
+    OrderItem taken;
+    taken.id = 1;
+    taken.productId = productNamed("Butter Naan").id;
+    taken.productName = QStringLiteral("Butter Naan");
+    taken.quantity = 1;
+    taken.unitPrice = 45;
+    pushed->bill().setEditingOrderId(424242);
+    pushed->bill().loadOrderItems({taken}, true);
+    pushed->bill().addProduct(productNamed("Masala Chai"), &productNamed("Masala Chai").variants.front(), 1);
+
+    // No table chosen.
+    main->click();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Error saving order: Exception: Table must be selected to add items to existing order"));
+    EXPECT_TRUE(quickBills().empty());
+
+    // The back end turns the lines down.
+    Table t;
+    t.id = 2;
+    t.tableNumber = QStringLiteral("02");
+    t.tableNarrative = QStringLiteral("Table 02");
+    panel->selectTable(t);
+    sharedBackend().addFault({{"path", "orders/quick_bill/"}, {"status", 200},
+                              {"body", R"({"success": false, "message": "Order is already paid"})"}, {"times", 1}});
+    snacks.clear();
+    main->click();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Error saving order: Exception: Order is already paid"));
+}
+
+// Opening the Menu tab checks the bill printer once; the screen shown again
+// after a pushed screen closes checks it once more.
+TEST_F(MenuScreenTest, OneLookAtThePrinterPerOccasion)
+{
+    Navigator nav;
+    MenuScreen *pushed = openIn(nav);
+    ASSERT_TRUE(waitUntil([&] { return pushed->printerChecks() >= 1; }));
+    waitUntil([] { return false; }, 800);  // past the 300 ms of a check after showing
+    EXPECT_EQ(pushed->printerChecks(), 1);
+
+    nav.push(new PlaceholderScreen(QStringLiteral("Printer settings")));
+    ASSERT_TRUE(waitUntil([&] { return !pushed->isVisible(); }));
+    nav.pop();
+    ASSERT_TRUE(waitUntil([&] { return pushed->printerChecks() == 2; }));
+    waitUntil([] { return false; }, 800);
+    EXPECT_EQ(pushed->printerChecks(), 2);
 }

@@ -6,10 +6,10 @@
 #include "app/models/bill_receipt.h"
 #include "app/models/kitchen_ticket.h"
 #include "app/screens/printing/bill_preview_dialog.h"
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 #include "app/screens/printing/printer_action_button.h"
 #include "app/screens/printing/printer_selection_bottom_sheet.h"
-#include "app/screens/printing/printer_settings_screen.h"
+#include "app/screens/printing/printer_settings_widget.h"
 #include "app/services/thermal_printer_byte_generator.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/thermal_printer_service.h"
@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -256,9 +257,9 @@ TEST_F(PrintingFlow, PreviewSizesFollowTheWindow)
     }
     const std::tuple<int, int, int> kot[] = {{1400, 800, 600}, {1000, 800, 500}, {850, 800, 765}, {900, 800, 450}, {600, 800, 540}};
     for (const auto &[w, h, expected] : kot)
-        EXPECT_EQ(KitchenTicketPreviewDialog::sizeFor({w, h}, {100, 100}).width(), expected) << w;
-    EXPECT_EQ(KitchenTicketPreviewDialog::sizeFor({1000, 800}, {100, 100}).height(), 300);
-    EXPECT_EQ(KitchenTicketPreviewDialog::sizeFor({1000, 800}, {100, 5000}).height(), 720);
+        EXPECT_EQ(KotPreviewDialog::sizeFor({w, h}, {100, 100}).width(), expected) << w;
+    EXPECT_EQ(KotPreviewDialog::sizeFor({1000, 800}, {100, 100}).height(), 300);
+    EXPECT_EQ(KotPreviewDialog::sizeFor({1000, 800}, {100, 5000}).height(), 720);
 }
 
 // ---- the kitchen ticket preview ----
@@ -285,7 +286,7 @@ TEST_F(PrintingFlow, KitchenTicketPreviewRowsAndTotal)
         {named, items, QStringLiteral("Customer: Ravi"), QStringLiteral("Table: T4"), QStringLiteral("Total: 2 items, 5 qty")},
     };
     for (const Case &c : cases) {
-        QPointer<ModalOverlay> overlay = KitchenTicketPreviewDialog::open(root, c.order, c.items);
+        QPointer<ModalOverlay> overlay = KotPreviewDialog::open(root, c.order, c.items);
         ASSERT_TRUE(overlay);
         EXPECT_EQ(text(overlay, QStringLiteral("customer")), c.customer);
         EXPECT_EQ(text(overlay, QStringLiteral("table")), c.table);
@@ -294,6 +295,25 @@ TEST_F(PrintingFlow, KitchenTicketPreviewRowsAndTotal)
         EXPECT_EQ(text(overlay, QStringLiteral("ticketTitle")), QStringLiteral("KITCHEN ORDER TICKET (#%1)").arg(c.order.orderNumber));
         if (!c.items.isEmpty()) {
             EXPECT_EQ(texts(overlay, QStringLiteral("itemQty")), (QStringList{QStringLiteral("2x"), QStringLiteral("3x")}));
+        }
+        // The paper carries the table line the preview shows, between the
+        // customer and the first item.
+        const QStringList paper = EscPosDecoder::readable(EscPosDecoder::decode(
+            ThermalPrinterByteGenerator::generateKotBytes(ThermalPrinterService::kitchenTicket(c.order, c.items, std::nullopt))));
+        const auto tableLines = paper.filter(QRegularExpression(QStringLiteral("^Table: ")));
+        EXPECT_EQ(tableLines.value(0, QStringLiteral("<none>")), c.table);
+        EXPECT_LE(tableLines.size(), 1);
+        if (!tableLines.isEmpty()) {
+            auto firstLine = [&](const char *pattern) {
+                const QRegularExpression re(QString::fromLatin1(pattern));
+                for (qsizetype i = 0; i < paper.size(); ++i)
+                    if (re.match(paper[i]).hasMatch())
+                        return i;
+                return qsizetype(-1);
+            };
+            const qsizetype table = paper.indexOf(c.table);
+            EXPECT_GT(table, firstLine("^Customer: "));
+            EXPECT_LT(table, firstLine("^[0-9]+ x "));
         }
         overlay->close();
         waitUntil([&] { return overlay.isNull(); });
@@ -421,7 +441,7 @@ TEST_F(PrintingFlow, ResumingChecksThePrinterOnceAndAnswersTurnTheButtonOn)
         GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
     const QString queue = makeQueue("Resume");
     runTask(StorageManager::instance().saveDefaultKotPrinter(queue, queue, QStringLiteral("usb")));
-    QPointer<ModalOverlay> preview = KitchenTicketPreviewDialog::open(root, sampleOrder(), sampleItems());
+    QPointer<ModalOverlay> preview = KotPreviewDialog::open(root, sampleOrder(), sampleItems());
     auto *button = preview->findChild<PrinterActionButton *>();
     ASSERT_TRUE(waitUntil([&] { return button->text() == QStringLiteral("Print KOT") && !button->isChecking(); }, 60000));
     EXPECT_EQ(button->printerType(), QStringLiteral("usb"));
@@ -468,7 +488,7 @@ TEST_F(PrintingFlow, SettingsSetTheKitchenPrinterAndPrintTheTestPageAndTheTicket
         GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
     const QString first = makeQueue("KitA");
     const QString second = makeQueue("KitB");
-    auto *screen = new PrinterSettingsScreen;
+    auto *screen = new PrinterSettingsWidget;
     nav->push(screen);
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && !screen->printers().isEmpty(); }, 60000));
     auto find = [&](const QString &name) {
@@ -682,7 +702,7 @@ TEST_F(PrintingFlow, Screenshots)
             QPointer<ModalOverlay> bill = BillPreviewDialog::open(root, order, sampleItems());
             shoot(QStringLiteral("bill_preview"));
             bill->close();
-            QPointer<ModalOverlay> kot = KitchenTicketPreviewDialog::open(root, order, sampleItems());
+            QPointer<ModalOverlay> kot = KotPreviewDialog::open(root, order, sampleItems());
             shoot(QStringLiteral("kot_preview"));
             kot->close();
             auto *sheet = new PrinterSelectionBottomSheet(PrinterSelectionType::bill, {});
@@ -690,7 +710,7 @@ TEST_F(PrintingFlow, Screenshots)
             waitUntil([&] { return !sheet->isDiscovering(); });
             shoot(QStringLiteral("selection_sheet"));
             sheetOverlay->close();
-            auto *settings = new PrinterSettingsScreen;
+            auto *settings = new PrinterSettingsWidget;
             nav->push(settings);
             waitUntil([&] { return !settings->isLoading(); });
             shoot(QStringLiteral("printer_settings"));

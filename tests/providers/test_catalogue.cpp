@@ -173,9 +173,11 @@ TEST(MenuRules, CategoryCacheOperations)
     QStringList names;
     for (const Json &c : menu.categories())
         names << QString::fromStdString(c["category_name"].get<std::string>());
-    EXPECT_EQ(names, QStringList({"Main", "Starters", "beverages"}));  // code-unit order
+    // The saved order, never the names': what the next load and "Manage
+    // Categories" show.
+    EXPECT_EQ(names, QStringList({"beverages", "Starters", "Main"}));
     menu.updateCategoryDirectly(1, QStringLiteral("Appetizers"));
-    EXPECT_EQ(menu.categories()[0]["category_name"], "Appetizers");
+    EXPECT_EQ(menu.categories()[1]["category_name"], "Appetizers");  // a rename keeps its place
     Changes changes(&menu);
     menu.updateCategoryDirectly(99, QStringLiteral("Nothing"));
     EXPECT_EQ(changes.count, 0);

@@ -128,6 +128,33 @@ TEST_F(ExpenseHolders, ReportCacheFollowsTheTestClock)
     EXPECT_EQ(reportRequests(), 7u);
 }
 
+// Going back to a held range while another range is still loading shows the
+// held report at once, ends the loading, and the slow reply of the other
+// range never lands under the held range.
+TEST_F(ExpenseHolders, ReportCacheHitEndsTheRunningLoad)
+{
+    ScopedTestClock clock(Timestamp::parseIso8601("2031-05-10T10:00:00+05:30").value());
+    ExpenseReportProvider report;
+    const QString a = QStringLiteral("2031-05-01"), b = QStringLiteral("2031-05-07"), c = QStringLiteral("2031-05-08");
+    await(report.loadExpenseReport(a, b));
+    ASSERT_TRUE(report.report().has_value());
+    const QString heldKey = report.cacheKey().value_or(QString());
+    const std::optional<ExpenseReport> held = report.report();
+
+    sharedBackend().addFault({{"path", "expense/expenses/report/"}, {"delay_ms", 400}, {"times", 1}});
+    auto slow = report.loadExpenseReport(a, c);
+    EXPECT_TRUE(report.isLoading());
+    await(report.loadExpenseReport(a, b));  // the held range again: no request
+    EXPECT_FALSE(report.isLoading());
+    EXPECT_EQ(reportRequests(), 2u);
+    await(std::move(slow));
+    EXPECT_FALSE(report.isLoading());
+    EXPECT_EQ(report.cacheKey(), heldKey);
+    ASSERT_TRUE(report.report().has_value());
+    EXPECT_EQ(report.report()->expenses.size(), held->expenses.size());
+    EXPECT_EQ(report.droppedReplies(), 1);
+}
+
 TEST_F(ExpenseHolders, ReportFailuresKeepTheOldReport)
 {
     ExpenseReportProvider report;
@@ -211,4 +238,25 @@ TEST_F(ExpenseHolders, ExpenseItemsAndTheirError)
     EXPECT_TRUE(expenses.itemsError().has_value());
     EXPECT_EQ(expenses.expenseItems().size(), count);
     EXPECT_FALSE(expenses.isLoadingItems());
+}
+
+// A search in the expense items screen fills the shared list with what it
+// found; the next reader that wants the whole list (the items screen opened
+// again, the expense form) gets the whole list, not the search's.
+TEST_F(ExpenseHolders, SearchedItemsNeverStandInForTheWholeList)
+{
+    itemId();
+    await(ExpenseService(globalApiClient()).createExpenseItem(QStringLiteral("litre"), QStringLiteral("Fresh cream")));
+    ExpenseProvider expenses;
+    await(expenses.loadExpenseItems());
+    const auto whole = expenses.expenseItems().size();
+    ASSERT_GE(whole, 2);
+    await(expenses.loadExpenseItems(true, QStringLiteral("Paneer")));
+    ASSERT_LT(expenses.expenseItems().size(), whole);
+    await(expenses.loadExpenseItems(false));
+    EXPECT_EQ(expenses.expenseItems().size(), whole);
+    // The same search again is served from the held list.
+    const size_t asked = requestsTo(QStringLiteral("expense/items/"), "GET").size();
+    await(expenses.loadExpenseItems(false));
+    EXPECT_EQ(requestsTo(QStringLiteral("expense/items/"), "GET").size(), asked);
 }

@@ -162,10 +162,17 @@ TEST_F(Session, WholeSignInRoadAndRestoreAtTheNextStart)
     EXPECT_EQ(requestsTo(QStringLiteral("users/me/"))[0]["slug"], "demo");
 
     // A restored session does not know the device id: logout sends nothing.
+    // The till's printers stay for the next person; the rest goes.
+    StorageManager &restartedStore = StorageManager::instance();
+    ASSERT_TRUE(await(restartedStore.saveDefaultBillPrinter(QStringLiteral("Counter"), QString(), QStringLiteral("usb"))));
+    ASSERT_TRUE(await(restartedStore.saveDefaultKotPrinter(QStringLiteral("Kitchen"), QString(), QStringLiteral("usb"))));
     await(restarted->logout());
     EXPECT_TRUE(requestsTo(QStringLiteral("organizations/logout/")).empty());
-    EXPECT_FALSE(store.isAuthenticated());
+    EXPECT_FALSE(restartedStore.isAuthenticated());
+    EXPECT_FALSE(restartedStore.getOrganizationId().has_value());
     EXPECT_FALSE(globalApiClient().token().has_value());
+    EXPECT_EQ(restartedStore.getDefaultBillPrinterName(), QStringLiteral("Counter"));
+    EXPECT_EQ(restartedStore.getDefaultKotPrinterName(), QStringLiteral("Kitchen"));
 }
 
 TEST_F(Session, RefusalsBeforeAnyRequest)

@@ -304,6 +304,40 @@ TEST_F(ExpensesScreenTest, FullReportOpensAndTheOverviewReloadsWhenItCloses)
     EXPECT_NE(requestsTo(QStringLiteral("expense/expenses/report/"))[0]["query"].dump().find("\"10\""), std::string::npos);
 }
 
+// The overview follows new expenses: after a save from the form and after
+// Refresh it shows today's figures as the back end has them now.
+TEST_F(ExpensesScreenTest, OverviewFollowsASavedExpenseAndRefresh)
+{
+    ExpenseService service(globalApiClient());
+    ExpensesScreen::setFormOpener([&](QWidget *, std::optional<Expense>, std::function<void(bool)> onClosed) {
+        await(service.createExpense(Json{{"item", rice}, {"quantity", "1.00"}, {"amount", "10.00"},
+                                         {"expense_date", "2031-06-15"}, {"description", ""}, {"vendor", ""},
+                                         {"payment_mode", "cash"}}));
+        onClosed(true);
+    });
+    open();
+    ASSERT_TRUE(listed());
+    ASSERT_TRUE(waitUntil([&] { return report->report().has_value() && !report->isLoading(); }));
+    auto todayCount = [&] {
+        QWidget *overview = screen->findChild<QWidget *>(QStringLiteral("expenseOverview"));
+        const auto counts = overview ? overview->findChildren<QLabel *>(QStringLiteral("periodCount")) : QList<QLabel *>();
+        return counts.isEmpty() ? QString() : counts[0]->text();
+    };
+    const int before = report->report()->todayExpenseCount;
+    EXPECT_EQ(todayCount(), QStringLiteral("%1 expenses").arg(before));
+
+    screen->findChild<QPushButton *>(QStringLiteral("addExpenseButton"))->click();
+    EXPECT_TRUE(waitUntil([&] { return todayCount() == QStringLiteral("%1 expenses").arg(before + 1); }));
+
+    // Saved elsewhere (another till): Refresh brings it in.
+    await(service.createExpense(Json{{"item", gas}, {"quantity", "1.00"}, {"amount", "20.00"},
+                                     {"expense_date", "2031-06-15"}, {"description", ""}, {"vendor", ""},
+                                     {"payment_mode", "cash"}}));
+    screen->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
+    EXPECT_TRUE(waitUntil([&] { return todayCount() == QStringLiteral("%1 expenses").arg(before + 2); }));
+    ExpensesScreen::setFormOpener({});
+}
+
 TEST(ReceiptViewerRules, ImageExtensionsOnly)
 {
     struct Row {

@@ -22,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QUrlQuery>
 
 #include <memory>
@@ -239,6 +241,54 @@ TEST_F(OrderReportScreenTest, PresetsAndPickedRanges)
     EXPECT_EQ(lastMessage(), QStringLiteral("Date range cannot exceed 30 days"));
     EXPECT_EQ(screen->endDate().date(), QDate(2031, 1, 31));
     EXPECT_TRUE(reportQueries().empty());
+}
+
+// The picker opened from the range's text: weeks start on Sunday, and the
+// highlighted cells are the range's own first and last days, in both
+// locales a till may run in.
+TEST_F(OrderReportScreenTest, DateRangePickerMarksTheRangeOnSundayFirstWeeks)
+{
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        open(true, 1300);
+        ASSERT_TRUE(settled());
+        screen->setQuickDateRange(QStringLiteral("last7days"));  // 6 .. 12 March 2031
+        ASSERT_TRUE(settled());
+        screen->findChild<QPushButton *>(QStringLiteral("rangeText"))->click();
+        const auto overlays = ModalOverlay::openOverlays(screen.get());
+        ASSERT_EQ(overlays.size(), 1);
+        QCoreApplication::processEvents();
+        const struct {
+            const char *name;
+            QDate date;
+        } calendars[] = {{"startCalendar", QDate(2031, 3, 6)}, {"endCalendar", QDate(2031, 3, 12)}};
+        for (const auto &c : calendars) {
+            SCOPED_TRACE(c.name);
+            auto *cal = overlays.front()->findChild<QCalendarWidget *>(QString::fromLatin1(c.name));
+            ASSERT_NE(cal, nullptr);
+            EXPECT_EQ(cal->firstDayOfWeek(), Qt::Sunday);
+            EXPECT_EQ(cal->selectedDate(), c.date);
+            auto *grid = cal->findChild<QTableView *>();
+            ASSERT_NE(grid, nullptr);
+            const QAbstractItemModel *model = grid->model();
+            EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString().left(2), QStringLiteral("Su"));  // the weekday row
+            // The cell the grid highlights shows the selected day.
+            const QModelIndexList marked = grid->selectionModel()->selectedIndexes();
+            ASSERT_EQ(marked.size(), 1);
+            EXPECT_EQ(model->data(marked.front(), Qt::DisplayRole).toInt(), c.date.day());
+            // Thursday 6 March sits in the fifth column of a Sunday-first week.
+            EXPECT_EQ(marked.front().column(), c.date.dayOfWeek() % 7);
+        }
+        // Saving as shown keeps the range.
+        sharedBackend().clearRequests();
+        overlays.front()->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(screen->startDate().date(), QDate(2031, 3, 6));
+        EXPECT_EQ(screen->endDate().date(), QDate(2031, 3, 12));
+        screen.reset();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST_F(OrderReportScreenTest, FiguresCoverEveryPageWhileTheListPages)

@@ -191,7 +191,7 @@ protected:
         server->put(QStringLiteral("/quorvel.deb.sig"), key.signPackage(version, signedAs));
     }
 
-    std::unique_ptr<WindowsUpdateService> makeService()
+    std::unique_ptr<WindowsUpdateService> makeService(std::optional<QByteArray> publicKey = std::nullopt)
     {
         WindowsUpdateService::Options o;
         o.database = db.get();
@@ -200,7 +200,7 @@ protected:
         o.updateFolder = scratch + QStringLiteral("/cache/quorvel/updates");
         o.defaultDownloadUrl = server->url(QStringLiteral("/default.deb"));
         o.installerExtension = QStringLiteral(".deb");
-        o.publicKey = key.publicKey();
+        o.publicKey = publicKey.value_or(key.publicKey());
         o.launcher = std::make_shared<ProcessInstallerLauncher>(
             launcherProgram, QStringList{QStringLiteral("apt-get"), QStringLiteral("install"), QStringLiteral("--yes")});
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -319,6 +319,25 @@ TEST_F(WindowsUpdateTest, NoDownloadUnlessAHigherWellFormedVersionIsPublished)
     EXPECT_FALSE(runTask(service->isUpdateAvailable()));
     EXPECT_FALSE(runTask(service->performUpdate()).launched);
     EXPECT_EQ(server->totalGets(), 0);
+}
+
+// A build without an update key could check nothing it fetched: it fetches
+// nothing, at any start.
+TEST_F(WindowsUpdateTest, NoUpdateKeyNoDownload)
+{
+    publish(QStringLiteral("1.0.19"), server->url(QStringLiteral("/quorvel.deb")));
+    serve(QStringLiteral("1.0.19"), package, package);
+    for (int start = 0; start < 2; ++start) {
+        auto service = makeService(QByteArray());
+        EXPECT_FALSE(runTask(service->performUpdate()).launched);
+        const DownloadResult direct = runTask(service->downloadUpdateInstaller());
+        EXPECT_FALSE(direct.success);
+        EXPECT_FALSE(direct.error.isEmpty());
+    }
+    EXPECT_EQ(server->totalGets(), 0);
+    EXPECT_FALSE(QFile::exists(packagePath()));
+    spin(300);
+    EXPECT_TRUE(launches().isEmpty());
 }
 
 TEST_F(WindowsUpdateTest, DownloadFailuresGiveTheirTextsAndLeaveNoFile)

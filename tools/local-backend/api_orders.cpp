@@ -85,29 +85,51 @@ void BackendApi::recomputeOrder(Json &order) const
     order["final_amount"] = rupees(final);
 }
 
-// One order line priced as the client reads order lines, in both tax modes:
-// `unit_price` is the unit price before tax, `gst` the tax of the whole line
-// and `line_total` the line including tax, so that quantity x unit_price +
-// gst = line_total to the paisa. A tax-inclusive menu price has its tax taken
-// out; a tax-exclusive one has it added on top.
-BackendApi::LinePrice BackendApi::priceLine(double menuPrice, double ratePercent, qint64 quantity, bool taxIncluded)
+// Paise of an amount as the till writes it with two decimals: from the
+// exact binary value, an exact tie away from zero.
+qint64 shownPaise(double rupeesValue)
 {
-    const qint64 price = paise(menuPrice);
-    LinePrice line;
-    if (taxIncluded) {
-        const qint64 unitBase = std::llround(double(price) * 100.0 / (100.0 + ratePercent));
-        const qint64 lineTotal = price * quantity;
-        line.unitPrice = rupees(unitBase);
-        line.gst = rupees(lineTotal - unitBase * quantity);
-        line.lineTotal = rupees(lineTotal);
-    } else {
-        const qint64 lineBase = price * quantity;
-        const qint64 tax = std::llround(double(lineBase) * ratePercent / 100.0);
-        line.unitPrice = rupees(price);
+    return QString::number(rupeesValue, 'f', 2).remove(QLatin1Char('.')).toLongLong();
+}
+
+// A bill's lines priced as the till prices them. The till adds up, line by
+// line in the bill's order, each line's tax ((price - base) x quantity with
+// base = price / (1 + rate/100) when prices include tax, rate/100 x price x
+// quantity when they do not) and rounds only the sum it shows. Each stored
+// line takes the growth of that rounded running sum, so the lines' tax adds
+// up to exactly what the till showed and printed. `gst` is the tax of the
+// whole line, `line_total` the line with its tax (the menu price times the
+// quantity when prices include tax), `unit_price` one unit before tax (the
+// line before tax over the quantity, to the paisa).
+std::vector<BackendApi::LinePrice> BackendApi::priceLines(const std::vector<LineInput> &lines, bool taxIncluded)
+{
+    std::vector<LinePrice> priced;
+    double runningTax = 0;
+    qint64 taxShownBefore = 0;
+    for (const LineInput &in : lines) {
+        const double price = in.menuPrice;
+        const double rate = in.ratePercent;
+        const qint64 quantity = in.quantity;
+        if (taxIncluded) {
+            const double base = price / (rate / 100 + 1);
+            runningTax += (price - base) * double(quantity);
+        } else {
+            runningTax += (rate / 100 * price) * double(quantity);
+        }
+        const qint64 taxShown = shownPaise(runningTax);
+        const qint64 tax = taxShown - taxShownBefore;
+        taxShownBefore = taxShown;
+        const qint64 listed = paise(price) * quantity;
+        const qint64 lineTotal = taxIncluded ? listed : listed + tax;
+        LinePrice line;
+        // quantity x unit_price + gst = line_total (to half a paisa a unit
+        // once unit_price is written with two decimals).
+        line.unitPrice = rupees(std::llround(double(lineTotal - tax) / double(quantity)));
         line.gst = rupees(tax);
-        line.lineTotal = rupees(lineBase + tax);
+        line.lineTotal = rupees(lineTotal);
+        priced.push_back(line);
     }
-    return line;
+    return priced;
 }
 
 ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
@@ -180,7 +202,7 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
     // A table's open order takes the new lines; a walk-in sale is paid at once.
     std::optional<Json> open = (!walkIn && table) ? activeOrderOfTable((*table)["id"].get<qint64>()) : std::nullopt;
     qint64 gross = 0;  // the new lines with their tax, in paise
-    std::vector<LinePrice> priced;
+    std::vector<LineInput> inputs;
     for (const Line &l : lines) {
         const double discounted = priceOf(l.variant.value("discount_price", Json(nullptr)));
         const double unit = discounted > 0 ? discounted : priceOf(l.variant["price"]);
@@ -188,9 +210,11 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
         const double rate = rateValue.is_number() ? rateValue.get<double>() : 5.0;
         if (!std::isfinite(unit) || unit < 0 || unit > m_limits.maxAmount || !std::isfinite(rate) || rate < 0 || rate > 100)
             return ApiReply::fieldError("items", QStringLiteral("%1 has no valid price.").arg(textOf(l.product, "product_name")));
-        priced.push_back(priceLine(unit, rate, l.quantity, taxIncluded));
-        gross += paise(priced.back().lineTotal);
+        inputs.push_back(LineInput{unit, rate, l.quantity});
     }
+    const std::vector<LinePrice> priced = priceLines(inputs, taxIncluded);
+    for (const LinePrice &p : priced)
+        gross += paise(p.lineTotal);
     if (!open && paise(discount) > gross + paise(delivery))
         return ApiReply::fieldError("discount", QStringLiteral("Ensure the discount is not more than the bill."));
     Json order;
@@ -323,10 +347,24 @@ ApiReply BackendApi::ordersRoute(const ApiRequest &req, const Caller &caller, co
             return ApiReply::message(400, QStringLiteral("Invalid status transition from %1 to %2").arg(from, to));
         order["status"] = str(to);
         order["updated_on"] = str(now);
+        // The items follow the order as the till expects them to: accepting
+        // starts the kitchen on what was placed; paying serves what was being
+        // prepared or ready.
+        bool itemsMoved = false;
+        for (Json &item : order["items"]) {
+            const QString itemFrom = textOf(item, "status");
+            const bool accept = to == QLatin1String("accepted") && itemFrom == QLatin1String("placed");
+            const bool pay = to == QLatin1String("paid")
+                && (itemFrom == QLatin1String("preparing") || itemFrom == QLatin1String("ready"));
+            if (!accept && !pay) continue;
+            item["status"] = accept ? "preparing" : "served";
+            item["updated_on"] = str(now);
+            itemsMoved = true;
+        }
         m_store->put(QStringLiteral("orders"), order);
         ApiReply reply = ApiReply::json(200, Json{{"success", true}, {"message", "Order status updated successfully"},
                                                   {"order_id", order["id"]}, {"status", str(to)}});
-        reply.writes = orderDocuments(order, caller.slug(), false);
+        reply.writes = orderDocuments(order, caller.slug(), itemsMoved);
         if (order["table_id"].is_number_integer())
             if (auto table = m_store->get(QStringLiteral("tables"), order["table_id"].get<qint64>()))
                 reply.writes.push_back(tableDocument(*table, caller.slug()));

@@ -114,8 +114,17 @@ private:
         double lineTotal = 0;  // the whole line including tax
     };
 
+    struct LineInput
+    {
+        double menuPrice = 0;    // the price on the menu, tax included or not
+        double ratePercent = 0;  // the product's tax rate
+        qint64 quantity = 1;
+    };
+
 public:
-    static LinePrice priceLine(double menuPrice, double ratePercent, qint64 quantity, bool taxIncluded);
+    // The lines of one bill, priced with the till's own rule so that the
+    // stored tax is the tax the till showed and printed for the same lines.
+    static std::vector<LinePrice> priceLines(const std::vector<LineInput> &lines, bool taxIncluded);
 
 private:
 

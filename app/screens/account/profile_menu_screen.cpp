@@ -12,7 +12,7 @@
 #include "app/screens/account/staff_management_screen.h"
 #include "app/screens/account/support_links.h"
 #include "app/screens/notifications/notification_settings_screen.h"
-#include "app/screens/printing/printer_settings_screen.h"
+#include "app/screens/printing/printer_settings_widget.h"
 #include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
@@ -250,7 +250,7 @@ void ProfileMenuScreen::rebuildMenu()
         {QStringLiteral("Notifications"), QStringLiteral("Manage your notification preferences"), char16_t(0xe7f5),
          QColor(0x8E, 0x24, 0xAA), [this] { navigateTo(new NotificationSettingsScreen); }, false},
         {QStringLiteral("Printer Settings"), QStringLiteral("Discover and manage thermal printers"), char16_t(0xe8b6),
-         QColor(0x39, 0x49, 0xAB), [this] { navigateTo(new PrinterSettingsScreen); }, false},
+         QColor(0x39, 0x49, 0xAB), [this] { navigateTo(new PrinterSettingsWidget); }, false},
         {QStringLiteral("Auto Update"), QStringLiteral("Automatically check for app updates"), char16_t(0xe923),
          QColor(0x43, 0xA0, 0x47), [this] { showAutoUpdateSettings(); }, false},
         {QStringLiteral("Help & Support"), QStringLiteral("Get help and contact support"), char16_t(0xe8fd),

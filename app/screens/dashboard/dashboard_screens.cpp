@@ -6,14 +6,14 @@
 #include "app/providers/table_provider.h"
 #include "app/providers/theme_provider.h"
 #include "app/screen_registry.h"
-#include "app/screens/dashboard/dashboard_screen.h"
+#include "app/screens/dashboard/dashboard_v2.h"
 
 namespace quorvel {
 
 void DashboardScreens::install()
 {
     ScreenRegistry::setTabScreenFactory(0, [](AppScope &scope, const TabArgs &args) -> QWidget * {
-        DashboardScreen::Context context;
+        DashboardV2::Context context;
         context.tables = &scope.get<TableProvider>();
         context.orders = &scope.get<OrderProvider>();
         context.auth = &scope.get<AuthProvider>();
@@ -23,7 +23,7 @@ void DashboardScreens::install()
             if (onTabChanged)
                 onTabChanged(index, std::nullopt, std::nullopt);
         };
-        return new DashboardScreen(std::move(context));
+        return new DashboardV2(std::move(context));
     });
 }
 

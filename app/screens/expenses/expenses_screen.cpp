@@ -344,6 +344,16 @@ void ExpensesScreen::toggleFilters()
 void ExpensesScreen::refresh()
 {
     loadData(true);
+    reloadOverview();
+}
+
+void ExpensesScreen::reloadOverview()
+{
+    // The overview's figures change with every saved expense: the held
+    // report no longer stands for them.
+    if (m_deps.report)
+        m_deps.report->invalidateCache();
+    loadOverview();
 }
 
 void ExpensesScreen::renderFilters()
@@ -492,6 +502,7 @@ void ExpensesScreen::openForm(std::optional<Expense> expense)
         if (self->m_deps.expenses)
             self->m_deps.expenses->clearExpensesCache();
         self->loadData(true);
+        self->reloadOverview();
     });
 }
 

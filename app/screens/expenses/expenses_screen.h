@@ -91,6 +91,8 @@ protected:
 private:
     QCoro::Task<void> loadData(bool forceRefresh);
     void loadOverview();
+    // Loads the overview again, not from the held report.
+    void reloadOverview();
     void rebuildItemFilter();
     void renderFilters();
     void renderContent();

@@ -6,7 +6,7 @@
 #include "app/screens/orders/order_card_presenter.h"
 #include "app/screens/orders/order_details_presenter.h"
 #include "app/screens/printing/bill_preview_dialog.h"
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/utils/storage_manager.h"
@@ -98,20 +98,23 @@ OrderDetailsScreen::OrderDetailsScreen(OrderProvider &orders, TableProvider &tab
     m_scroll->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_scroll, 1);
 
-    openKitchenTicket = [this](const Order &o, const QList<OrderItem> &items) { KitchenTicketPreviewDialog::open(this, o, items); };
+    openKitchenTicket = [this](const Order &o, const QList<OrderItem> &items) { KotPreviewDialog::open(this, o, items); };
     openBill = [this](const Order &o, const QList<OrderItem> &items) { BillPreviewDialog::open(this, o, items); };
     // Redrawn on the next turn: a notification may come from inside a click
     // on one of the page's own buttons, which must not be deleted under it.
-    connect(&m_orders, &OrderProvider::changed, this, [this] {
-        if (m_rebuildPending)
-            return;
-        m_rebuildPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildPending = false;
-            rebuild();
-        });
-    });
+    connect(&m_orders, &OrderProvider::changed, this, &OrderDetailsScreen::scheduleRebuild);
     rebuild();
+}
+
+void OrderDetailsScreen::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+    });
 }
 
 QPushButton *OrderDetailsScreen::button(const QString &label) const
@@ -230,7 +233,7 @@ void OrderDetailsScreen::rebuild()
             cl->addWidget(notes);
         }
         if (const auto action = itemAction(item, o)) {
-            QPushButton *b = actionButton(*action, !loading);
+            QPushButton *b = actionButton(*action, !loading && !m_itemsInFlight.contains(item.id));
             const int64_t id = item.id;
             const QString value = action->value;
             connect(b, &QPushButton::clicked, this, [this, id, value] { runItemAction(id, value); });
@@ -305,9 +308,17 @@ QCoro::Task<void> OrderDetailsScreen::runOrderAction(QString value)
 
 QCoro::Task<void> OrderDetailsScreen::runItemAction(int64_t itemId, QString value)
 {
+    if (m_itemsInFlight.contains(itemId))
+        co_return;  // a second press of the same action while the first is out
+    m_itemsInFlight.insert(itemId);
+    scheduleRebuild();
     QPointer<OrderDetailsScreen> self(this);
     OrderProvider *orders = &m_orders;
     const bool ok = co_await orders->updateOrderItemStatus(itemId, m_shown.id, value, false);
+    if (self) {
+        self->m_itemsInFlight.remove(itemId);
+        self->scheduleRebuild();
+    }
     if (!ok && self) {
         self->showFailure(orders->error().value_or(QStringLiteral("Failed to update item status")));
         orders->clearError();

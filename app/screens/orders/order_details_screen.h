@@ -3,6 +3,7 @@
 #include "app/models/order.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
 
 private:
     void rebuild();
+    // Redraws on the next turn: a change may come from inside a click on one
+    // of the page's own buttons, which must not be deleted under it.
+    void scheduleRebuild();
     QCoro::Task<void> runOrderAction(QString value);
     QCoro::Task<void> runItemAction(int64_t itemId, QString value);
     void showFailure(const QString &text);
@@ -46,6 +50,9 @@ private:
     QScrollArea *m_scroll = nullptr;
     QLabel *m_title = nullptr;
     bool m_rebuildPending = false;
+    // Items whose action is on its way to the back end: one request per item
+    // at a time, however often its button is pressed.
+    QSet<int64_t> m_itemsInFlight;
 };
 
 }  // namespace quorvel

@@ -12,7 +12,7 @@
 #include "app/screens/orders/orders_layout.h"
 #include "app/screens/orders/scroll_to_order_controller.h"
 #include "app/screens/printing/bill_preview_dialog.h"
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 #include "app/screens/printing/payment_qr_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
@@ -713,7 +713,7 @@ void OrdersScreen::printBill(const Order &order)
 
 void OrdersScreen::printKot(const Order &order)
 {
-    KitchenTicketPreviewDialog::open(this, order, toList(activeOrderItems(m_orders.getOrderItems(order.id))));
+    KotPreviewDialog::open(this, order, toList(activeOrderItems(m_orders.getOrderItems(order.id))));
 }
 
 void OrdersScreen::openDetails(const Order &order)

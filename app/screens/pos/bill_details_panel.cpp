@@ -2,7 +2,7 @@
 
 #include "app/screens/pos/bill_item_card.h"
 #include "app/screens/pos/swipeable_bill_item_card.h"
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 #include "app/services/haptics_service.h"
 #include "app/services/quick_bill_calculation_service.h"
 #include "app/theme/app_colors.h"
@@ -142,12 +142,12 @@ QSize BillDetailsPanel::sizeHint() const
 
 QList<BillLine> BillDetailsPanel::shownLines() const
 {
-    return m_bill ? m_bill->activeLines(m_cancelled) : QList<BillLine>();
+    return m_bill ? m_bill->activeLines({}) : QList<BillLine>();
 }
 
 QuickBillTotals BillDetailsPanel::totals() const
 {
-    return m_bill ? m_bill->totals(0, m_cancelled) : QuickBillTotals{};
+    return m_bill ? m_bill->totals(0) : QuickBillTotals{};
 }
 
 QString BillDetailsPanel::amountText(const BillLine &line)
@@ -328,10 +328,10 @@ QCoro::Task<void> BillDetailsPanel::cancelLine(quint64 uid)
         snack(QStringLiteral("Failed to cancel item: ") + *refusal, AppColors::error());
         co_return;
     }
-    // The bill keeps the line; the point-of-sale screen leaves out cancelled
-    // order items, and so does this dialog from now on.
-    m_cancelled.insert(*line.orderItemId);
-    rebuild();
+    // The bill keeps the line but leaves it out from now on, here, in the
+    // quick bill panel and in a dialog opened again later.
+    if (m_bill)
+        m_bill->markOrderItemCancelled(*line.orderItemId);
     snack(name + QStringLiteral(" cancelled successfully"), AppColors::success());
 }
 
@@ -340,7 +340,7 @@ void BillDetailsPanel::showKitchenTicket()
     const QuickBillTotals t = totals();
     const Timestamp now = Clock::current().now();
     const auto [order, items] = kitchenTicket(shownLines(), t, m_bill ? m_bill->discount() : 0, now.micros() / 1000, now);
-    KitchenTicketPreviewDialog::open(this, order, items);
+    KotPreviewDialog::open(this, order, items);
 }
 
 void BillDetailsPanel::snack(const QString &text, const QColor &color)

@@ -80,7 +80,6 @@ private:
     LineAction m_onRemove;
     std::optional<int64_t> m_orderId;
     CancelItem m_cancelItem;
-    QSet<int64_t> m_cancelled;
 
     QVBoxLayout *m_list = nullptr;
     QWidget *m_listHost = nullptr;

@@ -181,15 +181,14 @@ void MenuContentArea::rebuildGroups()
         s.name = name;
         if (const auto *g = byName.value(name))
             s.incoming = g->products;
-        // The category's copy keeps an unsaved order while the catalogue
-        // only rebuilds (same length, same first and last product, same
-        // products); anything else renews it from the incoming list.
+        // The category's copy keeps its own order only while it holds moves
+        // not yet saved and the catalogue brings the same products; any other
+        // rebuild (a new sort, a reload) shows the incoming order.
         QList<int64_t> incomingIds;
         for (const Product *p : s.incoming)
             incomingIds << p->id;
         QList<int64_t> &copy = m_copies[name];
-        const bool keep = copy.size() == incomingIds.size() && !copy.isEmpty() && copy.first() == incomingIds.first()
-                          && copy.last() == incomingIds.last()
+        const bool keep = !m_moved.value(name).isEmpty() && copy.size() == incomingIds.size()
                           && QSet<int64_t>(copy.begin(), copy.end()) == QSet<int64_t>(incomingIds.begin(), incomingIds.end());
         if (!keep)
             copy = incomingIds;

@@ -16,7 +16,7 @@
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/screens/pos/variant_selection_sheet.h"
 #include "app/screens/printing/printer_selection_bottom_sheet.h"
-#include "app/screens/printing/printer_settings_screen.h"
+#include "app/screens/printing/printer_settings_widget.h"
 #include "app/services/haptics_service.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/theme/app_colors.h"
@@ -750,7 +750,12 @@ void MenuScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     applyLayout();
     watchOverlays();
-    schedulePrinterCheck(300);
+    // Shown again after something covered it: check the printer once more.
+    // The first showing is the opening, which the after-first-frame check
+    // already covers: each check is a print job on the printer.
+    if (m_shownBefore)
+        schedulePrinterCheck(300);
+    m_shownBefore = true;
 }
 
 void MenuScreen::hideEvent(QHideEvent *event)
@@ -1004,7 +1009,7 @@ void MenuScreen::openPrinterSelection()
     // Until the selection sheet is in place, the printer settings screen
     // chooses the bill printer; the state is checked again on return.
     if (auto *nav = Navigator::of(this)) {
-        auto *settings = new PrinterSettingsScreen;
+        auto *settings = new PrinterSettingsWidget;
         connect(settings, &QObject::destroyed, this, [self] {
             if (self)
                 self->schedulePrinterCheck(300);

@@ -165,6 +165,7 @@ private:
     // Dialogs and sheets open as overlays on this widget; each one's closing
     // brings the screen back on top and the printer is checked again.
     QPointer<QWidget> m_overlayHost;
+    bool m_shownBefore = false;
 
     std::map<QString, ReorderOperation> m_reorderOperations;
     QList<QString> m_trackedOrder;

@@ -10,6 +10,7 @@
 #include "app/providers/order_provider.h"
 #include "app/providers/table_provider.h"
 #include "app/screens/pos/pos_ui.h"
+#include "app/utils/app_exception.h"
 #include "app/screens/pos/quick_bill_rules.h"
 #include "app/screens/printing/bill_preview_dialog.h"
 #include "app/screens/printing/payment_qr_dialog.h"
@@ -1074,7 +1075,7 @@ QCoro::Task<void> QuickBillDisplay::saveOrder()
         co_await StorageManager::instance().initialize();
         in.ownerTableNarrative = StorageManager::instance().getOwnerTableNarrative();
         if (editing && (m_isDelivery || !m_selectedTable))
-            throw std::runtime_error("Table must be selected to add items to existing order");
+            throw AppException(QStringLiteral("Table must be selected to add items to existing order"));
         OrderService::QuickBill request = QuickBillRules::request(in);
         const Json body = OrderService::quickBillBody(request);
         if (m_saveKey.isEmpty() || body != m_saveKeyBody) {
@@ -1089,7 +1090,7 @@ QCoro::Task<void> QuickBillDisplay::saveOrder()
         if (!success) {
             const QString message = QuickBillRules::textOf(answer, "message");
             if (editing)
-                throw std::runtime_error((message.isEmpty() ? QStringLiteral("Failed to add items to order") : message).toStdString());
+                throw AppException(message.isEmpty() ? QStringLiteral("Failed to add items to order") : message);
             refused = true;
             failureText = message.isEmpty() ? QStringLiteral("Failed to process order. Please try again.") : message;
         }

@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -18,12 +19,16 @@ QCalendarWidget *calendar(const QString &name, const QDate &selected, const QDat
 {
     auto *c = new QCalendarWidget;
     c->setObjectName(name);
+    // A locale of its own: a calendar that follows its parent's locale puts
+    // the locale's first weekday back (Monday in many) whenever that changes,
+    // and keeps the highlight on the old grid cell, one day off.
+    c->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    c->setFirstDayOfWeek(Qt::Sunday);
     c->setMinimumDate(first);
     c->setMaximumDate(last);
     c->setSelectedDate(selected);
     c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     c->setGridVisible(false);
-    c->setFirstDayOfWeek(Qt::Sunday);
     QTextCharFormat weekend;
     weekend.setForeground(AppColors::getTextPrimaryColor());
     c->setWeekdayTextFormat(Qt::Saturday, weekend);
@@ -74,6 +79,12 @@ ModalOverlay *DateRangePickerDialog::open(QWidget *anchor, const QDate &start, c
         if (onPicked)
             onPicked(*picked);
     });
+    // Placed in the overlay: the grids start on Sunday and mark the range's
+    // own days.
+    for (auto [cal, date] : {std::pair{from, start}, std::pair{to, end}}) {
+        cal->setFirstDayOfWeek(Qt::Sunday);
+        cal->setSelectedDate(date);
+    }
     QObject::connect(cancel, &QPushButton::clicked, overlay, [overlay] { overlay->close(); });
     QObject::connect(save, &QPushButton::clicked, overlay, [overlay, picked, from, to] {
         QDate a = from->selectedDate(), b = to->selectedDate();

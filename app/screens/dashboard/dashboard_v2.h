@@ -24,7 +24,7 @@ class ThemeProvider;
 // The home tab: greeting, the owner's figures for today, shortcuts to the
 // other tabs and screens, and a live table overview. After its first frame
 // it starts the start-up checks and makes sure the table holder listens.
-class DashboardScreen : public QWidget {
+class DashboardV2 : public QWidget {
     Q_OBJECT
 public:
     struct Context {
@@ -38,8 +38,8 @@ public:
         std::optional<DashboardStartupChecks::Services> services;  // the platform's when none
     };
 
-    explicit DashboardScreen(Context context, QWidget *parent = nullptr);
-    ~DashboardScreen() override;
+    explicit DashboardV2(Context context, QWidget *parent = nullptr);
+    ~DashboardV2() override;
 
     // Texts as shown, for tests and screenshots.
     QString organizationText() const;

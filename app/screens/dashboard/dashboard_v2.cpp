@@ -1,4 +1,4 @@
-#include "app/screens/dashboard/dashboard_screen.h"
+#include "app/screens/dashboard/dashboard_v2.h"
 
 #include "app/providers/auth_provider.h"
 #include "app/providers/order_provider.h"
@@ -76,7 +76,7 @@ QLabel *passive(QLabel *l)
 
 }  // namespace
 
-DashboardScreen::DashboardScreen(Context context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
+DashboardV2::DashboardV2(Context context, QWidget *parent) : QWidget(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     if (!m_context.isOwner)
@@ -107,26 +107,26 @@ DashboardScreen::DashboardScreen(Context context, QWidget *parent) : QWidget(par
     outer->addWidget(scroll);
 
     if (m_context.auth)
-        connect(m_context.auth, &AuthProvider::changed, this, &DashboardScreen::refreshHeader);
+        connect(m_context.auth, &AuthProvider::changed, this, &DashboardV2::refreshHeader);
     // Texts follow a theme change by themselves; the icons are drawn again.
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::themeApplied, this, &DashboardScreen::refreshHeader);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::themeApplied, this, &DashboardV2::refreshHeader);
     if (m_context.orders && sections.todaysPerformance)
-        connect(m_context.orders, &OrderProvider::changed, this, &DashboardScreen::refreshPerformance);
+        connect(m_context.orders, &OrderProvider::changed, this, &DashboardV2::refreshPerformance);
     if (m_context.tables)
-        connect(m_context.tables, &TableProvider::changed, this, &DashboardScreen::refreshTables);
+        connect(m_context.tables, &TableProvider::changed, this, &DashboardV2::refreshTables);
     refreshHeader();
     refreshPerformance();
     refreshTables();
 }
 
-DashboardScreen::~DashboardScreen()
+DashboardV2::~DashboardV2()
 {
     // The checks go first, so that closing the dialogs resumes nothing.
     delete m_checks;
     m_checks = nullptr;
 }
 
-QWidget *DashboardScreen::buildHeader()
+QWidget *DashboardV2::buildHeader()
 {
     auto *header = new QWidget(m_page);
     auto *v = new QVBoxLayout(header);
@@ -213,7 +213,7 @@ QWidget *DashboardScreen::buildHeader()
     return header;
 }
 
-QWidget *DashboardScreen::buildPerformance()
+QWidget *DashboardV2::buildPerformance()
 {
     auto *section = new QWidget(m_page);
     section->setObjectName(QStringLiteral("todaysPerformance"));
@@ -244,7 +244,7 @@ QWidget *DashboardScreen::buildPerformance()
     return section;
 }
 
-QWidget *DashboardScreen::actionCard(const QString &name, char16_t glyph, const QString &title, const QString &subtitle,
+QWidget *DashboardV2::actionCard(const QString &name, char16_t glyph, const QString &title, const QString &subtitle,
                                      const QColor &color, std::function<void()> onTap, bool highlighted)
 {
     auto *b = tappable(name, m_page);
@@ -277,14 +277,14 @@ QWidget *DashboardScreen::actionCard(const QString &name, char16_t glyph, const 
     return b;
 }
 
-QWidget *DashboardScreen::buildExpenses()
+QWidget *DashboardV2::buildExpenses()
 {
     return actionCard(QStringLiteral("expensesCard"), kWalletGlyph, QStringLiteral("Expenses"),
                       QStringLiteral("Manage expenses & items"), AppColors::warning(),
                       [this] { pushScreen(new ExpensesScreen); });
 }
 
-QWidget *DashboardScreen::buildQuickActions(bool owner)
+QWidget *DashboardV2::buildQuickActions(bool owner)
 {
     auto *section = new QWidget(m_page);
     section->setObjectName(QStringLiteral("quickActions"));
@@ -325,7 +325,7 @@ QWidget *DashboardScreen::buildQuickActions(bool owner)
     return section;
 }
 
-QWidget *DashboardScreen::buildTableOverview()
+QWidget *DashboardV2::buildTableOverview()
 {
     auto *section = card(QStringLiteral("tableOverview"), m_page);
     auto *v = new QVBoxLayout(section);
@@ -369,7 +369,7 @@ QWidget *DashboardScreen::buildTableOverview()
     return section;
 }
 
-QWidget *DashboardScreen::buildNotifications()
+QWidget *DashboardV2::buildNotifications()
 {
     auto *section = card(QStringLiteral("smartNotifications"), m_page);
     auto *h = new QHBoxLayout(section);
@@ -395,7 +395,7 @@ QWidget *DashboardScreen::buildNotifications()
     return section;
 }
 
-void DashboardScreen::refreshHeader()
+void DashboardV2::refreshHeader()
 {
     const std::optional<User> user = m_context.auth ? m_context.auth->user() : std::nullopt;
     m_orgName->setText(DashboardPresenter::organizationName(user));
@@ -408,7 +408,7 @@ void DashboardScreen::refreshHeader()
         gear->setIcon(QIcon(AppIcons::pixmap(kSettingsGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
 }
 
-void DashboardScreen::refreshPerformance()
+void DashboardV2::refreshPerformance()
 {
     if (!m_orders)
         return;
@@ -417,7 +417,7 @@ void DashboardScreen::refreshPerformance()
     m_revenue->setText(DashboardPresenter::revenueText(performance));
 }
 
-void DashboardScreen::refreshTables()
+void DashboardV2::refreshTables()
 {
     const std::map<QString, int64_t> stats = m_context.tables ? m_context.tables->tableStats() : std::map<QString, int64_t>{};
     m_total->setText(QString::number(DashboardPresenter::tableCount(stats, QStringLiteral("total"))));
@@ -425,17 +425,17 @@ void DashboardScreen::refreshTables()
     m_occupied->setText(QString::number(DashboardPresenter::tableCount(stats, QStringLiteral("occupied"))));
 }
 
-void DashboardScreen::showEvent(QShowEvent *event)
+void DashboardV2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_started)
         return;
     m_started = true;
     // Runs once, right after the first frame of this Dashboard.
-    QTimer::singleShot(0, this, &DashboardScreen::afterFirstFrame);
+    QTimer::singleShot(0, this, &DashboardV2::afterFirstFrame);
 }
 
-void DashboardScreen::afterFirstFrame()
+void DashboardV2::afterFirstFrame()
 {
     m_dialogs = std::make_unique<StartupDialogs>(this);
     m_checks = new DashboardStartupChecks(m_context.services ? *m_context.services : DashboardStartupChecks::platformServices(),
@@ -450,7 +450,7 @@ void DashboardScreen::afterFirstFrame()
     }
 }
 
-void DashboardScreen::pushScreen(QWidget *screen)
+void DashboardV2::pushScreen(QWidget *screen)
 {
     if (m_context.push) {
         m_context.push(screen);
@@ -462,16 +462,16 @@ void DashboardScreen::pushScreen(QWidget *screen)
         screen->deleteLater();
 }
 
-QString DashboardScreen::organizationText() const { return m_orgName->text(); }
-QString DashboardScreen::greetingText() const { return m_greeting->text(); }
-QString DashboardScreen::ordersText() const { return m_orders ? m_orders->text() : QString(); }
-QString DashboardScreen::revenueText() const { return m_revenue ? m_revenue->text() : QString(); }
-QStringList DashboardScreen::tableOverviewTexts() const
+QString DashboardV2::organizationText() const { return m_orgName->text(); }
+QString DashboardV2::greetingText() const { return m_greeting->text(); }
+QString DashboardV2::ordersText() const { return m_orders ? m_orders->text() : QString(); }
+QString DashboardV2::revenueText() const { return m_revenue ? m_revenue->text() : QString(); }
+QStringList DashboardV2::tableOverviewTexts() const
 {
     return {m_total->text(), m_available->text(), m_occupied->text()};
 }
 
-QStringList DashboardScreen::visibleParts() const
+QStringList DashboardV2::visibleParts() const
 {
     QStringList out;
     const QStringList names = {QStringLiteral("todaysPerformance"), QStringLiteral("expensesCard"),
@@ -485,7 +485,7 @@ QStringList DashboardScreen::visibleParts() const
     return out;
 }
 
-bool DashboardScreen::press(const QString &objectName)
+bool DashboardV2::press(const QString &objectName)
 {
     auto *b = m_page->findChild<QPushButton *>(objectName);
     if (!b)

@@ -21,11 +21,11 @@ class BusyIndicator;
 // make it a default, remove it as default, its details and a test page.
 // Pushed as a full page without arguments; back returns to the screen that
 // pushed it. F5 or the refresh button runs a new discovery.
-class PrinterSettingsScreen : public QWidget {
+class PrinterSettingsWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PrinterSettingsScreen(QWidget *parent = nullptr);
-    ~PrinterSettingsScreen() override;
+    explicit PrinterSettingsWidget(QWidget *parent = nullptr);
+    ~PrinterSettingsWidget() override;
 
     const QList<DiscoveredThermalPrinter> &printers() const { return m_printers; }
     bool isDiscovering() const { return m_isDiscovering; }

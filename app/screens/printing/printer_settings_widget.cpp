@@ -1,4 +1,4 @@
-#include "app/screens/printing/printer_settings_screen.h"
+#include "app/screens/printing/printer_settings_widget.h"
 
 #include "app/screens/printing/printer_row.h"
 #include "app/services/print_feedback.h"
@@ -68,10 +68,10 @@ QWidget *chip(const QString &text, const QColor &color, const QString &name, std
 }
 }  // namespace
 
-PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
+PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PrinterSettingsScreen"));
+    setObjectName(QStringLiteral("PrinterSettingsWidget"));
     setFocusPolicy(Qt::StrongFocus);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 12, 16, 12);
@@ -155,25 +155,25 @@ PrinterSettingsScreen::PrinterSettingsScreen(QWidget *parent)
     discoverPrinters(false);
 }
 
-PrinterSettingsScreen::~PrinterSettingsScreen() = default;
+PrinterSettingsWidget::~PrinterSettingsWidget() = default;
 
-QString PrinterSettingsScreen::emptyStateMessage() const
+QString PrinterSettingsWidget::emptyStateMessage() const
 {
     log::debug(QStringLiteral("🔍 Debug: printer list empty, last error: %1").arg(m_lastError.value_or(QStringLiteral("none"))));
     return QStringLiteral("No USB printers found.\nMake sure printers are connected and try refreshing.");
 }
 
-bool PrinterSettingsScreen::isKotPrinter(const DiscoveredThermalPrinter &printer) const
+bool PrinterSettingsWidget::isKotPrinter(const DiscoveredThermalPrinter &printer) const
 {
     return m_kotPrinterName == printer.name && m_kotPrinterAddress == printer.address;
 }
 
-bool PrinterSettingsScreen::isBillPrinter(const DiscoveredThermalPrinter &printer) const
+bool PrinterSettingsWidget::isBillPrinter(const DiscoveredThermalPrinter &printer) const
 {
     return m_billPrinterName == printer.name && m_billPrinterAddress == printer.address;
 }
 
-void PrinterSettingsScreen::keyPressEvent(QKeyEvent *event)
+void PrinterSettingsWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F5) {
         discoverPrinters(true);
@@ -182,7 +182,7 @@ void PrinterSettingsScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void PrinterSettingsScreen::rebuild()
+void PrinterSettingsWidget::rebuild()
 {
     const bool busy = m_isDiscovering || m_isLoading;
     m_titleRing->setVisible(busy);
@@ -204,7 +204,7 @@ void PrinterSettingsScreen::rebuild()
     emit refreshed();
 }
 
-QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter &printer)
+QWidget *PrinterSettingsWidget::buildPrinterCard(const DiscoveredThermalPrinter &printer)
 {
     auto *card = new PrinterRow(printer, PrinterRow::ConnectedMark::ByCaller);
     card->setObjectName(QStringLiteral("printerCard"));
@@ -246,9 +246,9 @@ QWidget *PrinterSettingsScreen::buildPrinterCard(const DiscoveredThermalPrinter 
     return card;
 }
 
-QCoro::Task<void> PrinterSettingsScreen::loadSelectedPrinters()
+QCoro::Task<void> PrinterSettingsWidget::loadSelectedPrinters()
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     StorageManager &store = StorageManager::instance();
     co_await store.initialize();
     if (!self)
@@ -260,11 +260,11 @@ QCoro::Task<void> PrinterSettingsScreen::loadSelectedPrinters()
     rebuild();
 }
 
-QCoro::Task<void> PrinterSettingsScreen::discoverPrinters(bool isRefresh)
+QCoro::Task<void> PrinterSettingsWidget::discoverPrinters(bool isRefresh)
 {
     if (m_isDiscovering || m_isLoading)
         co_return;
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     try {
         if (isRefresh) {
             m_isDiscovering = true;
@@ -304,9 +304,9 @@ QCoro::Task<void> PrinterSettingsScreen::discoverPrinters(bool isRefresh)
     }
 }
 
-QCoro::Task<void> PrinterSettingsScreen::setDefault(DiscoveredThermalPrinter printer, bool kot)
+QCoro::Task<void> PrinterSettingsWidget::setDefault(DiscoveredThermalPrinter printer, bool kot)
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     const QString kind = kot ? QStringLiteral("KOT") : QStringLiteral("Bill");
     try {
         StorageManager &store = StorageManager::instance();
@@ -327,19 +327,19 @@ QCoro::Task<void> PrinterSettingsScreen::setDefault(DiscoveredThermalPrinter pri
     }
 }
 
-QCoro::Task<void> PrinterSettingsScreen::setKotPrinter(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::setKotPrinter(DiscoveredThermalPrinter printer)
 {
     co_await setDefault(printer, true);
 }
 
-QCoro::Task<void> PrinterSettingsScreen::setBillPrinter(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::setBillPrinter(DiscoveredThermalPrinter printer)
 {
     co_await setDefault(printer, false);
 }
 
-QCoro::Task<void> PrinterSettingsScreen::clearPrinterSelection(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::clearPrinterSelection(DiscoveredThermalPrinter printer)
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     try {
         StorageManager &store = StorageManager::instance();
         co_await store.initialize();
@@ -370,9 +370,9 @@ QCoro::Task<void> PrinterSettingsScreen::clearPrinterSelection(DiscoveredThermal
     }
 }
 
-QCoro::Task<void> PrinterSettingsScreen::printTestPage(DiscoveredThermalPrinter printer)
+QCoro::Task<void> PrinterSettingsWidget::printTestPage(DiscoveredThermalPrinter printer)
 {
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     m_isLoading = true;
     rebuild();
     try {
@@ -393,7 +393,7 @@ QCoro::Task<void> PrinterSettingsScreen::printTestPage(DiscoveredThermalPrinter 
     }
 }
 
-void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &printer)
+void PrinterSettingsWidget::showPrinterOptions(const DiscoveredThermalPrinter &printer)
 {
     const bool kot = isKotPrinter(printer);
     const bool bill = isBillPrinter(printer);
@@ -419,7 +419,7 @@ void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &p
             work();
         };
     };
-    QPointer<PrinterSettingsScreen> self(this);
+    QPointer<PrinterSettingsWidget> self(this);
     row(AppIcons::info, ink, QStringLiteral("Printer Details"), closing([self, printer] { if (self) self->showPrinterDetails(printer); }));
     row(kot ? AppIcons::checkCircle : AppIcons::restaurantMenu, kot ? AppColors::success() : ink,
         kot ? QStringLiteral("KOT Printer (Selected)") : QStringLiteral("Set as KOT Printer"),
@@ -435,7 +435,7 @@ void PrinterSettingsScreen::showPrinterOptions(const DiscoveredThermalPrinter &p
     BottomSheet::show(this, content);
 }
 
-void PrinterSettingsScreen::showPrinterDetails(const DiscoveredThermalPrinter &printer)
+void PrinterSettingsWidget::showPrinterDetails(const DiscoveredThermalPrinter &printer)
 {
     // Labels in a column of their own, so the values line up.
     auto *rows = new QWidget;

@@ -15,9 +15,9 @@ class ModalOverlay;
 
 // The kitchen order ticket of one order shown on screen, with the button that
 // prints it. Opened as a dialog that a tap outside closes.
-class KitchenTicketPreviewDialog {
+class KotPreviewDialog {
 public:
-    KitchenTicketPreviewDialog() = delete;
+    KotPreviewDialog() = delete;
 
     static ModalOverlay *open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
                               std::function<void()> onClosed = {});

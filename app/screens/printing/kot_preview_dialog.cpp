@@ -1,4 +1,4 @@
-#include "app/screens/printing/kitchen_ticket_preview_dialog.h"
+#include "app/screens/printing/kot_preview_dialog.h"
 
 #include "app/screens/printing/preview_frame.h"
 #include "app/screens/printing/printer_action_button.h"
@@ -99,17 +99,17 @@ QWidget *ticketBody(const Order &order, const QList<OrderItem> &orderItems)
 
 }  // namespace
 
-ModalOverlay *KitchenTicketPreviewDialog::open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
+ModalOverlay *KotPreviewDialog::open(QWidget *anchor, const Order &order, const QList<OrderItem> &orderItems,
                                                std::function<void()> onClosed)
 {
     auto *button = new PrinterActionButton(PrinterActionType::kot, order, orderItems);
     auto *frame = new PreviewFrame(AppIcons::restaurantMenu, QStringLiteral("KOT Preview - Order #%1").arg(order.orderNumber),
-                                   ticketBody(order, orderItems), button, &KitchenTicketPreviewDialog::sizeFor,
+                                   ticketBody(order, orderItems), button, &KotPreviewDialog::sizeFor,
                                    PreviewFrame::Style{.ruledHeader = true, .bodyMinHeight = 200});
     return PreviewFrame::open(anchor, frame, std::move(onClosed));
 }
 
-QSize KitchenTicketPreviewDialog::sizeFor(const QSize &window, const QSize &contentHint)
+QSize KotPreviewDialog::sizeFor(const QSize &window, const QSize &contentHint)
 {
     const int width = window.width() >= 900 ? qBound(400, window.width() / 2, 600) : int(window.width() * 0.9);
     // As tall as its content, at least 300, at most 0.9 of the window.
