@@ -7,6 +7,7 @@
 #include "app/utils/version_compare.h"
 #include "engine/document_database.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QFuture>
+#include <QFutureInterface>
 #include <QTimer>
 #include <QUrl>
 
@@ -118,22 +121,35 @@ QCoro::Task<void> WindowsUpdateService::fetchWindowsConfig()
         if (!m_options.database || !m_options.database->isAvailable())
             throw std::runtime_error("the document database is not available");
         QObject context;
-        QTimer done;
-        done.setSingleShot(true);
+        // Finished by the answer, the failure or the time limit, whichever
+        // comes first (a future: QTimer's signals carry a private tag that
+        // Qt hands over as a null reference).
+        QFutureInterface<void> done;
+        done.reportStarted();
+        auto finish = [&done] {
+            if (!done.isFinished())
+                done.reportFinished();
+        };
+        bool timedOut = false;
         std::optional<std::optional<StoredDocument>> found;
         QString error;
         m_options.database->getDocument(
             m_options.documentPath, &context,
-            [&found, &done](const std::optional<StoredDocument> &doc) {
+            [&found, finish](const std::optional<StoredDocument> &doc) {
                 found = doc;
-                done.start(0);
+                finish();
             },
-            [&error, &done](const QString &e) {
+            [&error, finish](const QString &e) {
                 error = e.isEmpty() ? QStringLiteral("unknown error") : e;
-                done.start(0);
+                finish();
             });
-        const auto fired = co_await qCoro(&done, &QTimer::timeout, std::chrono::milliseconds(m_options.readTimeoutMs));
-        if (!fired && !found && error.isEmpty())
+        QTimer::singleShot(m_options.readTimeoutMs, &context, [&timedOut, finish] {
+            timedOut = true;
+            finish();
+        });
+        QFuture<void> answered = done.future();
+        co_await answered;
+        if (timedOut && !found && error.isEmpty())
             throw std::runtime_error("Firestore fetch timeout");
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
