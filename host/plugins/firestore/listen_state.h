@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ private:
     };
     struct Target {
         std::vector<FieldOrder> order;
-        std::map<std::string, Entry> documents;  // by full document name
+        // By full document name; handed out sorted by the query's order.
+        std::unordered_map<std::string, Entry> documents;
         std::string resumeToken;
         bool acknowledged = false;
         bool current = false;
