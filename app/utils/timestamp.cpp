@@ -2,6 +2,9 @@
 
 #include <QTimeZone>
 
+#include <chrono>
+#include <limits>
+
 namespace quorvel {
 
 Timestamp Timestamp::fromSecondsAndNanos(int64_t seconds, int32_t nanos)
@@ -34,25 +37,42 @@ QDateTime Timestamp::toDateTime() const
 
 QDate Timestamp::localDate() const
 {
-    struct Day {
-        int64_t fromMs = 0;   // first instant of the local day
-        int64_t untilMs = 0;  // first instant of the next one
-        QDate date;
+    // The zone's offset holds from one of its transitions to the next: the
+    // span around the last instant asked for is remembered with its offset.
+    // Looked up again at least every second, so a change of the system's
+    // zone is followed.
+    struct Span {
+        int64_t fromMs = 0;   // first instant with this offset
+        int64_t untilMs = 0;  // first instant after it
+        int offsetMs = 0;
+        std::chrono::steady_clock::time_point foundAt;
+        bool valid = false;
     };
-    thread_local Day last;
+    thread_local Span span;
     const int64_t ms = millis();
-    if (last.date.isValid() && ms >= last.fromMs && ms < last.untilMs)
-        return last.date;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    const QDate date = local.date();
-    const QDateTime start = date.startOfDay();
-    const QDateTime next = date.addDays(1).startOfDay();
-    if (start.isValid() && next.isValid() && start.offsetFromUtc() == next.offsetFromUtc()
-        && start.offsetFromUtc() == local.offsetFromUtc()) {
-        // No change of the zone's offset within the day: the day's span is exact.
-        last = {start.toMSecsSinceEpoch(), next.toMSecsSinceEpoch(), date};
+    const auto now = std::chrono::steady_clock::now();
+    if (!span.valid || ms < span.fromMs || ms >= span.untilMs || now - span.foundAt > std::chrono::seconds(1)) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        if (!zone.isValid())
+            return toDateTime().date();
+        span.offsetMs = zone.offsetFromUtc(at) * 1000;
+        span.fromMs = std::numeric_limits<int64_t>::min();
+        span.untilMs = std::numeric_limits<int64_t>::max();
+        if (zone.hasTransitions()) {
+            const QTimeZone::OffsetData previous = zone.previousTransition(at.addMSecs(1));
+            const QTimeZone::OffsetData next = zone.nextTransition(at);
+            if (previous.atUtc.isValid())
+                span.fromMs = previous.atUtc.toMSecsSinceEpoch();
+            if (next.atUtc.isValid())
+                span.untilMs = next.atUtc.toMSecsSinceEpoch();
+        }
+        span.foundAt = now;
+        span.valid = true;
     }
-    return date;
+    const int64_t localMs = ms + span.offsetMs;
+    const int64_t day = localMs >= 0 ? localMs / 86400000 : -((-localMs + 86399999) / 86400000);
+    return QDate::fromJulianDay(day + 2440588);  // 1970-01-01 is Julian day 2440588
 }
 
 QDateTime Timestamp::toUtc() const

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <thread>
 
 using namespace quorvel;
 
@@ -86,18 +87,22 @@ TEST(Timestamp, LocalDateMatchesAFullConversionAcrossDaysAndOffsetChanges)
     for (const char *zone : {"Asia/Kolkata", "Europe/Berlin", "America/St_Johns"}) {
         qputenv("TZ", zone);
         tzset();
-        // Around the 2024 spring and autumn changes in Europe and America, and a plain stretch.
-        for (const int64_t startSecs : {1711846800LL - 3 * 86400, 1730005200LL - 3 * 86400, 1714558830LL}) {
-            for (int64_t s = startSecs; s < startSecs + 6 * 86400; s += 1777) {
-                const Timestamp t = Timestamp::fromMicros(s * 1000000);
-                ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
+        // What a thread remembers of the zone is its own: a fresh thread
+        // per zone, as the zone is changed under the running test.
+        std::thread([zone] {
+            // Around the 2024 spring and autumn changes in Europe and America, and a plain stretch.
+            for (const int64_t startSecs : {1711846800LL - 3 * 86400, 1730005200LL - 3 * 86400, 1714558830LL}) {
+                for (int64_t s = startSecs; s < startSecs + 6 * 86400; s += 1777) {
+                    const Timestamp t = Timestamp::fromMicros(s * 1000000);
+                    ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
+                }
+                // Backwards too: the remembered day is not only ever the next one.
+                for (int64_t s = startSecs + 6 * 86400; s > startSecs; s -= 3001) {
+                    const Timestamp t = Timestamp::fromMicros(s * 1000000);
+                    ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
+                }
             }
-            // Backwards too: the remembered day is not only ever the next one.
-            for (int64_t s = startSecs + 6 * 86400; s > startSecs; s -= 3001) {
-                const Timestamp t = Timestamp::fromMicros(s * 1000000);
-                ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
-            }
-        }
+        }).join();
     }
     if (savedTz.isNull())
         qunsetenv("TZ");
