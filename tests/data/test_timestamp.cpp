@@ -96,7 +96,7 @@ TEST(Timestamp, LocalDateMatchesAFullConversionAcrossDaysAndOffsetChanges)
                     const Timestamp t = Timestamp::fromMicros(s * 1000000);
                     ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
                 }
-                // Backwards too: the remembered day is not only ever the next one.
+                // Backwards too: the remembered stretch is not only ever left forwards.
                 for (int64_t s = startSecs + 6 * 86400; s > startSecs; s -= 3001) {
                     const Timestamp t = Timestamp::fromMicros(s * 1000000);
                     ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
