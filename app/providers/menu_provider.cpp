@@ -38,10 +38,37 @@ MenuProvider::MenuProvider(QObject *parent) : QObject(parent) {}
 
 bool MenuProvider::matchesSearch(const Product &product, const QString &query)
 {
-    if (query.isEmpty())
-        return true;
-    const QString needle = query.toLower();
-    return product.productName.toLower().contains(needle) || product.description.toLower().contains(needle);
+    return query.isEmpty() || SearchText::of(product).contains(query.toLower());
+}
+
+MenuProvider::SearchText MenuProvider::SearchText::of(const Product &product)
+{
+    return {product.productName.toLower(), product.description.toLower()};
+}
+
+bool MenuProvider::SearchText::contains(const QString &loweredNeedle) const
+{
+    return name.contains(loweredNeedle) || description.contains(loweredNeedle);
+}
+
+void MenuProvider::productsChanged()
+{
+    // Lower-cased once per change of the catalogue, not per keystroke.
+    m_searchTexts.clear();
+    m_searchTexts.reserve(m_products.size());
+    for (const Product &product : m_products)
+        m_searchTexts.append(SearchText::of(product));
+    refilter();
+}
+
+void MenuProvider::matchSearchText()
+{
+    m_searchMatches.clear();
+    const QString needle = m_searchQuery.toLower();
+    for (int i = 0; i < m_products.size(); ++i) {
+        if (needle.isEmpty() || m_searchTexts[i].contains(needle))
+            m_searchMatches.append(i);
+    }
 }
 
 QList<Json> MenuProvider::sortedByOrder(QList<Json> categories)
@@ -77,10 +104,9 @@ void MenuProvider::refilter()
     m_filteredIndexes.clear();
     m_filtered.clear();
     m_filteredStale = true;
-    for (int i = 0; i < m_products.size(); ++i) {
+    matchSearchText();
+    for (const int i : m_searchMatches) {
         const Product &product = m_products[i];
-        if (!matchesSearch(product, m_searchQuery))
-            continue;
         if (m_selectedCategoryId) {
             const bool inCategory = std::any_of(product.categories.begin(), product.categories.end(),
                                                 [this](const Json &c) { return idOf(c) == m_selectedCategoryId; });
@@ -147,7 +173,7 @@ QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
             if (!self || !m_generation.isCurrent(ticket))
                 co_return;
             m_products.clear();
-            refilter();
+            productsChanged();
             m_categories = categories.value_or(QList<Json>());
             m_isLoading = false;
             emit changed();
@@ -165,7 +191,7 @@ QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
             co_return;
         m_products = products;
         m_categories = categories ? *categories : categoriesFromProducts(products);
-        refilter();
+        productsChanged();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -243,16 +269,20 @@ QCoro::Task<void> MenuProvider::setSortOption(QString option)
 void MenuProvider::addProduct(const Product &product)
 {
     m_products.append(product);
+    m_searchTexts.append(SearchText::of(product));
     refilter();
     emit changed();
 }
 
 void MenuProvider::updateProduct(const Product &product)
 {
-    for (Product &p : m_products) {
-        if (p.id == product.id)
-            p = product;
+    for (int i = 0; i < m_products.size(); ++i) {
+        if (m_products[i].id == product.id) {
+            m_products[i] = product;
+            m_searchTexts[i] = SearchText::of(product);
+        }
     }
+    matchSearchText();
     m_filteredStale = true;  // the filtered list shows the new record
     emit changed();
 }
@@ -260,7 +290,7 @@ void MenuProvider::updateProduct(const Product &product)
 void MenuProvider::removeProduct(int64_t productId)
 {
     m_products.removeIf([productId](const Product &p) { return p.id == productId; });
-    refilter();
+    productsChanged();
     m_categories = categoriesFromProducts(m_products);
     emit changed();
 }
@@ -299,6 +329,8 @@ void MenuProvider::clearAllData()
 {
     m_generation.invalidate();
     m_products.clear();
+    m_searchTexts.clear();
+    m_searchMatches.clear();
     m_filteredIndexes.clear();
     m_filtered.clear();
     m_filteredStale = false;

@@ -31,6 +31,8 @@ public:
     // Built on first use after a change (a search keystroke copies nothing).
     const QList<Product> &filteredProducts() const;
     qsizetype filteredCount() const { return m_filteredIndexes.size(); }
+    // Indexes into products() of those that pass the search text alone.
+    const QList<int> &searchMatches() const { return m_searchMatches; }
     const QList<Json> &categories() const { return m_categories; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &error() const { return m_error; }
@@ -69,6 +71,15 @@ signals:
     void changed();
 
 private:
+    // A product's name and description, lower-cased for the search.
+    struct SearchText {
+        QString name;
+        QString description;
+        static SearchText of(const Product &product);
+        bool contains(const QString &loweredNeedle) const;
+    };
+    void productsChanged();
+    void matchSearchText();
     void refilter();
     QCoro::Task<std::optional<QList<Json>>> fetchCategories();
 
@@ -76,7 +87,9 @@ private:
     CategoryService m_categoryService;
     LoadGeneration m_generation;
     QList<Product> m_products;
-    QList<int> m_filteredIndexes;  // into m_products
+    QList<SearchText> m_searchTexts;  // one per product
+    QList<int> m_searchMatches;       // into m_products
+    QList<int> m_filteredIndexes;     // into m_products
     mutable QList<Product> m_filtered;
     mutable bool m_filteredStale = false;
     QList<Json> m_categories;

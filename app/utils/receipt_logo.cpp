@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace quorvel {
@@ -38,8 +39,26 @@ std::optional<QImage> ReceiptLogo::prepare(const QImage &decoded)
     const auto size = printSize(decoded.size());
     if (!size)
         return std::nullopt;
+
+    // Every bill of an organization prints the same logo: the last one
+    // prepared is kept, found again by its pixels (the logo is downloaded
+    // and decoded afresh for each bill, so the image object differs).
+    struct Prepared {
+        QImage source;
+        QImage result;
+    };
+    static std::mutex mutex;
+    static Prepared last;
+    {
+        std::lock_guard lk(mutex);
+        if (!last.result.isNull() && last.source.format() == decoded.format() && last.source == decoded)
+            return last.result;
+    }
     const QImage resized = decoded.scaled(*size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return applyDottedEffect(resized);
+    QImage result = applyDottedEffect(resized);
+    std::lock_guard lk(mutex);
+    last = {decoded, result};
+    return result;
 }
 
 QImage ReceiptLogo::applyDottedEffect(const QImage &image)

@@ -1,7 +1,9 @@
 #include "app/utils/timestamp.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
+
+#include <chrono>
+#include <limits>
 
 namespace quorvel {
 
@@ -33,6 +35,46 @@ QDateTime Timestamp::toDateTime() const
     return QDateTime::fromMSecsSinceEpoch(millis());
 }
 
+QDate Timestamp::localDate() const
+{
+    // The zone's offset holds from one of its transitions to the next: the
+    // span around the last instant asked for is remembered with its offset.
+    // Looked up again at least every second, so a change of the system's
+    // zone is followed.
+    struct Span {
+        int64_t fromMs = 0;   // first instant with this offset
+        int64_t untilMs = 0;  // first instant after it
+        int offsetMs = 0;
+        std::chrono::steady_clock::time_point foundAt;
+        bool valid = false;
+    };
+    thread_local Span span;
+    const int64_t ms = millis();
+    const auto now = std::chrono::steady_clock::now();
+    if (!span.valid || ms < span.fromMs || ms >= span.untilMs || now - span.foundAt > std::chrono::seconds(1)) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        if (!zone.isValid())
+            return toDateTime().date();
+        span.offsetMs = zone.offsetFromUtc(at) * 1000;
+        span.fromMs = std::numeric_limits<int64_t>::min();
+        span.untilMs = std::numeric_limits<int64_t>::max();
+        if (zone.hasTransitions()) {
+            const QTimeZone::OffsetData previous = zone.previousTransition(at.addMSecs(1));
+            const QTimeZone::OffsetData next = zone.nextTransition(at);
+            if (previous.atUtc.isValid())
+                span.fromMs = previous.atUtc.toMSecsSinceEpoch();
+            if (next.atUtc.isValid())
+                span.untilMs = next.atUtc.toMSecsSinceEpoch();
+        }
+        span.foundAt = now;
+        span.valid = true;
+    }
+    const int64_t localMs = ms + span.offsetMs;
+    const int64_t day = localMs >= 0 ? localMs / 86400000 : -((-localMs + 86399999) / 86400000);
+    return QDate::fromJulianDay(day + 2440588);  // 1970-01-01 is Julian day 2440588
+}
+
 QDateTime Timestamp::toUtc() const
 {
     return QDateTime::fromMSecsSinceEpoch(millis(), QTimeZone::utc());
@@ -54,46 +96,116 @@ QString Timestamp::toIso8601Local() const
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') + fraction;
 }
 
+namespace {
+
+// Days from 1970-01-01 to the given proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Reads exactly `n` ASCII digits at `i`.
+bool digits(const QChar *s, qsizetype size, qsizetype &i, int n, int &out)
+{
+    if (i + n > size)
+        return false;
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        const char16_t c = s[i + k].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+    }
+    out = v;
+    i += n;
+    return true;
+}
+
+}  // namespace
+
 std::optional<Timestamp> Timestamp::parseIso8601(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
+    // YYYY-MM-DD, then optionally [T or space]HH:MM[:SS[.fraction]], then
+    // optionally (after blanks) Z or an offset ±HH[[:]MM]; the whole text,
+    // blanks around it aside.
+    const QString trimmed = text.trimmed();
+    const QChar *s = trimmed.constData();
+    const qsizetype n = trimmed.size();
+    qsizetype i = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!digits(s, n, i, 4, year) || i >= n || s[i] != u'-' || !digits(s, n, ++i, 2, month) || i >= n || s[i] != u'-'
+        || !digits(s, n, ++i, 2, day))
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    int64_t fractionMicros = 0;
+    if (i < n && (s[i] == u'T' || s[i] == u' ') && i + 1 < n && s[i + 1].unicode() >= u'0' && s[i + 1].unicode() <= u'9') {
+        ++i;
+        if (!digits(s, n, i, 2, hour) || i >= n || s[i] != u':' || !digits(s, n, ++i, 2, minute))
+            return std::nullopt;
+        if (i < n && s[i] == u':') {
+            if (!digits(s, n, ++i, 2, second))
+                return std::nullopt;
+            if (i < n && (s[i] == u'.' || s[i] == u',')) {
+                ++i;
+                int count = 0;
+                while (i < n && s[i].unicode() >= u'0' && s[i].unicode() <= u'9') {
+                    if (count < 6)
+                        fractionMicros = fractionMicros * 10 + (s[i].unicode() - u'0');
+                    ++count;
+                    ++i;
+                }
+                if (count == 0)
+                    return std::nullopt;
+                for (int k = count; k < 6; ++k)
+                    fractionMicros *= 10;
+            }
+        }
+    }
+    while (i < n && s[i].isSpace())
+        ++i;
+    enum class Zone { Local, Utc, Offset } zone = Zone::Local;
+    int offsetSeconds = 0;
+    if (i < n) {
+        if (s[i] == u'Z' || s[i] == u'z') {
+            zone = Zone::Utc;
+            ++i;
+        } else if (s[i] == u'+' || s[i] == u'-') {
+            const int sign = s[i] == u'-' ? -1 : 1;
+            int hh = 0, mm = 0;
+            if (!digits(s, n, ++i, 2, hh))
+                return std::nullopt;
+            if (i < n) {
+                if (s[i] == u':')
+                    ++i;
+                if (!digits(s, n, i, 2, mm))
+                    return std::nullopt;
+            }
+            if (hh > 23 || mm > 59)
+                return std::nullopt;
+            zone = Zone::Offset;
+            offsetSeconds = sign * (hh * 3600 + mm * 60);
+        }
+    }
+    if (i != n)
+        return std::nullopt;
+    const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    int64_t fractionMicros = 0;
-    if (!m.captured(7).isEmpty()) {
-        QString digits = m.captured(7).left(6);
-        while (digits.size() < 6)
-            digits += QLatin1Char('0');
-        fractionMicros = digits.toLongLong();
-    }
-    QDateTime dt;
-    const QString zone = m.captured(8);
-    if (zone.isEmpty()) {
-        dt = QDateTime(date, time);  // local time
-    } else if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) {
-        dt = QDateTime(date, time, QTimeZone::utc());
-    } else {
-        const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-        QString digits = zone.mid(1);
-        digits.remove(QLatin1Char(':'));
-        const int hh = digits.left(2).toInt();
-        const int mm = digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0;
-        if (hh > 23 || mm > 59)
+    int64_t secs = 0;
+    if (zone == Zone::Local) {
+        const QDateTime dt(date, time);
+        if (!dt.isValid())
             return std::nullopt;
-        dt = QDateTime(date, time, QTimeZone(sign * (hh * 3600 + mm * 60)));
+        secs = dt.toSecsSinceEpoch();
+    } else {
+        secs = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
     }
-    if (!dt.isValid())
-        return std::nullopt;
-    return fromMicros(dt.toSecsSinceEpoch() * 1000000 + fractionMicros);
+    return fromMicros(secs * 1000000 + fractionMicros);
 }
 
 }  // namespace quorvel

@@ -27,6 +27,11 @@ public:
     int32_t nanosOfSecond() const;
 
     QDateTime toDateTime() const;  // local time, milliseconds
+    // The local calendar date, as toDateTime().date(). A local-time
+    // conversion can cost a read of the system's zone file, so the zone's
+    // offset is looked up once per stretch between two of its transitions
+    // (remembered per thread) and applied directly.
+    QDate localDate() const;
     QDateTime toUtc() const;
     // "2024-05-01T10:20:30.123456Z"
     QString toIso8601Utc() const;

@@ -6,7 +6,9 @@
 //    OrderProvider notifying with it listed (median, min, max over the changes)
 //    while N orders of 5 items each are listed live;
 //  - the CPU time OrderProvider takes to apply one snapshot of N orders
-//    (median over 50, on the in-memory database).
+//    (median over 50, on the in-memory database);
+//  - the CPU time of the whole process per new order, beside its floor;
+//  - changes missed (exit status 1 when any was).
 #include "app/models/firestore_value.h"
 #include "app/providers/order_provider.h"
 #include "app/services/recording_notification_sink.h"
@@ -42,24 +44,6 @@ RestJson itemFields(int64_t id, int64_t orderId, int64_t created)
 {
     return {{"id", fsInt(id)}, {"order_id", fsInt(orderId)}, {"product_name", fsString("Dosa")}, {"status", fsString("placed")},
             {"quantity", fsInt(1)}, {"unit_price", fsDouble(50)}, {"line_total", fsDouble(50)}, {"created_on", fsTimestampMicros(created)}};
-}
-
-bool commit(EmulatorRest &rest, const std::vector<std::pair<QString, RestJson>> &docs)
-{
-    const QString root = QStringLiteral("projects/%1/databases/(default)/documents").arg(rest.projectId());
-    for (size_t start = 0; start < docs.size(); start += 500) {
-        RestJson writes = RestJson::array();
-        for (size_t i = start; i < std::min(docs.size(), start + 500); ++i)
-            writes.push_back({{"update", {{"name", (root + "/" + docs[i].first).toStdString()}, {"fields", docs[i].second}}}});
-        const RestJson body = {{"writes", writes}};
-        const auto [status, answer] = rest.call("POST", QStringLiteral("http://%1/v1/%2:commit").arg(rest.hostPort(), root),
-                                                QByteArray::fromStdString(body.dump()));
-        if (status != 200) {
-            std::fprintf(stderr, "commit failed: %d %s\n", status, answer.constData());
-            return false;
-        }
-    }
-    return true;
 }
 
 double cpuMillis()
@@ -151,7 +135,7 @@ int main(int argc, char **argv)
     }
     QElapsedTimer seedTimer;
     seedTimer.start();
-    if (!commit(rest, seed)) {
+    if (!rest.putDocuments(seed)) {
         own.stop();
         return 1;
     }
@@ -172,7 +156,16 @@ int main(int argc, char **argv)
     std::printf("first load of %d orders and their items: %s in %.1f s (%d live queries)\n", orderCount,
                 loaded ? "complete" : "INCOMPLETE", loadTimer.elapsed() / 1000.0, db.activeListenTargets());
 
+    // Each change: a new order written over REST, then a pause so that the
+    // work it causes (the snapshot, the new order's item query) is over
+    // before the next. The same writes to a collection nobody listens to,
+    // with the same pauses, give the floor: what the writing and waiting
+    // cost the process by themselves.
+    constexpr int kSettleMs = 300;
+    auto settle = [] { waitUntil([] { return false; }, kSettleMs); };
     std::vector<double> latency;
+    int missed = 0;
+    const double changesCpuStart = cpuMillis();
     for (int c = 0; c < changes && loaded; ++c) {
         const int64_t id = 100000 + c;
         bool seen = false;
@@ -187,14 +180,31 @@ int main(int argc, char **argv)
         // Timed from the moment the write is sent.
         t.start();
         rest.putDocument(QStringLiteral("orders/bench/orders/%1").arg(id), fields);
-        waitUntil([&] { return seen; }, 30000);
+        if (!waitUntil([&] { return seen; }, 30000)) {
+            ++missed;
+            std::printf("MISSED: new order %lld not listed within 30 s\n", static_cast<long long>(id));
+        }
         QObject::disconnect(conn);
+        settle();
     }
+    const double changesCpu = cpuMillis() - changesCpuStart;
+    const double floorCpuStart = cpuMillis();
+    for (int c = 0; c < changes && loaded; ++c) {
+        rest.putDocument(QStringLiteral("elsewhere/bench/orders/%1").arg(100000 + c), orderFields(100000 + c, nowMicros()));
+        settle();
+    }
+    const double floorCpu = cpuMillis() - floorCpuStart;
     if (!latency.empty())
         std::printf("write of a new order -> OrderProvider notifies: median %.1f ms (min %.1f, max %.1f) over %zu changes\n",
                     median(latency), *std::min_element(latency.begin(), latency.end()),
                     *std::max_element(latency.begin(), latency.end()), latency.size());
+    if (changes > 0 && loaded)
+        std::printf("CPU of this process per new order at %d listed: %.1f ms (%.1f ms with the write and wait; floor, a write "
+                    "nobody listens to: %.1f ms)\n",
+                    orderCount, (changesCpu - floorCpu) / changes, changesCpu / changes, floorCpu / changes);
+    std::printf("missed changes: %d of %d; listen streams given up as stalled: %d; connections: %d\n", missed, changes,
+                db.listenStalls(), db.listenConnections());
     provider.dispose();
     own.stop();
-    return loaded ? 0 : 1;
+    return loaded && missed == 0 ? 0 : 1;
 }

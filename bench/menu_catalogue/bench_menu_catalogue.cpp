@@ -1,6 +1,7 @@
 // The menu's catalogue with 5,000 products in 40 categories, offscreen:
 // "SearchKeystroke" is one keystroke in the search field (the provider's
-// filter, the sections rebuilt, laid out and the visible rows painted);
+// filter, the sections rebuilt, laid out and the visible rows painted), with
+// "BareFieldKeystroke", a key typed into a bare text field, as its floor;
 // "FirstPaint" builds the catalogue view on the loaded products and paints
 // it once. Goals: a keystroke within one 16 ms frame, the first paint under
 // 150 ms.
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -68,6 +71,29 @@ void SearchKeystroke(benchmark::State &state)
     menu.setSearchQuery(QString());
 }
 BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The floor of SearchKeystroke: a bare text field of the same window size,
+// a keystroke typed into it and the window painted the same way.
+void BareFieldKeystroke(benchmark::State &state)
+{
+    QWidget window;
+    window.resize(1300, 800);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 400, 32);
+    window.show();
+    QImage target(1300, 800, QImage::Format_ARGB32_Premultiplied);
+    const Qt::Key keys[] = {Qt::Key_M, Qt::Key_A, Qt::Key_S, Qt::Key_Backspace};
+    const QString texts[] = {QStringLiteral("m"), QStringLiteral("a"), QStringLiteral("s"), QString()};
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % 4;
+        QKeyEvent press(QEvent::KeyPress, keys[k], Qt::NoModifier, texts[k]);
+        QCoreApplication::sendEvent(field, &press);
+        QPainter p(&target);
+        window.render(&p);
+    }
+}
+BENCHMARK(BareFieldKeystroke)->Unit(benchmark::kMillisecond);
 
 void FirstPaint(benchmark::State &state)
 {

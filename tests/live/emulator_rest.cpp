@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -67,6 +68,23 @@ bool EmulatorRest::putDocument(const QString &path, const RestJson &fields)
     if (status != 200)
         qWarning("putDocument %s failed: %d %s", qPrintable(path), status, data.constData());
     return status == 200;
+}
+
+bool EmulatorRest::putDocuments(const std::vector<std::pair<QString, RestJson>> &documents)
+{
+    const QString root = QStringLiteral("projects/%1/databases/(default)/documents").arg(m_project);
+    for (size_t start = 0; start < documents.size(); start += 500) {
+        RestJson writes = RestJson::array();
+        for (size_t i = start; i < std::min(documents.size(), start + 500); ++i)
+            writes.push_back({{"update", {{"name", (root + "/" + documents[i].first).toStdString()}, {"fields", documents[i].second}}}});
+        const RestJson body = {{"writes", writes}};
+        const auto [status, answer] = call("POST", QStringLiteral("http://%1/v1/%2:commit").arg(m_host, root), QByteArray::fromStdString(body.dump()));
+        if (status != 200) {
+            qWarning("commit failed: %d %s", status, answer.constData());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool EmulatorRest::deleteDocument(const QString &path)

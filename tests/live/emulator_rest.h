@@ -32,6 +32,8 @@ public:
 
     // `fields`: {"name": typed value, ...}. Creates or replaces the document.
     bool putDocument(const QString &path, const RestJson &fields);
+    // Many at once, in commits of up to 500 writes: (path, fields) pairs.
+    bool putDocuments(const std::vector<std::pair<QString, RestJson>> &documents);
     bool deleteDocument(const QString &path);
     // Deletes every document of the project.
     bool clear();

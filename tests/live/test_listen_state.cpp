@@ -21,7 +21,8 @@ const std::string kRoot = "projects/p/databases/(default)/documents";
 
 v1::Value intValue(int64_t v) { v1::Value x; x.set_integer_value(v); return x; }
 
-struct Doc { std::string id; std::variant<std::monostate, int64_t, std::string> n; };
+// `updated`: the server's update time of the document (none when 0).
+struct Doc { std::string id; std::variant<std::monostate, int64_t, std::string> n; int64_t updated = 0; };
 
 v1::ListenResponse change(const Doc &d, std::vector<int> targets, std::vector<int> removed = {})
 {
@@ -33,6 +34,8 @@ v1::ListenResponse change(const Doc &d, std::vector<int> targets, std::vector<in
         (*dc->mutable_document()->mutable_fields())["n"].set_integer_value(std::get<int64_t>(d.n));
     else if (std::holds_alternative<std::string>(d.n))
         (*dc->mutable_document()->mutable_fields())["n"].set_string_value(std::get<std::string>(d.n));
+    if (d.updated)
+        dc->mutable_document()->mutable_update_time()->set_seconds(d.updated);
     for (int t : targets) dc->add_target_ids(t);
     for (int t : removed) dc->add_removed_target_ids(t);
     return r;
@@ -161,6 +164,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenStateScenarios, ::testing::Values(
     Scenario{"reset clears without emitting, next consistent point shows the new set", {
         {change({"a", int64_t{1}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[a]"},
         {reset({2}), ""}, {change({"b", int64_t{1}}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[b]"}}},
+    Scenario{"reset: what was re-sent so far is not handed out before the target is current again", {
+        {change({"a", int64_t{1}, 10}, {2}), ""}, {change({"b", int64_t{2}, 10}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[a,b]"},
+        {reset({2}), ""}, {change({"a", int64_t{1}, 10}, {2}), ""}, {consistent(), ""},
+        {change({"c", int64_t{3}, 11}, {2}), ""}, {consistent(), ""},
+        {current({2}), ""}, {consistent(), "2:[a,c]"}}},
+    Scenario{"reset that re-sends the same set hands nothing out", {
+        {change({"a", int64_t{1}, 10}, {2}), ""}, {change({"b", int64_t{2}, 10}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[a,b]"},
+        {reset({2}), ""}, {change({"b", int64_t{2}, 10}, {2}), ""}, {change({"a", int64_t{1}, 10}, {2}), ""},
+        {current({2}), ""}, {consistent(), ""},
+        {change({"a", int64_t{5}, 12}, {2}), ""}, {consistent(), "2:[b,a]"}}},
+    Scenario{"reset of one target leaves the other current", {
+        {change({"a", int64_t{1}, 10}, {2, 4}), ""}, {current({2, 4}), ""}, {consistent(), "2:[a] 4:[a]"},
+        {reset({2}), ""}, {change({"b", int64_t{2}, 11}, {4}), ""}, {consistent(), "4:[b,a]"},
+        {change({"b", int64_t{2}, 11}, {2}), ""}, {current({2}), ""}, {consistent(), "2:[b]"}}},
     Scenario{"no-change for given targets is not a consistent point", {
         {current({2}), ""}, {noChangeFor({2}), ""}, {consistent(), "2:[]"}}},
     Scenario{"existence filter that agrees changes nothing", {
@@ -214,6 +231,25 @@ TEST(ListenState, ConnectionLossKeepsDocumentsAndWaitsForCurrent)
     EXPECT_EQ(describe(state.apply(consistent())), "");  // not current yet
     state.apply(current({2}));
     EXPECT_EQ(describe(state.apply(consistent())), "2:[b,a]");
+}
+
+TEST(ListenState, ConnectionLostDuringAResetResumesFromWhatWasHeld)
+{
+    ListenState state(kRoot);
+    state.addTarget(2, {{QStringLiteral("n"), false}});
+    state.apply(change({"a", int64_t{1}, 10}, {2}));
+    state.apply(change({"b", int64_t{2}, 10}, {2}));
+    state.apply(current({2}, "tok"));
+    EXPECT_EQ(describe(state.apply(consistent())), "2:[a,b]");
+
+    state.apply(reset({2}));
+    state.apply(change({"a", int64_t{1}, 10}, {2}));
+    state.connectionLost();
+    // Resumed from the token: only the change since then comes.
+    state.apply(change({"c", int64_t{3}, 11}, {2}));
+    state.apply(current({2}));
+    EXPECT_EQ(describe(state.apply(consistent())), "2:[a,b,c]");
+    EXPECT_EQ(state.documentCount(2), 3u);
 }
 
 TEST(ListenState, DocumentsCarryPathIdAndFields)

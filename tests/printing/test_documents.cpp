@@ -383,6 +383,29 @@ TEST(ReceiptLogo, SizesAndDithering)
     }
 }
 
+// Each bill decodes the logo afresh; the prepared raster is reused only for
+// the same pixels, and a changed logo is prepared anew.
+TEST(ReceiptLogo, PreparedLogoIsReusedForTheSamePixelsOnly)
+{
+    const QImage wide = halfBlack(1000, 500);
+    const std::optional<QImage> first = ReceiptLogo::prepare(wide);
+    ASSERT_TRUE(first.has_value());
+    const std::optional<QImage> again = ReceiptLogo::prepare(halfBlack(1000, 500));  // another decode, same pixels
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *first);
+    EXPECT_EQ(again->cacheKey(), first->cacheKey()) << "prepared once, not again for the same logo";
+
+    QImage changed = wide.copy();
+    changed.setPixel(999, 0, qRgb(0, 0, 0));  // one pixel differs
+    const std::optional<QImage> other = ReceiptLogo::prepare(changed);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_NE(other->cacheKey(), first->cacheKey());
+    EXPECT_EQ(*other, ReceiptLogo::applyDottedEffect(changed.scaled(384, 192, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    const std::optional<QImage> tall = ReceiptLogo::prepare(halfBlack(300, 600));
+    ASSERT_TRUE(tall.has_value());
+    EXPECT_EQ(tall->size(), QSize(100, 200));
+}
+
 class LogoServer : public ::testing::Test {
 protected:
     void SetUp() override

@@ -164,6 +164,29 @@ TEST(MenuRules, SearchAndCategoryFilter)
     EXPECT_EQ(menu.filteredProducts().size(), 3);
 }
 
+// The search reads each product's lower-cased text, kept from the last
+// change of the catalogue: every change reaches it.
+TEST(MenuRules, SearchFollowsEveryChangeOfTheCatalogue)
+{
+    MenuProvider menu;
+    menu.addProduct(product(1, "Paneer Tikka", "", {1}));
+    menu.addProduct(product(2, "Fish", "Pan-fried", {2}));
+    menu.setSearchQuery(QStringLiteral("PAN"));
+    EXPECT_EQ(menu.searchMatches(), (QList<int>{0, 1}));
+    menu.updateProduct(product(1, "Dal Makhani", "", {1}));  // renamed
+    EXPECT_EQ(menu.searchMatches(), (QList<int>{1}));
+    menu.setSearchQuery(QStringLiteral("makh"));
+    EXPECT_EQ(menu.searchMatches(), (QList<int>{0}));
+    menu.addProduct(product(3, "Makhana Kheer", "", {2}));
+    EXPECT_EQ(menu.searchMatches(), (QList<int>{0, 2}));
+    menu.removeProduct(1);
+    EXPECT_EQ(menu.searchMatches(), (QList<int>{1}));
+    ASSERT_EQ(menu.filteredProducts().size(), 1);
+    EXPECT_EQ(menu.filteredProducts()[0].id, 3);
+    menu.clearAllData();
+    EXPECT_TRUE(menu.searchMatches().isEmpty());
+}
+
 TEST(MenuRules, CategoryCacheOperations)
 {
     MenuProvider menu;

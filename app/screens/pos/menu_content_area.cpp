@@ -160,13 +160,11 @@ void MenuContentArea::rebuildGroups()
     // Renewed whenever the provider changes: a record, the order of the
     // records, the search text or the sort option. (Drag moves not yet saved
     // would be kept by the grid that holds them; none are held here.)
-    const QString &query = m_menu.searchQuery();
     const QString &sort = m_menu.sortOption();
     m_products.clear();
-    for (const Product &p : m_menu.products()) {
-        if (MenuProvider::matchesSearch(p, query))
-            m_products.push_back(&p);
-    }
+    const QList<Product> &all = m_menu.products();
+    for (const int i : m_menu.searchMatches())
+        m_products.push_back(&all[i]);
     const auto groups = CatalogueRules::groupAndSort(m_products, sort);
     QHash<QString, const CatalogueRules::Group *> byName;
     for (const auto &g : groups)
@@ -848,15 +846,44 @@ void MenuContentArea::paintHeader(QPainter &p, const QRect &rect, const QString 
     rule(textRect.right(), rect.width() - kSideMargin - 8);
 }
 
+const QPixmap &MenuContentArea::cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr)
+{
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height())
+                            .arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+    auto it = m_cardFrames.find(key);
+    if (it == m_cardFrames.end()) {
+        QPixmap frame(size * dpr);
+        frame.setDevicePixelRatio(dpr);
+        frame.fill(Qt::transparent);
+        QPainter q(&frame);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        q.fillPath(card, fill);
+        q.setPen(QPen(border, 1));
+        q.drawPath(card);
+        q.end();
+        if (m_cardFrames.size() >= 8)
+            m_cardFrames.clear();  // sizes or colours changed: the old ones are not needed
+        it = m_cardFrames.insert(key, frame);
+    }
+    return *it;
+}
+
 void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions)
 {
     const QColor primary = AppColors::primary();
     const QColor surface = AppColors::getSurfaceColor();
+    const QColor border = product.id == m_hoverProduct ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor();
     QPainterPath card;
     card.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(card, surface);
-    p.setPen(QPen(product.id == m_hoverProduct ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor(), 1));
-    p.drawPath(card);
+    if (p.transform().type() <= QTransform::TxTranslate && !p.testRenderHint(QPainter::Antialiasing)) {
+        // Every card of a size looks the same: drawn once, then copied.
+        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, p.device()->devicePixelRatioF()));
+    } else {
+        p.fillPath(card, surface);
+        p.setPen(QPen(border, 1));
+        p.drawPath(card);
+    }
 
     const QRect pic = pictureRect(tile);
     if (!pic.isNull()) {

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -167,6 +168,8 @@ private:
     QRect plusRect(const QRect &tile) const;
     QRect minusRectFor(const QRect &tile) const;
     void paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions = true);
+    // A card's background and border, as a picture to copy.
+    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr);
     void paintDragPicture(QPainter &p);
     void paintAddTile(QPainter &p, const QRect &tile, const QString &section);
     void paintHeader(QPainter &p, const QRect &rect, const QString &name);
@@ -199,6 +202,7 @@ private:
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QSet<int64_t> m_justAdded;
     QHash<QString, QImage> m_images;
+    QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
     QHash<QString, QPointer<QObject>> m_pendingImages;
     int64_t m_hoverProduct = -1;
 

@@ -80,31 +80,53 @@ bool FirestoreDocumentDatabase::isConfigured() const
 
 std::shared_ptr<grpc::Channel> FirestoreDocumentDatabase::channel()
 {
-    if (!m_channel) {
-        grpc::ChannelArguments args;
-        // Notice a dead connection while a query is open. Servers refuse
-        // pings more often than every five minutes ("too_many_pings", the
-        // gRPC servers' default): ping no more often than that.
-        args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepaliveMs);
-        args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
-        args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
-        // Try the server again at least every second while it is away, so
-        // live data resumes within about a second of it answering again.
-        args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
-        args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
-        args.SetInt(GRPC_ARG_MAX_RECEIVE_MESSAGE_LENGTH, 64 * 1024 * 1024);
-        auto creds = m_settings.useTls ? grpc::SslCredentials(grpc::SslCredentialsOptions())
-                                       : grpc::InsecureChannelCredentials();
-        m_channel = grpc::CreateCustomChannel(m_settings.endpoint.toStdString(), creds, args);
-    }
+    if (!m_channel)
+        m_channel = makeChannel(m_settings, false);
     return m_channel;
+}
+
+std::shared_ptr<grpc::Channel> FirestoreDocumentDatabase::makeChannel(const DocumentDatabaseSettings &settings, bool ownConnection)
+{
+    grpc::ChannelArguments args;
+    if (ownConnection) {
+        // Channels alike share their connections by default; this one must
+        // be able to give its connection up and open a new one.
+        args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    }
+    // Notice a dead connection while a query is open. Servers refuse pings
+    // more often than every five minutes ("too_many_pings", the gRPC
+    // servers' default): ping no more often than that.
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepaliveMs);
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
+    // Try the server again at least every second while it is away, so live
+    // data resumes within about a second of it answering again.
+    args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 250);
+    args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+    args.SetInt(GRPC_ARG_MAX_RECEIVE_MESSAGE_LENGTH, 64 * 1024 * 1024);
+    auto creds = settings.useTls ? grpc::SslCredentials(grpc::SslCredentialsOptions())
+                                 : grpc::InsecureChannelCredentials();
+    return grpc::CreateCustomChannel(settings.endpoint.toStdString(), creds, args);
 }
 
 ListenStream &FirestoreDocumentDatabase::stream()
 {
-    if (!m_stream)
-        m_stream = std::make_shared<ListenStream>(channel(), m_settings);
+    if (!m_stream) {
+        m_stream = std::make_shared<ListenStream>(
+            [settings = m_settings] { return makeChannel(settings, true); }, m_settings, m_listenTimings);
+    }
     return *m_stream;
+}
+
+void FirestoreDocumentDatabase::setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish)
+{
+    m_listenTimings.stall = stall;
+    m_listenTimings.finish = finish;
+}
+
+int FirestoreDocumentDatabase::listenStalls() const
+{
+    return m_stream ? m_stream->stallCount() : 0;
 }
 
 std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::listen(

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/document_database.h"
+#include "host/plugins/firestore/listen_timings.h"
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 namespace quorvel::firestore {
 
 class ListenStream;
+
 
 // The document-database plug-in: our own Cloud Firestore client over gRPC.
 // TLS (with an API key) for a real project, plain text for the emulator.
@@ -37,15 +40,21 @@ public:
     int currentListenTargets() const;
     int listenConnections() const;
     void dropListenConnection();
+    // Listen streams given up because the server stopped answering.
+    int listenStalls() const;
+    // How long the Listen stream waits on a silent server (before the first query).
+    void setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish);
 
 private:
     std::shared_ptr<grpc::Channel> channel();
+    static std::shared_ptr<grpc::Channel> makeChannel(const DocumentDatabaseSettings &settings, bool ownConnection);
     ListenStream &stream();
 
     DocumentDatabaseSettings m_settings;
     bool m_configured = false;
     std::shared_ptr<grpc::Channel> m_channel;
     std::shared_ptr<ListenStream> m_stream;
+    ListenTimings m_listenTimings;
     std::unique_ptr<QObject> m_dispatcher;
 
     // Single reads in flight, cancelled and awaited at destruction.

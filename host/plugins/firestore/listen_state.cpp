@@ -41,6 +41,11 @@ bool ListenState::isAcknowledged(int targetId) const
     return it != m_targets.end() && it->second.acknowledged;
 }
 
+bool ListenState::anyPending() const
+{
+    return std::any_of(m_targets.begin(), m_targets.end(), [](const auto &t) { return !t.second.current; });
+}
+
 int ListenState::currentCount() const
 {
     int n = 0;
@@ -60,6 +65,13 @@ void ListenState::connectionLost()
     for (auto &[id, t] : m_targets) {
         t.current = false;
         t.acknowledged = false;
+        if (t.resetting && !t.resumeToken.empty()) {
+            // The next stream resumes from the token and sends only what
+            // changed since: what was held then still stands.
+            for (auto &[name, e] : t.documents)
+                e.stale = false;
+            t.resetting = false;
+        }
     }
 }
 
@@ -69,11 +81,47 @@ void ListenState::resetTarget(int targetId)
     if (it == m_targets.end())
         return;
     Target &t = it->second;
-    t.documents.clear();
+    beginReset(t);
     t.resumeToken.clear();
-    t.current = false;
     t.acknowledged = false;
-    t.changed = true;
+}
+
+void ListenState::beginReset(Target &t)
+{
+    for (auto &[name, e] : t.documents)
+        e.stale = true;
+    t.current = false;
+    t.resetting = true;
+}
+
+void ListenState::endReset(Target &t)
+{
+    if (!t.resetting)
+        return;
+    t.resetting = false;
+    const size_t erased = std::erase_if(t.documents, [](const auto &kv) { return kv.second.stale; });
+    if (erased)
+        t.changed = true;
+}
+
+bool ListenState::store(Target &t, const v1::Document &document)
+{
+    const auto it = t.documents.find(document.name());
+    if (it != t.documents.end() && document.has_update_time()) {
+        Entry &held = it->second;
+        if (held.updateSeconds == document.update_time().seconds() && held.updateNanos == document.update_time().nanos()) {
+            // Sent again unchanged (the server re-sends whole sets): the
+            // document as read before still stands.
+            held.stale = false;
+            return false;
+        }
+    }
+    Entry e = makeEntry(document, t);
+    if (it != t.documents.end())
+        it->second = std::move(e);
+    else
+        t.documents.emplace(document.name(), std::move(e));
+    return true;
 }
 
 ListenState::Entry ListenState::makeEntry(const v1::Document &document, const Target &target) const
@@ -85,6 +133,10 @@ ListenState::Entry ListenState::makeEntry(const v1::Document &document, const Ta
     e.document.path = QString::fromStdString(relative);
     e.document.id = QString::fromStdString(relative.substr(relative.rfind('/') + 1));
     e.document.data = fieldsToJson(document, m_root);
+    if (document.has_update_time()) {
+        e.updateSeconds = document.update_time().seconds();
+        e.updateNanos = document.update_time().nanos();
+    }
     for (const auto &o : target.order) {
         const v1::Value *v = fieldValue(document, o.field.toStdString());
         if (!v) {
@@ -174,15 +226,16 @@ void ListenState::applyTargetChange(const v1::TargetChange &change, Outcome &out
         return;  // a removal carries no resume token worth keeping
     case v1::TargetChange::CURRENT:
         for (Target *t : targetsFor(ids)) {
+            endReset(*t);
             t->current = true;
             t->acknowledged = true;
         }
         break;
     case v1::TargetChange::RESET:
-        for (Target *t : targetsFor(ids)) {
-            t->documents.clear();
-            t->changed = true;
-        }
+        // The set is being sent again from the start: until the server calls
+        // the target current, what it holds is partial and is not handed out.
+        for (Target *t : targetsFor(ids))
+            beginReset(*t);
         break;
     default:
         break;
@@ -207,8 +260,8 @@ ListenState::Outcome ListenState::apply(const v1::ListenResponse &response)
             const auto it = m_targets.find(id);
             if (it == m_targets.end())
                 continue;
-            it->second.documents[name] = makeEntry(dc.document(), it->second);
-            it->second.changed = true;
+            if (store(it->second, dc.document()))
+                it->second.changed = true;
         }
         for (const int id : dc.removed_target_ids()) {
             const auto it = m_targets.find(id);

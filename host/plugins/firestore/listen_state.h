@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     bool isAcknowledged(int targetId) const;
     // Targets the server has called current on this stream.
     int currentCount() const;
+    // Whether some target still waits for the server to call it current.
+    bool anyPending() const;
 
     // Documents of a target as the stream holds them now, sorted.
     std::vector<StoredDocument> sortedDocuments(int targetId) const;
@@ -59,18 +62,31 @@ private:
     struct Entry {
         StoredDocument document;
         std::vector<google::firestore::v1::Value> orderValues;  // one per order field
+        int64_t updateSeconds = 0;  // the server's update time: same time, same contents
+        int32_t updateNanos = 0;
+        bool stale = false;  // held over a reset, not yet sent again
     };
     struct Target {
         std::vector<FieldOrder> order;
-        std::map<std::string, Entry> documents;  // by full document name
+        // By full document name; handed out sorted by the query's order.
+        std::unordered_map<std::string, Entry> documents;
         std::string resumeToken;
         bool acknowledged = false;
         bool current = false;
+        bool resetting = false;  // the server is sending the whole set again
         bool changed = false;
         bool emitted = false;
     };
 
     Entry makeEntry(const google::firestore::v1::Document &document, const Target &target) const;
+    // Takes a document the server sent for a target; false when the target
+    // already held it unchanged.
+    bool store(Target &target, const google::firestore::v1::Document &document);
+    // The server sends the target's whole set again: what it held is kept
+    // aside (to be reused when it comes back unchanged) until then.
+    static void beginReset(Target &target);
+    // The re-sent set is complete: what did not come back is gone.
+    static void endReset(Target &target);
     std::vector<Target *> targetsFor(const google::protobuf::RepeatedField<int32_t> &ids);
     void applyTargetChange(const google::firestore::v1::TargetChange &change, Outcome &out);
 

@@ -46,15 +46,19 @@ QString statusText(const grpc::Status &status)
 }
 }  // namespace
 
-ListenStream::ListenStream(std::shared_ptr<grpc::Channel> channel, DocumentDatabaseSettings settings)
+ListenStream::ListenStream(ChannelFactory makeChannel, DocumentDatabaseSettings settings, ListenTimings timings)
     : m_settings(std::move(settings))
-    , m_channel(channel)
-    , m_stub(v1::Firestore::NewStub(std::move(channel)))
+    , m_timings(timings)
+    , m_makeChannel(std::move(makeChannel))
+    , m_channel(m_makeChannel())
+    , m_stub(v1::Firestore::NewStub(m_channel))
     , m_dispatcher(std::make_unique<QObject>())
     , m_state(databasePath(m_settings) + "/documents")
 {
+    noteProgress();
     m_reader = std::thread([this] { readLoop(); });
     m_writer = std::thread([this] { writeLoop(); });
+    m_watchdog = std::thread([this] { watchLoop(); });
 }
 
 ListenStream::~ListenStream()
@@ -66,8 +70,47 @@ ListenStream::~ListenStream()
             m_context->TryCancel();
     }
     m_cv.notify_all();
+    m_watchCv.notify_all();
     m_reader.join();
     m_writer.join();
+    m_watchdog.join();
+}
+
+void ListenStream::noteProgress()
+{
+    m_lastProgress.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void ListenStream::watchLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto tick = std::clamp(std::min(m_timings.stall, m_timings.finish) / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
+    std::unique_lock lk(m_mutex);
+    while (!m_stopping) {
+        m_watchCv.wait_for(lk, tick);
+        if (m_stopping || !m_context)
+            continue;
+        const auto now = Clock::now();
+        if (m_finishDeadline) {
+            if (now >= *m_finishDeadline) {
+                qWarning().noquote() << "⚠️ Cloud Firestore listen stream: no final status from the server - cancelling the call";
+                m_finishDeadline.reset();
+                m_context->TryCancel();
+            }
+            continue;
+        }
+        if (m_stalled || !m_stream || !m_state.anyPending())
+            continue;  // all targets current: a quiet stream is an idle one
+        const Clock::time_point last{Clock::duration(m_lastProgress.load())};
+        if (now - last >= m_timings.stall) {
+            qWarning().noquote() << "⚠️ Cloud Firestore listen stream stalled: no answer for"
+                                 << std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()
+                                 << "ms - opening a new connection";
+            m_stalled = true;
+            ++m_stalls;
+            m_context->TryCancel();
+        }
+    }
 }
 
 std::string ListenStream::databaseName() const
@@ -189,18 +232,20 @@ void ListenStream::deliverError(const Subscriber &s, const QString &message)
     }, Qt::QueuedConnection);
 }
 
-void ListenStream::deliver(const ListenState::Outcome &outcome, const std::map<int, Subscriber> &subscribers)
+void ListenStream::deliver(ListenState::Outcome outcome, const std::map<int, Subscriber> &subscribers)
 {
-    for (const auto &snap : outcome.snapshots) {
+    for (auto &snap : outcome.snapshots) {
         const auto it = subscribers.find(snap.targetId);
         if (it == subscribers.end())
             continue;
         const Subscriber &s = it->second;
-        QMetaObject::invokeMethod(m_dispatcher.get(), [s, docs = snap.documents] {
+        // Moved, not copied, to the subscriber's thread.
+        auto docs = std::make_shared<const std::vector<StoredDocument>>(std::move(snap.documents));
+        QMetaObject::invokeMethod(m_dispatcher.get(), [s, docs] {
             // Checked here, on the subscriber's thread: a cancel that ran
             // before this point wins.
             if (s.alive->load() && s.context && s.onSnapshot)
-                s.onSnapshot(docs);
+                s.onSnapshot(*docs);
         }, Qt::QueuedConnection);
     }
     for (const auto &f : outcome.failures) {
@@ -238,9 +283,9 @@ void ListenStream::writeLoop()
         grpc::WriteOptions options;
         if (moreQueued)
             options.set_buffer_hint();
-        if (!stream->Write(item.request, options)) {
-            // The reader sees the end of the call and reconnects.
-        }
+        if (stream->Write(item.request, options))
+            noteProgress();
+        // else the reader sees the end of the call and reconnects.
     }
 }
 
@@ -267,6 +312,9 @@ void ListenStream::readLoop()
                 context->TryCancel();
             m_context = context;
             m_stream = stream;
+            m_stalled = false;
+            m_finishDeadline.reset();
+            noteProgress();
             ++m_generation;
             m_writes.clear();
             for (const auto &[id, q] : m_queries)
@@ -276,6 +324,7 @@ void ListenStream::readLoop()
 
         v1::ListenResponse response;
         while (stream->Read(&response)) {
+            noteProgress();
             backoff = std::chrono::milliseconds{0};
             std::map<int, Subscriber> subscribers;
             ListenState::Outcome outcome;
@@ -302,11 +351,21 @@ void ListenStream::readLoop()
                     }
                 }
             }
-            deliver(outcome, subscribers);
+            deliver(std::move(outcome), subscribers);
         }
 
+        // The call is over on the reading side. Its final status should
+        // follow at once; the watchdog cancels the call if it does not (and
+        // frees a write blocked on a server that stopped reading), so neither
+        // the lock below nor Finish() waits without limit.
+        {
+            std::lock_guard lk(m_mutex);
+            m_finishDeadline = std::chrono::steady_clock::now() + m_timings.finish;
+        }
+        m_watchCv.notify_all();
         grpc::Status status;
         std::vector<int> unacknowledged;
+        bool stalled = false;
         {
             std::lock_guard wl(m_writeMutex);
             bool stopping = false;
@@ -331,9 +390,16 @@ void ListenStream::readLoop()
             status = stream->Finish();
             std::lock_guard lk(m_mutex);
             m_context.reset();
+            m_finishDeadline.reset();
+            stalled = m_stalled;
         }
         stream.reset();
         context.reset();
+        if (stalled) {
+            // Streams opened on the stalled connection would stall too.
+            m_channel = m_makeChannel();
+            m_stub = v1::Firestore::NewStub(m_channel);
+        }
 
         std::unique_lock lk(m_mutex);
         if (m_stopping)

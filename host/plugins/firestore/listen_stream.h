@@ -2,6 +2,7 @@
 
 #include "engine/document_database.h"
 #include "host/plugins/firestore/listen_state.h"
+#include "host/plugins/firestore/listen_timings.h"
 
 #include "google/firestore/v1/firestore.grpc.pb.h"
 
@@ -13,9 +14,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorvel::firestore {
@@ -25,8 +28,14 @@ namespace quorvel::firestore {
 // are handed to the subscribers on the thread that created the stream.
 // Transient failures reconnect with back-off, resuming each target from its
 // resume token; failures that retrying cannot mend end the affected targets.
+// No wait on the server is without limit: a watchdog cancels a call that has
+// stalled or whose final status does not come, and the next call goes over a
+// new connection.
 class ListenStream {
 public:
+    // A new channel to the server, on a connection of its own.
+    using ChannelFactory = std::function<std::shared_ptr<grpc::Channel>()>;
+
     struct Subscriber {
         QPointer<QObject> context;
         IDocumentDatabase::SnapshotHandler onSnapshot;
@@ -34,7 +43,7 @@ public:
         std::shared_ptr<std::atomic<bool>> alive;
     };
 
-    ListenStream(std::shared_ptr<grpc::Channel> channel, DocumentDatabaseSettings settings);
+    ListenStream(ChannelFactory makeChannel, DocumentDatabaseSettings settings, ListenTimings timings = {});
     ~ListenStream();
     ListenStream(const ListenStream &) = delete;
     ListenStream &operator=(const ListenStream &) = delete;
@@ -52,6 +61,8 @@ public:
     int currentTargetCount() const;
     // Connections opened so far (tests watch reconnects with it).
     int connectionCount() const { return m_connections.load(); }
+    // Streams given up because the server stopped answering.
+    int stallCount() const { return m_stalls.load(); }
 
     std::string databaseName() const;
     std::string documentsRoot() const;
@@ -71,14 +82,18 @@ private:
 
     void readLoop();
     void writeLoop();
+    void watchLoop();
+    void noteProgress();
     google::firestore::v1::ListenRequest addRequest(int targetId, const CollectionQuery &query, bool resume) const;
     google::firestore::v1::ListenRequest removeRequest(int targetId) const;
     void queueWrite(google::firestore::v1::ListenRequest request);  // m_mutex held
-    void deliver(const ListenState::Outcome &outcome, const std::map<int, Subscriber> &subscribers);
+    void deliver(ListenState::Outcome outcome, const std::map<int, Subscriber> &subscribers);
     void deliverError(const Subscriber &subscriber, const QString &message);
 
     DocumentDatabaseSettings m_settings;
-    std::shared_ptr<grpc::Channel> m_channel;
+    ListenTimings m_timings;
+    ChannelFactory m_makeChannel;
+    std::shared_ptr<grpc::Channel> m_channel;  // the reader's own
     std::unique_ptr<google::firestore::v1::Firestore::Stub> m_stub;
     std::unique_ptr<QObject> m_dispatcher;  // lives on the creating thread
 
@@ -94,10 +109,18 @@ private:
     std::shared_ptr<grpc::ClientContext> m_context;
     bool m_stopping = false;
     bool m_wake = false;
+    // Set while the reader waits for the final status of an ended call.
+    std::optional<std::chrono::steady_clock::time_point> m_finishDeadline;
+    bool m_stalled = false;  // the watchdog cancelled the present call
+    std::condition_variable m_watchCv;
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_stalls{0};
+    // When the server last answered or a request last left, in steady-clock ticks.
+    std::atomic<std::chrono::steady_clock::rep> m_lastProgress{0};
 
     std::thread m_reader;
     std::thread m_writer;
+    std::thread m_watchdog;
 };
 
 }  // namespace quorvel::firestore

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quorvel::test {
+
+// A TCP relay on 127.0.0.1 between a client under test and a server, on a
+// thread of its own, that can break the connections it carries the ways a
+// network does: closed at once, closed part-way through what the server
+// sends, or frozen (open, but nothing passes any more).
+class TcpRelay {
+public:
+    explicit TcpRelay(const QString &upstreamHostPort);
+    ~TcpRelay();
+    TcpRelay(const TcpRelay &) = delete;
+    TcpRelay &operator=(const TcpRelay &) = delete;
+
+    QString hostPort() const;
+    bool isListening() const { return m_listenFd >= 0; }
+
+    // Closes every open connection, both ways.
+    void cutAll();
+    // Every connection open now passes nothing any more but stays open;
+    // connections opened later pass as usual.
+    void freezeAll();
+    // Each connection open now is closed once `bytes` more have come from
+    // the server (what came up to that point is passed on).
+    void cutAfterServerBytes(int64_t bytes);
+
+    int64_t serverBytes() const { return m_serverBytes.load(); }
+    int connectionsAccepted() const { return m_accepted.load(); }
+
+private:
+    struct Pair {
+        int client = -1;
+        int server = -1;
+        bool frozen = false;
+        int64_t cutAfter = -1;  // server bytes still to pass before the cut
+    };
+    void run();
+    void wakeLoop();
+    static void closePair(Pair &p);
+
+    std::string m_upHost;
+    int m_upPort = 0;
+    int m_listenFd = -1;
+    int m_port = 0;
+    int m_wakePipe[2] = {-1, -1};
+    std::mutex m_mutex;  // m_pairs and the orders below
+    std::vector<Pair> m_pairs;
+    bool m_cut = false;
+    bool m_freeze = false;
+    int64_t m_cutAfter = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_serverBytes{0};
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
+
+}  // namespace quorvel::test

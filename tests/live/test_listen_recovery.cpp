@@ -1,0 +1,164 @@
+// Our Cloud Firestore client when its connection to the emulator breaks: the
+// connection runs through a relay the test controls, which closes it, closes
+// it part-way through a result set, or freezes it.
+#include "host/plugins/firestore/firestore_document_database.h"
+#include "tests/live/emulator_rest.h"
+#include "tests/live/tcp_relay.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorder {
+    std::vector<size_t> sizes;  // of every snapshot, in order
+    std::vector<QString> ids;   // of the last one
+    std::vector<QString> errors;
+};
+
+class ListenRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString host = firestoreEmulatorHost();
+        ASSERT_FALSE(host.isEmpty()) << "the firestore fixture is not running";
+        rest = std::make_unique<EmulatorRest>(host, uniqueProjectId("recovery"));
+        ASSERT_TRUE(rest->clear());
+        relay = std::make_unique<TcpRelay>(host);
+        ASSERT_TRUE(relay->isListening());
+        db = std::make_unique<firestore::FirestoreDocumentDatabase>(
+            DocumentDatabaseSettings{rest->projectId(), QStringLiteral("(default)"), relay->hostPort(), false, {}});
+    }
+    void TearDown() override
+    {
+        db.reset();
+        relay.reset();
+    }
+
+    std::unique_ptr<DocumentSubscription> listen(const QString &parent, Recorder &r)
+    {
+        CollectionQuery q{parent, QStringLiteral("tables"), {}, {{QStringLiteral("table_number"), false}}};
+        return db->listen(q, &context,
+            [&r](const std::vector<StoredDocument> &docs) {
+                r.sizes.push_back(docs.size());
+                r.ids.clear();
+                for (const auto &d : docs)
+                    r.ids.push_back(d.id);
+            },
+            [&r](const QString &e) { r.errors.push_back(e); });
+    }
+
+    // `count` tables below `parent`, each with some padding so that a whole
+    // result set spans many network reads.
+    bool seed(const QString &parent, int count, int from = 0)
+    {
+        std::vector<std::pair<QString, RestJson>> docs;
+        for (int i = from; i < from + count; ++i)
+            docs.push_back({QStringLiteral("%1/tables/t%2").arg(parent).arg(i, 4, 10, QLatin1Char('0')),
+                            {{"table_number", fsInt(i)}, {"note", fsString(QString(200, QLatin1Char('x')))}}});
+        return rest->putDocuments(docs);
+    }
+
+    std::unique_ptr<EmulatorRest> rest;
+    std::unique_ptr<TcpRelay> relay;
+    std::unique_ptr<firestore::FirestoreDocumentDatabase> db;
+    QObject context;
+};
+
+}  // namespace
+
+TEST_F(ListenRecoveryTest, StreamClosedUnderItIsOpenedAgainWithoutLosingAChange)
+{
+    Recorder r;
+    auto sub = listen(QStringLiteral("tables/acme"), r);
+    ASSERT_TRUE(waitUntil([&] { return !r.sizes.empty(); }));
+    const int connections = db->listenConnections();
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        relay->cutAll();
+        ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/acme/tables/n%1").arg(round), {{"table_number", fsInt(round)}}));
+        ASSERT_TRUE(waitUntil([&] { return r.ids.size() == size_t(round); }, 30000)) << r.ids.size();
+    }
+    EXPECT_GE(db->listenConnections(), connections + 3);
+    EXPECT_TRUE(r.errors.empty());
+}
+
+// The emulator answers a write with the whole result set again (a reset of
+// the target). A connection lost part-way through must never make the part
+// that came look like the whole.
+TEST_F(ListenRecoveryTest, ConnectionLostPartWayThroughAResultSetNeverHandsOutPartOfIt)
+{
+    constexpr int kTables = 300;
+    ASSERT_TRUE(seed(QStringLiteral("tables/acme"), kTables));
+    Recorder r;
+    auto sub = listen(QStringLiteral("tables/acme"), r);
+    ASSERT_TRUE(waitUntil([&] { return !r.sizes.empty() && r.sizes.back() == kTables; }, 60000));
+
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        // Cut a few kilobytes into what the server sends next: the answer to
+        // the write below.
+        relay->cutAfterServerBytes(2000 + round * 7000);
+        ASSERT_TRUE(seed(QStringLiteral("tables/acme"), 1, kTables + round - 1));
+        ASSERT_TRUE(waitUntil([&] { return !r.sizes.empty() && r.sizes.back() == size_t(kTables + round); }, 60000))
+            << (r.sizes.empty() ? 0 : r.sizes.back());
+    }
+    // Every set handed out was whole: the first one and then one more table each time.
+    for (const size_t n : r.sizes)
+        EXPECT_TRUE(n >= kTables && n <= kTables + 4) << n;
+    EXPECT_TRUE(std::is_sorted(r.sizes.begin(), r.sizes.end()));
+    EXPECT_GE(db->listenConnections(), 2);
+    EXPECT_TRUE(r.errors.empty());
+}
+
+// A connection that stays open but over which nothing comes any more (a
+// server or network that hangs) is given up, and the queries carry on over
+// a new one.
+TEST_F(ListenRecoveryTest, FrozenConnectionIsGivenUpAndTheQueriesCarryOnOverANewOne)
+{
+    db->setListenTimings(1500ms, 1000ms);
+    Recorder first;
+    auto subFirst = listen(QStringLiteral("tables/acme"), first);
+    ASSERT_TRUE(waitUntil([&] { return !first.sizes.empty(); }));
+    const int accepted = relay->connectionsAccepted();
+
+    relay->freezeAll();
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/other/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/acme/tables/1"), {{"table_number", fsInt(1)}}));
+    // A new query waits for the server's answer, which does not come over
+    // the frozen connection.
+    Recorder second;
+    auto subSecond = listen(QStringLiteral("tables/other"), second);
+    ASSERT_TRUE(waitUntil([&] { return second.ids == std::vector<QString>{"1"}; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return first.ids == std::vector<QString>{"1"}; }, 30000));
+    EXPECT_GE(db->listenStalls(), 1);
+    EXPECT_GT(relay->connectionsAccepted(), accepted) << "a new connection, not a new stream on the frozen one";
+    EXPECT_TRUE(first.errors.empty());
+    EXPECT_TRUE(second.errors.empty());
+}
+
+// A quiet stream whose queries are all current is idle, not stalled.
+TEST_F(ListenRecoveryTest, QuietStreamWithEveryQueryCurrentIsLeftOpen)
+{
+    db->setListenTimings(500ms, 500ms);
+    Recorder r;
+    auto sub = listen(QStringLiteral("tables/acme"), r);
+    ASSERT_TRUE(waitUntil([&] { return !r.sizes.empty(); }));
+    const int connections = db->listenConnections();
+    waitUntil([] { return false; }, 2500);
+    EXPECT_EQ(db->listenStalls(), 0);
+    EXPECT_EQ(db->listenConnections(), connections);
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/acme/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(waitUntil([&] { return r.ids == std::vector<QString>{"1"}; }));
+}
