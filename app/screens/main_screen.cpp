@@ -414,9 +414,11 @@ void MainScreen::relayout()
     } else {
         m_sideBar->hide();
         m_floatingButton->hide();
-        m_content->setGeometry(0, 0, w, h);
         m_bottomBar->setVisible(!m_keyboardVisible);
         const int barHeight = m_bottomBar->sizeHint().height();
+        // The tab ends where the bar begins: nothing of it (a button, the end
+        // of a list) is ever hidden under the bar.
+        m_content->setGeometry(0, 0, w, m_keyboardVisible ? h : h - barHeight);
         m_bottomBar->setGeometry(0, h - barHeight, w, barHeight);
         m_bottomBar->raise();
     }

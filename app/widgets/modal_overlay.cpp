@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 
 namespace quorvel {
 
@@ -151,6 +152,28 @@ void ModalOverlay::layoutContent()
     m_layingOut = false;
 }
 
+int ModalOverlay::wantedHeight(int width) const
+{
+    const QSize hint = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : hint.height();
+    if (!m_options.fitScrolledContent)
+        return wanted;
+    for (QScrollArea *area : m_content->findChildren<QScrollArea *>()) {
+        QWidget *inner = area->widget();
+        if (!inner || !area->widgetResizable() || !area->isVisibleTo(m_content))
+            continue;
+        bool nested = false;
+        for (QWidget *p = area->parentWidget(); p && p != m_content; p = p->parentWidget())
+            nested = nested || qobject_cast<QAbstractScrollArea *>(p) != nullptr;
+        if (nested)
+            continue;
+        const int innerWidth = area->width() > 0 ? area->width() - 2 * area->frameWidth() : width;
+        const int full = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
+        wanted += qMax(0, full + 2 * area->frameWidth() - area->sizeHint().height());
+    }
+    return wanted;
+}
+
 QRect ModalOverlay::contentRect() const
 {
     constexpr int inset = 16;
@@ -164,7 +187,7 @@ QRect ModalOverlay::contentRect() const
         return qBound(m_content->minimumHeight(), h, qMin(m_content->maximumHeight(), height()));
     };
     if (bottom) {
-        const int h = fitHeight(m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : hint.height());
+        const int h = fitHeight(wantedHeight(width()));
         return QRect(0, height() - h, width(), h);
     }
     int w = 0;
@@ -175,7 +198,7 @@ QRect ModalOverlay::contentRect() const
     // The content's own limits win; the position is worked out from the
     // size it really gets, so it stays centred.
     w = qBound(m_content->minimumWidth(), w, qMin(m_content->maximumWidth(), width()));
-    const int h = fitHeight(m_content->hasHeightForWidth() ? m_content->heightForWidth(w) : hint.height());
+    const int h = fitHeight(wantedHeight(w));
     return QRect((width() - w) / 2, (height() - h) / 2, w, h);
 }
 

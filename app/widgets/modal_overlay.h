@@ -31,6 +31,11 @@ public:
         // less a 16 px inset above and below), and the least it takes.
         double maxHeightShare = 0.0;
         int minContentHeight = 0;
+        // A scroll area asks for at most 24 lines of height whatever it
+        // holds; with this set, the content is as tall as what its scroll
+        // areas hold (within the limits above), so that a short page shows
+        // whole and only a long one scrolls.
+        bool fitScrolledContent = false;
     };
 
     // A size rule of a fixed share of the window's width.
@@ -74,6 +79,7 @@ private:
     QPointer<QWidget> m_content;
     Options m_options;
     QRect contentRect() const;
+    int wantedHeight(int width) const;
 
     bool m_closed = false;
     bool m_layingOut = false;

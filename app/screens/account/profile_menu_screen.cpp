@@ -17,7 +17,6 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/css_color.h"
-#include "app/utils/screen_utils.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
@@ -95,8 +94,7 @@ ProfileMenuScreen::ProfileMenuScreen(UserProvider &users, OrganizationProvider &
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *contentCol = new QVBoxLayout(content);
-    // The end of the list scrolls clear of the floating bottom tab bar.
-    contentCol->setContentsMargins(16, 16, 16, 16 + ScreenUtils::calculateBottomPadding(this));
+    contentCol->setContentsMargins(16, 16, 16, 16);
     contentCol->setSpacing(12);
     QFrame *userCard = account_ui::card(content);
     auto *userCol = new QVBoxLayout(userCard);

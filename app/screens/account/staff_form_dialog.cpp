@@ -187,6 +187,7 @@ ModalOverlay *StaffFormDialog::open(QWidget *anchor, std::optional<Json> record,
     ModalOverlay::Options options;
     options.maxContentWidth = QWIDGETSIZE_MAX;
     options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
     options.maxHeightShare = 0.85;
     options.minContentHeight = 200;
     options.barrierDismissible = false;

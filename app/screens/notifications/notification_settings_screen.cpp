@@ -183,11 +183,12 @@ void NotificationSettingsScreen::build()
     warningLayout->addWidget(AppIcons::label(AppIcons::warning, 24, AppColors::warning()), 0, Qt::AlignTop);
     auto *warningTexts = new QVBoxLayout;
     auto *warningTitle = new QLabel(QStringLiteral("Hindi TTS Voice Not Available"));
-    AppTextStyles::button().applyTo(warningTitle);
+    // The warning's box is light in both themes: its texts are dark.
+    AppTextStyles::button().withColor(AppColors::getTextPrimaryColor(Brightness::Light)).applyTo(warningTitle);
     auto *warningBody = new QLabel(hindiVoiceWarningText());
     warningBody->setWordWrap(true);
     warningBody->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    AppTextStyles::caption().applyTo(warningBody);
+    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor(Brightness::Light)).applyTo(warningBody);
     warningTexts->addWidget(warningTitle);
     warningTexts->addWidget(warningBody);
     warningLayout->addLayout(warningTexts, 1);

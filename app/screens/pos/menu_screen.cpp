@@ -664,9 +664,10 @@ void MenuScreen::placeOverlayPanel()
         return;
     const int window = windowWidthOf(this);
     const QRect area = m_mainColumn->rect();
-    // The bar and the card rest 65 px above the bottom edge, clear of the
-    // bottom tab bar that floats over it.
-    constexpr int kAboveBottom = 65;
+    // The bar and the card rest 65 px above the window's bottom edge (clear
+    // of the bottom tab bar), less what already lies below this screen.
+    const int belowScreen = this->window()->height() - mapTo(this->window(), QPoint(0, height())).y();
+    const int kAboveBottom = std::max(8, 65 - belowScreen);
     if (m_panel->isMinimized()) {
         const int h = 60;
         m_panel->setGeometry(8, area.height() - h - kAboveBottom, area.width() - 16, h);

@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -440,12 +441,49 @@ void QuickBillDisplay::build()
     buttons->addWidget(m_cancelOrderButton, 1);
     buttons->addWidget(m_mainButton, 2);
     body->addLayout(buttons);
+    m_buttonRow = buttons;
+    m_mainButtonRow = new QHBoxLayout;
+    body->addLayout(m_mainButtonRow);
+    m_body->installEventFilter(this);
+}
+
+void QuickBillDisplay::arrangeButtons()
+{
+    if (!m_buttonRow)
+        return;
+    const QMargins margins = m_body->layout()->contentsMargins();
+    const int room = m_body->width() - margins.left() - margins.right();
+    int need = m_detailsButton->sizeHint().width() + m_mainButton->sizeHint().width() + m_buttonRow->spacing();
+    if (!m_cancelOrderButton->isHidden())
+        need += m_cancelOrderButton->sizeHint().width() + m_buttonRow->spacing();
+    const bool oneRow = need <= room;
+    const bool inOneRow = m_buttonRow->indexOf(m_mainButton) >= 0;
+    if (oneRow == inOneRow)
+        return;
+    if (oneRow) {
+        m_mainButtonRow->removeWidget(m_mainButton);
+        m_buttonRow->addWidget(m_mainButton, 2);
+    } else {
+        m_buttonRow->removeWidget(m_mainButton);
+        m_mainButtonRow->addWidget(m_mainButton, 1);
+    }
+    emit heightHintChanged();
 }
 
 bool QuickBillDisplay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_bar && event->type() == QEvent::MouseButtonRelease) {
         setMinimized(false);
+        return true;
+    }
+    if (watched == m_body && event->type() == QEvent::Resize)
+        arrangeButtons();
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("billLineTile")) {
+        auto *release = static_cast<QMouseEvent *>(event);
+        auto *tile = static_cast<QWidget *>(watched);
+        if (release->button() == Qt::LeftButton && tile->rect().contains(release->position().toPoint())
+            && m_ctx.onShowBillDetails)
+            m_ctx.onShowBillDetails();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -697,15 +735,9 @@ QWidget *QuickBillDisplay::lineTile(const BillLine &line, bool isOrderLine, QWid
     name->setAlignment(Qt::AlignCenter);
     name->setText(name->fontMetrics().elidedText(line.name.isEmpty() ? QStringLiteral("Unknown") : line.name,
                                                  Qt::ElideRight, 78));
-    auto *open = new QPushButton(tile);
-    open->setObjectName(QStringLiteral("tileOpen"));
-    open->setFlat(true);
-    open->setGeometry(0, 0, 80, 92);
-    open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    connect(open, &QPushButton::clicked, this, [this] {
-        if (m_ctx.onShowBillDetails)
-            m_ctx.onShowBillDetails();
-    });
+    // A click anywhere on the tile but its remove button opens the bill's
+    // details (no second button under the remove button).
+    tile->installEventFilter(this);
     if (!(isOrderLine && !line.isReducible())) {
         auto *remove = roundButton(AppIcons::close, AppColors::error(), tile, QStringLiteral("tileRemove"));
         remove->setFixedSize(20, 20);
@@ -871,6 +903,7 @@ void QuickBillDisplay::refresh()
     m_detailsButton->setText(label.size() > 16 ? QString() : QStringLiteral("Order Details"));
     m_detailsButton->setToolTip(QStringLiteral("Order Details"));
     m_cancelOrderButton->setVisible(editing);
+    arrangeButtons();
     emit heightHintChanged();
 }
 

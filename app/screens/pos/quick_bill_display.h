@@ -98,6 +98,9 @@ protected:
 
 private:
     void build();
+    // One row of buttons while their labels fit in it; else the main button
+    // takes a row of its own below the others, so no label is cut.
+    void arrangeButtons();
     void refresh();
     void rebuildLines();
     void rebuildTables();
@@ -179,6 +182,8 @@ private:
     QPushButton *m_detailsButton = nullptr;
     QPushButton *m_cancelOrderButton = nullptr;
     QPushButton *m_mainButton = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
+    QHBoxLayout *m_mainButtonRow = nullptr;
     QPushButton *m_qrButton = nullptr;
 
     QTimer *m_statusTimer = nullptr;

@@ -323,6 +323,7 @@ ModalOverlay *PaymentQrDialog::open(QWidget *anchor, const Order &order, const Q
     // 90 % of the window wide, at most 85 % of it high.
     options.maxContentWidth = QWIDGETSIZE_MAX;
     options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
     options.maxHeightShare = 0.85;
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, options);
     if (!overlay) {

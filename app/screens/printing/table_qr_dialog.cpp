@@ -214,6 +214,7 @@ ModalOverlay *TableQrDialog::open(QWidget *anchor, const Table &table, const QSt
     // 90 % of the window wide, at most 80 % of it high.
     options.maxContentWidth = QWIDGETSIZE_MAX;
     options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
     options.maxHeightShare = 0.8;
     ModalOverlay *overlay = ModalOverlay::open(anchor, dialog, options);
     if (!overlay) {
