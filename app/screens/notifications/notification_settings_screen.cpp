@@ -192,10 +192,8 @@ void NotificationSettingsScreen::build()
     warningTexts->addWidget(warningTitle);
     warningTexts->addWidget(warningBody);
     warningLayout->addLayout(warningTexts, 1);
-    // A tint of the warning colour over the page, so that the texts (in the
-    // theme's text colours) read in either theme.
     m_hindiWarning->setStyleSheet(QStringLiteral("#hindiWarning { background: %1; border-radius: 12px; }")
-                                      .arg(AppColors::withOpacity(AppColors::warning(), 0.15).name(QColor::HexArgb)));
+                                      .arg(AppColors::lightVariantOf(AppColors::warning()).name(QColor::HexArgb)));
     m_column->addWidget(m_hindiWarning);
 
     m_column->addWidget(sliderRow(QStringLiteral("Speech Rate"), QStringLiteral("Adjust how fast the voice speaks"), 0.1, 1.0, &m_rate,
