@@ -4,6 +4,7 @@
 #include "app/providers/organization_provider.h"
 #include "app/providers/user_provider.h"
 #include "app/screens/account/edit_host_page.h"
+#include "app/screens/account/help_support_dialog.h"
 #include "app/theme/app_theme.h"
 #include "app/screens/account/organization_edit_screen.h"
 #include "app/screens/account/organization_edit_widget.h"
@@ -13,10 +14,12 @@
 #include "app/screens/account/staff_actions_bottom_sheet.h"
 #include "app/screens/account/staff_form_dialog.h"
 #include "app/screens/account/staff_management_widget.h"
+#include "app/widgets/modal_overlay.h"
 #include "app/widgets/themed_form_field.h"
 #include "app/widgets/toggle_switch.h"
 #include "tests/account/account_harness.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -553,4 +556,24 @@ TEST_F(ProfileMenu, ScreensRenderAtNarrowAndWideWidthsInBothThemes)
         }
     }
     AppTheme::apply(AppTheme::lightTheme());
+}
+
+// A button reads "&" as the mark of a keyboard shortcut: "Terms &
+// Conditions" would show as "Terms _Conditions". Every button of the help
+// dialog shows its label as written: no single "&" is left in its text.
+TEST(HelpSupportLabels, EveryButtonShowsItsAmpersand)
+{
+    QWidget window;
+    window.resize(800, 700);
+    window.show();
+    ModalOverlay *overlay = HelpSupportDialog::show(&window, {}, {}, {});
+    ASSERT_NE(overlay, nullptr);
+    bool sawTerms = false;
+    for (QAbstractButton *b : overlay->content()->findChildren<QAbstractButton *>()) {
+        QString text = b->text();
+        text.replace(QStringLiteral("&&"), QString());
+        EXPECT_FALSE(text.contains(QLatin1Char('&'))) << b->text().toStdString();
+        sawTerms = sawTerms || b->text() == QStringLiteral("Terms && Conditions");
+    }
+    EXPECT_TRUE(sawTerms);
 }

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -179,4 +181,36 @@ TEST_F(DashboardScreenTest, EachRoleSeesItsPartsAndTheEntriesLeadOn)
     EXPECT_EQ(staff->visibleParts(), (QStringList{"expensesCard", "ordersAction", "menuAction", "tableOverview"}));
     EXPECT_EQ(staff->greetingText(), "Welcome back, User! 👋");
     EXPECT_EQ(staff->organizationText(), "Quorvel");
+}
+
+// The theme button applies the other theme while the Dashboard is on
+// screen: its name, greeting and figures take the new theme's text colours
+// at once (never black on black, or white on white).
+TEST_F(DashboardScreenTest, AThemeChangeRestylesTheLiveDashboard)
+{
+    AppTheme::apply(AppTheme::lightTheme());
+    auto screen = makeScreen(true);
+    screen->show();
+    const QStringList names{QStringLiteral("organizationName"), QStringLiteral("greeting")};
+    QList<QLabel *> labels;
+    for (const QString &name : names) {
+        auto *label = screen->findChild<QLabel *>(name);
+        ASSERT_NE(label, nullptr) << name.toStdString();
+        labels << label;
+    }
+    // The two big figures of today's performance.
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("0") || label->text() == QStringLiteral("₹0"))
+            labels << label;
+    ASSERT_GE(labels.size(), 4);
+    for (const bool dark : {true, false}) {
+        AppTheme::apply(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+        const QColor background = QApplication::palette().color(QPalette::Window);
+        for (QLabel *label : labels) {
+            const QColor text = label->palette().color(QPalette::WindowText);
+            EXPECT_NE(text.rgb(), background.rgb()) << label->objectName().toStdString() << (dark ? " dark" : " light");
+            EXPECT_GT(std::abs(qGray(text.rgb()) - qGray(background.rgb())), 100)
+                << label->objectName().toStdString() << (dark ? " dark" : " light");
+        }
+    }
 }

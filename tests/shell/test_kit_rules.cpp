@@ -214,6 +214,35 @@ TEST_P(DialogShare, ContentWiderThanItsRuleStaysCentred)
     overlay->close();
 }
 
+TEST_P(DialogShare, APageInAScrollAreaShowsWholeWhenTheWindowHasRoom)
+{
+    Host host(GetParam().window);
+    auto *dialog = new QWidget;
+    auto *col = new QVBoxLayout(dialog);
+    col->addWidget(new QLabel(QStringLiteral("Scan to Pay")));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *page = new QLabel(QStringLiteral("QR"));
+    page->setMinimumHeight(520);
+    scroll->setWidget(page);
+    col->addWidget(scroll);
+    ModalOverlay::Options options;
+    options.maxContentWidth = QWIDGETSIZE_MAX;
+    options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.maxHeightShare = 0.85;
+    options.fitScrolledContent = true;
+    QPointer<ModalOverlay> overlay = ModalOverlay::open(host.home, dialog, options);
+    ASSERT_TRUE(overlay);
+    QCoreApplication::processEvents();
+    const int most = int(GetParam().window.height() * 0.85);
+    EXPECT_LE(dialog->height(), most);
+    // The page shows whole, or the dialog takes all the room it may.
+    EXPECT_TRUE(scroll->viewport()->height() >= 520 || dialog->height() == most)
+        << "the page is cut at " << scroll->viewport()->height() << " px in a dialog " << dialog->height()
+        << " px high, though it may be " << most;
+    overlay->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, DialogShare,
                          ::testing::Values(ShareCase{QSize(800, 700)}, ShareCase{QSize(1366, 768)},
                                            ShareCase{QSize(1920, 1080)}));
