@@ -379,7 +379,14 @@ TEST_P(Tour, Profile)
             ADD_FAILURE() << "the staff list shows no member";
         }
     });
-    visitPage(QStringLiteral("notification-settings"), entry(QStringLiteral("Notifications")));
+    visitPage(QStringLiteral("notification-settings"), entry(QStringLiteral("Notifications")), [&] {
+        // Once the stored settings are read the page shows the language (and,
+        // with no Hindi voice here, the warning under it).
+        if (TourSession::waitFor([&] { return session->findText(QStringLiteral("Hindi (India) - Default")) != nullptr; }, 10000))
+            check(QStringLiteral("notification-settings-loaded"));
+        else
+            ADD_FAILURE() << "the notification settings did not finish loading";
+    });
     visitPage(QStringLiteral("printer-settings"), entry(QStringLiteral("Printer Settings")));
 
     session->click(entry(QStringLiteral("Auto Update")));

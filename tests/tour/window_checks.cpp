@@ -329,8 +329,10 @@ QStringList WindowChecks::wholeEntries() const
             QWidget *b = controls[j];
             if (a->parentWidget() != b->parentWidget())
                 continue;
+            // A badge on a control's corner is part of the design; one drawn
+            // over the other's middle hides it.
             const QRect overlap = a->geometry() & b->geometry();
-            if (overlap.width() > 2 && overlap.height() > 2)
+            if (overlap.contains(a->geometry().center()) || overlap.contains(b->geometry().center()))
                 out << QStringLiteral("drawn over each other: %1 and %2").arg(describe(a), describe(b));
         }
     return out;

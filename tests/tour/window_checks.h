@@ -36,8 +36,8 @@ public:
     // Every enabled button, field and tab: inside the window and the widget
     // found under its own centre.
     QStringList reachability() const;
-    // Every text shown whole (not cut or crushed) and no two controls drawn
-    // over each other.
+    // Every text shown whole (not cut or crushed) and no control drawn over
+    // the middle of another.
     QStringList wholeEntries() const;
 
     QStringList all() const;
