@@ -31,6 +31,7 @@ namespace quorvel {
 namespace {
 
 constexpr char16_t kPreviewGlyph = 0xe8f4;  // visibility
+constexpr char16_t kCancelGlyph = 0xe5c9;
 
 QString lineName(const BillLine &line, const QString &fallback)
 {

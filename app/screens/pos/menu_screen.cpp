@@ -66,7 +66,6 @@ constexpr char16_t kGrid = 0xe5c3;
 constexpr char16_t kAgenda = 0xe8e9;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kEditOff = 0xe950;
-constexpr char16_t kCheck = 0xe5ca;
 constexpr char16_t kDragHandle = 0xe25d;
 
 MenuScreen::PrinterSelectionOpener &printerOpener()
