@@ -89,13 +89,7 @@ void QtSpeechEngine::shutdown()
     if (m_thread) {
         // The backend goes on its own thread, after whatever was posted
         // before (a set-up under way included), and the thread ends there.
-        QMetaObject::invokeMethod(
-            m_backendContext,
-            [backend = m_backend] {
-                backend->speech.reset();
-                QThread::currentThread()->quit();
-            },
-            Qt::QueuedConnection);
+        postRelease();
         if (m_thread->wait(QDeadlineTimer(m_exitTimeoutMs))) {
             m_link->cut();
             delete std::exchange(m_backendContext, nullptr);
@@ -123,6 +117,15 @@ void QtSpeechEngine::abandonThread()
 {
     // The backend is let go of and the thread ends on its own, once whatever
     // holds it returns (posted twice is harmless: the thread ends at the first).
+    postRelease();
+    m_link->cut();
+    m_link.reset();
+    m_backend.reset();
+    m_abandoned.insert(m_threadNumber, {m_thread.release(), std::exchange(m_backendContext, nullptr)});
+}
+
+void QtSpeechEngine::postRelease()
+{
     QMetaObject::invokeMethod(
         m_backendContext,
         [backend = m_backend] {
@@ -130,10 +133,6 @@ void QtSpeechEngine::abandonThread()
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);
-    m_link->cut();
-    m_link.reset();
-    m_backend.reset();
-    m_abandoned.insert(m_threadNumber, {m_thread.release(), std::exchange(m_backendContext, nullptr)});
 }
 
 void QtSpeechEngine::onSetUpTimeout()

@@ -97,6 +97,8 @@ private:
     // Stops waiting for the speech thread: the backend goes and the thread
     // ends once it is free again, without this engine.
     void abandonThread();
+    // Posts to the speech thread: let go of the backend, then end the thread.
+    void postRelease();
     void onSetUpTimeout();
 
     std::unique_ptr<QThread> m_thread;

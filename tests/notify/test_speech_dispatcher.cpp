@@ -236,7 +236,8 @@ TEST_F(SpeechDispatcherTest, AHungServerNeitherHoldsTheSetUpNorShutdownAndIsUsed
     EXPECT_EQ(engine->abandonedThreadCount(), 1);
 
     // Once it answers, the stuck thread ends and the next announcement sets
-    // speech up and is spoken.
+    // speech up and is spoken (with room for a slow machine this time).
+    engine->setSetUpTimeout(kWaitMs);
     hung.resume();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->abandonedThreadCount() == 0; }, kWaitMs));
     runVoid(speech->announceNewOrder(sampleOrder()));
