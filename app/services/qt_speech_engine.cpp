@@ -3,6 +3,7 @@
 #include "app/utils/log.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QCoro/QCoroSignal>
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,29 @@ struct QtSpeechEngine::Backend {
     std::unique_ptr<QTextToSpeech> speech;
 };
 
+// How the speech thread answers the engine. The engine cuts it when it gives
+// the thread up, so a thread that comes back late finds nobody to answer.
+struct QtSpeechEngine::Link {
+    QMutex mutex;
+    QtSpeechEngine *engine = nullptr;
+
+    // Runs `call` with the engine on the engine's own thread.
+    void send(std::function<void(QtSpeechEngine &)> call)
+    {
+        const QMutexLocker lock(&mutex);
+        if (!engine)
+            return;
+        QtSpeechEngine *target = engine;
+        // A posted call dies with the engine should it go first.
+        QMetaObject::invokeMethod(target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+    }
+    void cut()
+    {
+        const QMutexLocker lock(&mutex);
+        engine = nullptr;
+    }
+};
+
 struct QtSpeechEngine::SetUpResult {
     QString engine;
     QList<QLocale> locales;
@@ -47,6 +71,8 @@ QtSpeechEngine::QtSpeechEngine(QObject *parent) : QObject(parent)
         m_busy = false;
         sayNext();
     });
+    m_setUpTimer.setSingleShot(true);
+    connect(&m_setUpTimer, &QTimer::timeout, this, &QtSpeechEngine::onSetUpTimeout);
 }
 
 QtSpeechEngine::~QtSpeechEngine()
@@ -57,22 +83,23 @@ QtSpeechEngine::~QtSpeechEngine()
 void QtSpeechEngine::shutdown()
 {
     m_watchdog.stop();
+    m_setUpTimer.stop();
     m_queue.clear();
     m_busy = false;
     if (m_thread) {
         // The backend goes on its own thread, after whatever was posted
         // before (a set-up under way included), and the thread ends there.
-        QMetaObject::invokeMethod(
-            m_backendContext,
-            [backend = m_backend] {
-                backend->speech.reset();
-                QThread::currentThread()->quit();
-            },
-            Qt::QueuedConnection);
-        m_thread->wait();
-        delete std::exchange(m_backendContext, nullptr);
-        m_thread.reset();
-        m_backend.reset();
+        postRelease();
+        if (m_thread->wait(QDeadlineTimer(m_exitTimeoutMs))) {
+            m_link->cut();
+            delete std::exchange(m_backendContext, nullptr);
+            m_thread.reset();
+            m_backend.reset();
+            m_link.reset();
+        } else {
+            log::warning(QStringLiteral("Speech did not end within %1 ms; going on without waiting for it").arg(m_exitTimeoutMs));
+            abandonThread();
+        }
     }
     m_locales.clear();
     m_voices.clear();
@@ -84,6 +111,41 @@ void QtSpeechEngine::shutdown()
         emit setUpFinished();
     }
     m_state = State::Idle;
+}
+
+void QtSpeechEngine::abandonThread()
+{
+    // The backend is let go of and the thread ends on its own, once whatever
+    // holds it returns (posted twice is harmless: the thread ends at the first).
+    postRelease();
+    m_link->cut();
+    m_link.reset();
+    m_backend.reset();
+    m_abandoned.insert(m_threadNumber, {m_thread.release(), std::exchange(m_backendContext, nullptr)});
+}
+
+void QtSpeechEngine::postRelease()
+{
+    QMetaObject::invokeMethod(
+        m_backendContext,
+        [backend = m_backend] {
+            backend->speech.reset();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtSpeechEngine::onSetUpTimeout()
+{
+    if (m_state != State::SettingUp)
+        return;
+    log::warning(QStringLiteral("Speech did not answer within %1 ms while being set up; announcements go on without it "
+                                "and it is set up again once it answers")
+                     .arg(m_setUpTimeoutMs));
+    abandonThread();
+    m_state = State::Idle;
+    m_failure = QStringLiteral("speech did not answer in time");
+    emit setUpFinished();
 }
 
 double QtSpeechEngine::qtRate(double rate) { return std::clamp(2.0 * (rate - 0.5), -1.0, 1.0); }
@@ -118,12 +180,40 @@ void QtSpeechEngine::startSetUp()
 {
     m_state = State::SettingUp;
     const int generation = ++m_generation;
+    if (!m_abandoned.isEmpty()) {
+        // A thread given up on has not come back: the server still hangs.
+        // Another set-up would only hang beside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (m_state != State::SettingUp || generation != m_generation)
+                    return;
+                m_state = State::Idle;
+                m_failure = QStringLiteral("speech is still not answering");
+                emit setUpFinished();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("speech"));
         m_backend = std::make_shared<Backend>();
+        m_link = std::make_shared<Link>();
+        m_link->engine = this;
         m_backendContext = new QObject;
         m_backendContext->moveToThread(m_thread.get());
+        // Should the thread be given up on, it is cleaned up once it ends.
+        const int number = ++m_threadNumber;
+        connect(m_thread.get(), &QThread::finished, this, [this, number] {
+            const auto abandoned = m_abandoned.take(number);
+            if (!abandoned.first)
+                return;
+            abandoned.first->wait();
+            delete abandoned.second;
+            delete abandoned.first;
+            log::plain(QStringLiteral("Speech answers again"));
+        });
         m_thread->start();
         static bool routineAdded = false;
         if (!routineAdded) {
@@ -132,9 +222,10 @@ void QtSpeechEngine::startSetUp()
         }
         g_holder = this;
     }
+    m_setUpTimer.start(m_setUpTimeoutMs);
     QMetaObject::invokeMethod(
         m_backendContext,
-        [this, backend = m_backend, context = m_backendContext, generation] {
+        [link = m_link, backend = m_backend, context = m_backendContext, generation] {
             SetUpResult result;
             const QStringList available = QTextToSpeech::availableEngines();
             for (const QString &engine : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
@@ -152,22 +243,30 @@ void QtSpeechEngine::startSetUp()
                                                                                             : speech->errorString()));
                     continue;
                 }
-                // Every voice of every language, listed once: the engine only
-                // lists the voices of its current language.
+                // The voices of the languages announcements are spoken in,
+                // listed once: the engine only lists the voices of its
+                // current language, and every language's costs seconds.
                 const QLocale current = speech->locale();
                 const QVoice currentVoice = speech->voice();
+                bool moved = false;
                 for (const QLocale &locale : locales) {
+                    if (locale.language() != QLocale::Hindi && locale.language() != QLocale::English)
+                        continue;
                     speech->setLocale(locale);
                     result.voices += speech->availableVoices();
+                    moved = true;
                 }
-                speech->setLocale(current);
-                speech->setVoice(currentVoice);
+                if (moved) {
+                    speech->setLocale(current);
+                    speech->setVoice(currentVoice);
+                }
                 // A state reported by a backend that a newer set-up replaced
                 // is not this engine's any more.
-                QObject::connect(speech.get(), &QTextToSpeech::stateChanged, context, [this, generation](QTextToSpeech::State state) {
-                    QMetaObject::invokeMethod(
-                        this, [this, state, generation] { if (generation == m_generation) onStateChanged(state); },
-                        Qt::QueuedConnection);
+                QObject::connect(speech.get(), &QTextToSpeech::stateChanged, context, [link, generation](QTextToSpeech::State state) {
+                    link->send([state, generation](QtSpeechEngine &engine) {
+                        if (generation == engine.m_generation)
+                            engine.onStateChanged(state);
+                    });
                 });
                 result.engine = engine;
                 result.locales = locales;
@@ -176,9 +275,7 @@ void QtSpeechEngine::startSetUp()
             }
             if (!backend->speech)
                 result.failure = QStringLiteral("no speech engine is available (install speech-dispatcher and espeak-ng)");
-            // The engine waits for this thread before it is destroyed, so it
-            // is still there to take the answer.
-            QMetaObject::invokeMethod(this, [this, result, generation] { finishSetUp(result, generation); }, Qt::QueuedConnection);
+            link->send([result, generation](QtSpeechEngine &engine) { engine.finishSetUp(result, generation); });
         },
         Qt::QueuedConnection);
 }
@@ -187,6 +284,7 @@ void QtSpeechEngine::finishSetUp(const SetUpResult &result, int generation)
 {
     if (m_state != State::SettingUp || generation != m_generation)
         return;  // shut down meanwhile (and perhaps set up anew)
+    m_setUpTimer.stop();
     for (const QString &warning : result.warnings)
         log::warning(warning);
     if (!result.failure.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "app/services/speech_engine.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -23,7 +24,15 @@ namespace quorvel {
 // when it is created, and may start the server first), and that must never
 // hold up the window or the cashier. Every call to the backend is posted to
 // that thread; the languages and voices it offers are listed once there, so
-// choosing a language or a voice is answered at once from that list.
+// choosing a language or a voice is answered at once from that list. Only the
+// voices of the languages announcements are spoken in (Hindi and English) are
+// listed: listing every language's voices costs seconds of CPU.
+//
+// A speech server that hangs never holds the caller: a set-up that has not
+// answered within setUpTimeout() fails (the next announcement tries again
+// once the stuck thread has come back), and shutting down waits at most
+// exitTimeout() for the thread. A thread that does not end by then is left
+// behind, to end by itself or with the process.
 //
 // Rate and pitch are mapped to Qt's -1..1 (0 = normal): rate r gives
 // 2·(r − 0.5), so the default 0.3 is slightly slow and 0.5 normal; pitch p
@@ -56,6 +65,13 @@ public:
     void shutdown();
     int queuedCount() const { return static_cast<int>(m_queue.size()); }
 
+    void setSetUpTimeout(int ms) { m_setUpTimeoutMs = ms; }
+    int setUpTimeout() const { return m_setUpTimeoutMs; }
+    void setExitTimeout(int ms) { m_exitTimeoutMs = ms; }
+    int exitTimeout() const { return m_exitTimeoutMs; }
+    // Speech threads given up on that have not ended yet.
+    int abandonedThreadCount() const { return static_cast<int>(m_abandoned.size()); }
+
     static double qtRate(double rate);
     static double qtPitch(double pitch);
     static QLocale localeOf(const QString &code);
@@ -70,6 +86,7 @@ private:
     enum class State { Idle, SettingUp, Ready };
     struct Backend;
     struct SetUpResult;
+    struct Link;
 
     void startSetUp();
     void finishSetUp(const SetUpResult &result, int generation);
@@ -77,11 +94,20 @@ private:
     void post(std::function<void(QTextToSpeech &)> call);
     void onStateChanged(QTextToSpeech::State state);
     void sayNext();
+    // Stops waiting for the speech thread: the backend goes and the thread
+    // ends once it is free again, without this engine.
+    void abandonThread();
+    // Posts to the speech thread: let go of the backend, then end the thread.
+    void postRelease();
+    void onSetUpTimeout();
 
     std::unique_ptr<QThread> m_thread;
     // Lives on m_thread; only ever touched there, and deleted once it ended.
     QObject *m_backendContext = nullptr;
     std::shared_ptr<Backend> m_backend;
+    // How the speech thread reaches this engine; cut when the thread is
+    // given up on.
+    std::shared_ptr<Link> m_link;
     State m_state = State::Idle;
     // Tells a set-up's answer from that of one shut down before it.
     int m_generation = 0;
@@ -94,6 +120,12 @@ private:
     bool m_started = false;
     // Frees the queue should the engine never report the end of an utterance.
     QTimer m_watchdog;
+    QTimer m_setUpTimer;
+    int m_setUpTimeoutMs = 20 * 1000;
+    int m_exitTimeoutMs = 150;
+    // Threads given up on, by a number of their own, with their context.
+    QHash<int, std::pair<QThread *, QObject *>> m_abandoned;
+    int m_threadNumber = 0;
 };
 
 }  // namespace quorvel

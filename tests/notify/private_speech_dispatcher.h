@@ -25,6 +25,8 @@ public:
     QString address() const { return m_address; }
     QString error() const { return m_error; }
     QString dir() const { return m_dir; }
+    // The server's process, e.g. to stop it (SIGSTOP) as a hung server.
+    qint64 processId() const { return m_process.processId(); }
 
     // The recorded utterances as {language, voice, text}.
     QList<QStringList> spoken() const;

@@ -12,6 +12,7 @@
 #include "tests/support/test_env.h"
 
 #include <QFileInfo>
+#include <csignal>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -178,6 +179,92 @@ TEST_F(SpeechDispatcherTest, ShuttingDownDuringSetUpEndsEveryWaitingCaller)
     engine->speak(QStringLiteral("Order seven is ready."));
     ASSERT_TRUE(waitFinished(1));
     EXPECT_EQ(dispatcher->spoken().value(0).value(2), QStringLiteral("Order seven is ready."));
+}
+
+namespace {
+
+// Stops the speech server as if it hung; it goes on when this goes.
+class HungServer {
+public:
+    explicit HungServer(qint64 pid) : m_pid(static_cast<pid_t>(pid)) { ::kill(m_pid, SIGSTOP); }
+    ~HungServer() { resume(); }
+    void resume()
+    {
+        if (m_pid > 0)
+            ::kill(std::exchange(m_pid, 0), SIGCONT);
+    }
+
+private:
+    pid_t m_pid;
+};
+
+QCoro::Task<void> setUpInto(QtSpeechEngine &engine, int &outcome)
+{
+    try {
+        co_await engine.initialize();
+        outcome = 1;
+    } catch (const std::runtime_error &) {
+        outcome = -1;
+    }
+}
+
+}  // namespace
+
+TEST_F(SpeechDispatcherTest, AHungServerNeitherHoldsTheSetUpNorShutdownAndIsUsedAgainOnceItAnswers)
+{
+    start(true);
+    engine->setSetUpTimeout(500);
+    HungServer hung(dispatcher->processId());
+
+    // The set-up gives up after its time limit; announcements are dropped.
+    int outcome = 0;
+    auto first = setUpInto(*engine, outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome != 0; }, kWaitMs));
+    EXPECT_EQ(outcome, -1);
+    EXPECT_EQ(engine->abandonedThreadCount(), 1);
+    runVoid(speech->initialize());
+    EXPECT_FALSE(speech->isInitialized());
+    runVoid(speech->announceNewOrder(sampleOrder()));
+    EXPECT_EQ(engine->queuedCount(), 0);
+
+    // While the server still hangs, another set-up fails at once instead of
+    // hanging beside the first.
+    outcome = 0;
+    auto second = setUpInto(*engine, outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome != 0; }, kWaitMs));
+    EXPECT_EQ(outcome, -1);
+    EXPECT_EQ(engine->abandonedThreadCount(), 1);
+
+    // Once it answers, the stuck thread ends and the next announcement sets
+    // speech up and is spoken (with room for a slow machine this time).
+    engine->setSetUpTimeout(kWaitMs);
+    hung.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->abandonedThreadCount() == 0; }, kWaitMs));
+    runVoid(speech->announceNewOrder(sampleOrder()));
+    ASSERT_TRUE(speech->isInitialized());
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(dispatcher->spoken().value(0).value(0), QStringLiteral("hi"));
+}
+
+TEST_F(SpeechDispatcherTest, ShutdownDoesNotWaitForAHungServer)
+{
+    start(true);
+    engine->setSetUpTimeout(10 * kWaitMs);
+    HungServer hung(dispatcher->processId());
+    int outcome = 0;
+    auto waiting = setUpInto(*engine, outcome);
+    QTest::qWait(200);  // the set-up is inside the server's call by now
+    ASSERT_EQ(outcome, 0);
+
+    // Without a limit this would wait for the server for good.
+    engine->shutdown();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome != 0; }, kWaitMs));
+    EXPECT_EQ(outcome, -1);
+    EXPECT_EQ(engine->abandonedThreadCount(), 1);
+
+    // The thread left behind ends by itself once the server answers.
+    hung.resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine->abandonedThreadCount() == 0; }, kWaitMs));
 }
 
 TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
