@@ -92,6 +92,25 @@ protected:
         return screen;
     }
 
+    // What the screen, the holders and the Listen stream held when a wait
+    // ran out: tells a missed server change from a screen that did not follow.
+    std::string liveState(DashboardScreen *screen) const
+    {
+        QStringList occupied;
+        for (const Table &t : tables->tables())
+            occupied << QStringLiteral("%1:%2").arg(t.tableNumber, t.isOccupied ? "occupied" : "free");
+        return QStringLiteral("screen orders %1, overview [%2]; held orders %3, tables [%4]; listen targets %5 live, %6 current, "
+                              "%7 connections, %8 stalls")
+            .arg(screen->ordersText(), screen->tableOverviewTexts().join(", "))
+            .arg(orders->orders().size())
+            .arg(occupied.join(", "))
+            .arg(db->activeListenTargets())
+            .arg(db->currentListenTargets())
+            .arg(db->listenConnections())
+            .arg(db->listenStalls())
+            .toStdString();
+    }
+
     std::unique_ptr<EmulatorRest> rest;
     std::unique_ptr<firestore::FirestoreDocumentDatabase> db;
     FixedSessionPreferences prefs;
@@ -131,9 +150,10 @@ TEST_F(DashboardScreenTest, TodaysFiguresCountTheLocalDayAndTheOverviewFollowsTh
 
     ASSERT_TRUE(rest->putDocument("orders/acme/orders/6", orderFields(6, micros(10, 9, 30), 100.49)));
     ASSERT_TRUE(rest->putDocument("tables/acme/tables/3", tableFields(3, "02", true)));
-    ASSERT_TRUE(waitUntil([&] { return screen->ordersText() == "3"; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->ordersText() == "3"; })) << liveState(screen.get());
     EXPECT_EQ(screen->revenueText(), "₹131");
-    ASSERT_TRUE(waitUntil([&] { return screen->tableOverviewTexts() == QStringList({"2", "0", "2"}); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->tableOverviewTexts() == QStringList({"2", "0", "2"}); }))
+        << liveState(screen.get());
 
     // A second Dashboard (a return to the tab) does not start the holder again.
     EXPECT_FALSE(tables->error());
