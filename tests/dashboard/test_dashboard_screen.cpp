@@ -94,7 +94,7 @@ protected:
 
     // What the screen, the holders and the Listen stream held when a wait
     // ran out: tells a missed server change from a screen that did not follow.
-    std::string liveState(DashboardScreen *screen) const
+    std::string liveState(DashboardV2 *screen) const
     {
         QStringList occupied;
         for (const Table &t : tables->tables())
