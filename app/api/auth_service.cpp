@@ -36,7 +36,11 @@ QCoro::Task<Json> AuthService::loginToOrganization(QString deviceId, QString dev
     co_return answer;
 }
 
-QCoro::Task<Json> AuthService::completeOrganizationRegistration(OnboardingRequest r)
+namespace {
+
+// The onboarding request's body: the optional values only when given. Built
+// outside the coroutine, so none of its locals lives in a coroutine's frame.
+Json onboardingBody(const AuthService::OnboardingRequest &r)
 {
     Json body = Json::object();
     body["organization_name"] = toStdString(r.organizationName);
@@ -54,6 +58,14 @@ QCoro::Task<Json> AuthService::completeOrganizationRegistration(OnboardingReques
     body["device_id"] = toStdString(r.deviceId);
     body["device_name"] = toStdString(r.deviceName);
     body["device_type"] = toStdString(r.deviceType);
+    return body;
+}
+
+}  // namespace
+
+QCoro::Task<Json> AuthService::completeOrganizationRegistration(OnboardingRequest r)
+{
+    const Json body = onboardingBody(r);
     Json answer = co_await globalApiClient().post(QStringLiteral("organizations/onboard/"), body);
     handOverToken(answer);
     co_return answer;

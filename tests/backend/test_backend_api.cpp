@@ -274,7 +274,8 @@ TEST_F(BackendApiTest, StatusChangesAreWrittenThroughAndBadTransitionsRefused)
     // the database and in the order the back end answers with.
     for (const qint64 item : {item1, item2})
         EXPECT_EQ(plainDoc(QStringLiteral("orders/demo/orders/101/items/%1").arg(item))["status"], "preparing") << item;
-    for (const auto &line : get(QStringLiteral("orders/101/"), staff).json()["items"])
+    const auto answered = get(QStringLiteral("orders/101/"), staff).json();
+    for (const auto &line : answered["items"])
         EXPECT_EQ(line["status"], "preparing");
 
     const HttpResult back = post(QStringLiteral("orders/101/update_status/"), {{"status", "placed"}}, staff);

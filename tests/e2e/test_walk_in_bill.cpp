@@ -64,7 +64,17 @@ TEST(EndToEnd, OwnerSignsInSellsAWalkInBillAndClosesTheWindow)
     const std::set<std::string> before = orderIds(fs);
     const int saves = app.requestCount(QStringLiteral("orders/quick_bill/"));
     app.waitForStillPicture();
-    ASSERT_TRUE(app.click(kEggBhurjiAdd));
+    // A click that lands while the window is still busy can be lost: press
+    // again only when the bill has not shown up after a long wait, so the
+    // dish is added once.
+    const QColor beforeBill = app.capture().pixelColor(kSaveBill);
+    ASSERT_TRUE(AppUnderTest::waitUntil(
+        [&] {
+            app.click(kEggBhurjiAdd);
+            return AppUnderTest::waitUntil([&] { return app.capture().pixelColor(kSaveBill) != beforeBill; }, 15000);
+        },
+        AppUnderTest::kStepMs))
+        << describe(app, QStringLiteral("walk-in-add"));
     app.waitForStillPicture();
     app.screenshot(QStringLiteral("walk-in-bill"));
     ASSERT_TRUE(AppUnderTest::waitUntil(

@@ -81,11 +81,16 @@ TEST(LiveEndToEnd, QuickBillAndStatusChangesReachOrderProviderThroughTheEmulator
     clock.clock().advanceMillis(6000);
     ASSERT_TRUE(waitUntil([&] { const Order *o = findOrder(provider, orderId); return o && o->status == QLatin1String("accepted"); }));
 
+    // Accepting put the kitchen to work: the back end moved the items on.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto items = provider.getOrderItems(orderId);
+        return !items.empty() && items.front().status == QLatin1String("preparing");
+    }));
     // A change made on this device: mirrored at once, not announced when the
     // database echoes it after the answer.
     const int64_t itemId = provider.getOrderItems(orderId).front().id;
-    EXPECT_TRUE(QCoro::waitFor(provider.updateOrderItemStatus(itemId, orderId, QStringLiteral("preparing"))));
-    EXPECT_EQ(provider.getOrderItems(orderId).front().status, QStringLiteral("preparing"));
+    EXPECT_TRUE(QCoro::waitFor(provider.updateOrderItemStatus(itemId, orderId, QStringLiteral("ready"))));
+    EXPECT_EQ(provider.getOrderItems(orderId).front().status, QStringLiteral("ready"));
     clock.clock().advanceMillis(6000);
     QCoro::waitFor(provider.updateOrderStatus(orderId, QStringLiteral("paid")));
     EXPECT_EQ(findOrder(provider, orderId)->status, QStringLiteral("paid"));

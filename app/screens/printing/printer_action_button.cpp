@@ -118,7 +118,10 @@ void PrinterActionButton::applyLook()
                     .arg(cssColor(AppColors::primary()));
     else
         style = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }")
-                    .arg(cssColor(AppColors::getTextSecondaryColor()), cssColor(AppColors::getTextPrimaryColor()));
+                    // The secondary text colour thinned, so the primary-coloured label reads on it
+                    // in both themes (at full strength the two are nearly the same dark grey).
+                    .arg(cssColor(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25)),
+                         cssColor(AppColors::getTextPrimaryColor()));
     // The text style first: its own colour gives way to the state's.
     setStyleSheet(QStringLiteral("QPushButton { ") + AppTextStyles::button().css() + QStringLiteral(" } ") + style);
     setToolTip(label);
