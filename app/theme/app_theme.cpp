@@ -8,6 +8,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+// Resources of a static library must be registered explicitly.
+static void initThemeImageResources()
+{
+    Q_INIT_RESOURCE(theme_images);
+}
+
 namespace quorvel {
 
 namespace {
@@ -84,8 +90,14 @@ QString styleSheetFor(Brightness b, const QColor &primary)
              " selection-background-color: %4; }\n"
              "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
              " QDoubleSpinBox:focus { border: 2px solid %5; }\n"
-             "QLineEdit[error=\"true\"] { border: 1px solid %6; }\n")
-             .arg(rgba(surface), rgba(text), rgba(fieldBorder), at(primary, 0.35), rgba(primary), rgba(error));
+             "QLineEdit[error=\"true\"] { border: 1px solid %6; }\n"
+             // Without its own rule the drop-down part keeps the platform's sunken frame, a dark
+             // corner that does not belong to the rounded field.
+             "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+             " width: 20px; border: none; background: transparent; }\n"
+             "QComboBox::down-arrow { image: url(%7); width: 12px; height: 12px; }\n")
+             .arg(rgba(surface), rgba(text), rgba(fieldBorder), at(primary, 0.35), rgba(primary), rgba(error),
+                  dark ? QStringLiteral(":/theme/combo_arrow_dark.png") : QStringLiteral(":/theme/combo_arrow_light.png"));
     // Cards.
     s += QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: 12px; border: 1px solid %2; margin: 4px; }\n")
              .arg(rgba(surface), dark ? at(QColor(Qt::black), 0.30) : at(QColor::fromRgba(0xFFE0E0E0), 0.30));
@@ -195,6 +207,8 @@ void AppTheme::apply(const ThemeData &theme)
     AppFonts::ensureLoaded();
     if (!qApp)
         return;
+    static const bool resourcesRegistered = (initThemeImageResources(), true);
+    Q_UNUSED(resourcesRegistered);
     if (qApp->style()->name() != QLatin1String("fusion")) {
         if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
             QApplication::setStyle(fusion);

@@ -5,6 +5,8 @@
 #include "app/theme/app_theme.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QFontInfo>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -120,6 +122,41 @@ TEST(Themes, ModeResolution)
     EXPECT_EQ(AppColors::getTextPrimaryColor().rgba(), 0xFFFFFFFFu);
     AppTheme::apply(AppTheme::lightTheme());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFFFAFAFAu);
+}
+
+// The strip at the right of a combo box: its arrow is drawn, and no frame of the
+// platform's own (a dark sunken corner) shows inside the rounded field.
+TEST(Themes, ComboBoxArrowInsideTheRoundedField)
+{
+    struct Case {
+        ThemeData theme;
+        bool dark;
+    };
+    for (const Case &c : {Case{AppTheme::lightTheme(), false}, Case{AppTheme::darkTheme(), true}}) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        AppTheme::apply(c.theme);
+        QComboBox box;
+        box.addItems({QStringLiteral("All Tables"), QStringLiteral("Table 01")});
+        box.resize(220, 44);
+        box.show();
+        QApplication::processEvents();
+        const QImage img = box.grab().toImage();
+        int darkest = 255, lightest = 0;
+        for (int y = 3; y < img.height() - 3; ++y) {
+            for (int x = img.width() - 26; x < img.width() - 3; ++x) {
+                const int g = qGray(img.pixel(x, y));
+                darkest = std::min(darkest, g);
+                lightest = std::max(lightest, g);
+            }
+        }
+        if (c.dark) {
+            EXPECT_GT(lightest, 0x90) << "no arrow";
+        } else {
+            EXPECT_LT(darkest, 0xA0) << "no arrow";
+            EXPECT_GT(darkest, 0x50) << "a dark frame inside the field";
+        }
+    }
+    AppTheme::apply(AppTheme::lightTheme());
 }
 
 TEST(Fonts, FamiliesAreInstalledAndSizesArePixels)
