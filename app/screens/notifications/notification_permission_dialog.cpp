@@ -74,6 +74,7 @@ NotificationPermissionDialog::NotificationPermissionDialog(std::function<void()>
     auto *decline = new QPushButton(QStringLiteral("Not Now"));
     decline->setObjectName(QStringLiteral("notNow"));
     decline->setFlat(true);
+    decline->setProperty("kind", QStringLiteral("text"));
     connect(decline, &QPushButton::clicked, this, [onDecline] {
         if (onDecline)
             onDecline();

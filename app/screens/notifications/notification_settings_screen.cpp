@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -116,12 +117,13 @@ void NotificationSettingsScreen::build()
     bar->setObjectName(QStringLiteral("appBar"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 8, 16, 8);
-    auto *back = new QPushButton;
+    // An icon button: the theme draws it without a filled background, in the text colour.
+    auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("back"));
-    back->setFlat(true);
-    back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 24, AppColors::getTextPrimaryColor(Brightness::Light))));
+    back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 24, AppColors::getTextPrimaryColor())));
     back->setIconSize(QSize(24, 24));
-    connect(back, &QPushButton::clicked, this, [this] {
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->pop();
     });
@@ -274,7 +276,8 @@ QWidget *NotificationSettingsScreen::tapRow(char16_t icon, const QString &title,
     auto *button = new QPushButton;
     button->setObjectName(title);
     button->setFlat(true);
-    button->setIcon(QIcon(AppIcons::pixmap(trailing, 20, AppColors::getTextSecondaryColor(Brightness::Light))));
+    button->setProperty("iconButton", true);
+    button->setIcon(QIcon(AppIcons::pixmap(trailing, 20, AppColors::getTextSecondaryColor())));
     button->setToolTip(title);
     connect(button, &QPushButton::clicked, this, [onTap] { onTap(); });
     return row(icon, title, subtitle, button, subtitleOut, std::move(onTap));
@@ -455,7 +458,10 @@ QCoro::Task<void> NotificationSettingsScreen::showVoiceSelectionDialog()
         auto *select = new QPushButton(literalButtonText(name + QStringLiteral("\n") + locale));
         select->setObjectName(QStringLiteral("voice:") + name);
         select->setFlat(true);
-        select->setStyleSheet(QStringLiteral("text-align: left;%1").arg(indian ? QStringLiteral(" font-weight: bold;") : QString()));
+        select->setProperty("iconButton", true);
+        select->setStyleSheet(QStringLiteral("text-align: left; color: %1;%2")
+                                  .arg(AppColors::getTextPrimaryColor().name(),
+                                       indian ? QStringLiteral(" font-weight: bold;") : QString()));
         connect(select, &QPushButton::clicked, this, [this, overlay, voice] {
             if (*overlay)
                 (*overlay)->close();
