@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -168,6 +170,11 @@ TEST_F(MenuScreenTest, CardsAndVariantPickerBuildTheBill)
     ASSERT_EQ(overlays.size(), 1);
     auto *sheet = overlays.front()->findChild<VariantSelectionSheet *>();
     ASSERT_NE(sheet, nullptr);
+    // Two options show whole, without a scroll bar.
+    auto *options = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(options, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(options->verticalScrollBar()->maximum(), 0);
     sheet->decrease();  // inert at 1
     EXPECT_EQ(sheet->quantity(), 1);
     sheet->select(1);

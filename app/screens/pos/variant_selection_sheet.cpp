@@ -161,7 +161,11 @@ VariantSelectionSheet::VariantSelectionSheet(const Product &product, Selected on
     scroll->setWidget(listHost);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(std::min(360, int(product.variants.size()) * 56 + 8));
+    // As tall as the options need, measured, so a short list shows whole without a scroll bar;
+    // a long one scrolls from 360 px on.
+    const int listHeight = std::min(360, listHost->sizeHint().height() + 2 * scroll->frameWidth());
+    scroll->setMinimumHeight(listHeight);
+    scroll->setMaximumHeight(listHeight);
     root->addWidget(scroll);
 
     // Stepper and "Add Item".
