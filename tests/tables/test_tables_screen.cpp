@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -207,6 +208,13 @@ TEST_F(TablesScreenTest, OwnerAddsATableThenClearsItsInformation)
     screen->addButton()->click();
     AddTableDialog *dialog = openDialog();
     ASSERT_TRUE(dialog);
+    // The panel is as tall as its form: it ends just under the buttons.
+    QApplication::processEvents();
+    auto *submitButton = dialog->findChild<QPushButton *>(QStringLiteral("dialogSubmit"));
+    ASSERT_TRUE(submitButton);
+    const int below = dialog->height() - submitButton->mapTo(dialog, QPoint(0, submitButton->height())).y();
+    EXPECT_GE(below, 0);
+    EXPECT_LT(below, 48);
     EXPECT_EQ(dialog->capacityField()->text(), "4");
     dialog->numberField()->setText("9");
     dialog->capacityField()->setText("3");

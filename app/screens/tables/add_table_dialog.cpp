@@ -6,7 +6,6 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/utils/log.h"
-#include "app/utils/screen_utils.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/modal_overlay.h"
@@ -67,8 +66,14 @@ ModalOverlay *AddTableDialog::open(QWidget *anchor, const std::optional<Table> &
                                    Callbacks callbacks, ApiClient *client)
 {
     auto *dialog = new AddTableDialog(table, tables, std::move(callbacks), client);
+    // 90 % of the window wide, centred, as tall as the form within 200 px and
+    // 85 % of the window's height.
     ModalOverlay::Options options;
-    options.maxContentWidth = 100000;  // the panel sizes itself to the window
+    options.maxContentWidth = QWIDGETSIZE_MAX;
+    options.widthShare = ModalOverlay::fixedShare(0.9);
+    options.fitScrolledContent = true;
+    options.maxHeightShare = 0.85;
+    options.minContentHeight = 200;
     return ModalOverlay::open(anchor, dialog, options);
 }
 
@@ -202,16 +207,6 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
 
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
-}
-
-QSize AddTableDialog::sizeHint() const
-{
-    const QWidget *host = parentWidget() ? parentWidget() : this;
-    const QSize window = ScreenUtils::getScreenSize(host);
-    const int w = static_cast<int>(window.width() * 0.9);
-    const int wanted = 640;
-    const int h = qBound(200, wanted, qMax(200, static_cast<int>(window.height() * 0.85)));
-    return {w, h};
 }
 
 void AddTableDialog::refreshImageRow()

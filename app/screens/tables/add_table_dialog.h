@@ -51,7 +51,6 @@ public:
     AddTableDialog(const std::optional<Table> &table, TableProvider *tables, Callbacks callbacks, ApiClient *client,
                    QWidget *parent = nullptr);
 
-    QSize sizeHint() const override;
 
     ThemedFormField *numberField() const { return m_number; }
     ThemedFormField *capacityField() const { return m_capacity; }
