@@ -124,8 +124,8 @@ TEST(Themes, ModeResolution)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFFFAFAFAu);
 }
 
-// The strip at the right of a combo box: its arrow is drawn, and no frame of the
-// platform's own (a dark sunken corner) shows inside the rounded field.
+// The strip at the right of a combo box: the theme's own arrow is drawn (its
+// image comes from the application's resources), and nothing darker than it.
 TEST(Themes, ComboBoxArrowInsideTheRoundedField)
 {
     struct Case {
