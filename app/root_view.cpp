@@ -108,7 +108,13 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
         connect(m_appearance, &SystemAppearance::colorSchemeChanged, this, &RootView::applyTheme);
     g_current = this;
     // The only supported locale: dates and numbers read the same everywhere.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // This view was made before the default changed and carries the
+    // machine's own locale, which its children would inherit on being
+    // placed in it: a calendar then puts the machine's first weekday back
+    // and marks the wrong cell. The tree takes the supported one from here.
+    const QLocale supported(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(supported);
+    setLocale(supported);
     WheelGuard::install();
     GlobalErrorHandler::instance().setPresenter(&g_presenter);
     UnhandledExceptions::setHandler(
