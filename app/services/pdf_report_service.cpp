@@ -93,9 +93,8 @@ private:
 // QPainter::drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
 // text) lays it out: wrapped at words, a line break as a line separator, tabs
 // and carriage returns as spaces, each line below the one before on a whole
-// point. The same layout gives the
-// cell's height and is drawn, so a text is shaped once, not once to measure
-// and again to draw.
+// point. The same layout gives the cell's height and is drawn, so a text is
+// shaped once, not once to measure and again to draw.
 class LaidOutText {
 public:
     // `oneLine` is the height a row plans for text that fits on one line.
