@@ -13,13 +13,17 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
-#include <map>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace quorvel {
@@ -85,6 +89,126 @@ private:
     mutable std::map<QString, std::pair<QFontMetricsF, double>> m_metrics;
 };
 
+// A table cell's text laid out once for the cell's inner width, the way
+// QPainter::drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+// text) lays it out: wrapped at words, a line break as a line separator, tabs
+// and carriage returns as spaces, each line below the one before on a whole
+// point. The same layout gives the cell's height and is drawn, so a text is
+// shaped once, not once to measure and again to draw.
+class LaidOutText {
+public:
+    // `oneLine` is the height a row plans for text that fits on one line.
+    LaidOutText(const QString &text, const QFont &font, QPaintDevice *device, double width, double oneLine)
+    {
+        const QFontMetricsF fm(font, device);
+        if (text.isEmpty()) {
+            m_height = oneLine;
+            return;
+        }
+        QString lines = text;
+        for (QChar &ch : lines) {
+            if (ch == QLatin1Char('\n'))
+                ch = QChar::LineSeparator;
+            else if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r'))
+                ch = QLatin1Char(' ');
+        }
+        m_layout.emplace(lines, font, device);
+        m_layout->setCacheEnabled(true);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setAlignment(Qt::AlignLeft);
+        option.setTextDirection(Qt::LeftToRight);
+        m_layout->setTextOption(option);
+        const double leading = fm.leading();
+        double height = -leading;
+        m_layout->beginLayout();
+        for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
+            line.setLineWidth(std::max(0.0, width));
+            height = std::ceil(height + leading);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();  // QTextLine::height() is rounded up
+            m_bottoms.push_back(height);
+        }
+        m_layout->endLayout();
+        m_height = height;
+        // A text without line breaks that fits is planned at the one-line
+        // height, also when a fallback font (Devanagari) makes its line taller.
+        if (m_layout->lineCount() == 1 && m_height != oneLine && !text.contains(QLatin1Char('\n'))
+            && fm.horizontalAdvance(text) <= width)
+            m_height = oneLine;
+    }
+
+    double height() const { return m_height; }
+
+    // Draws into `r` as QPainter::drawText would: only the lines that begin
+    // above the rectangle's bottom, clipped to it when they reach outside.
+    void draw(QPainter &p, const QRectF &r) const
+    {
+        if (!m_layout)
+            return;
+        int count = 0;
+        double width = 0, height = 0;
+        while (count < m_layout->lineCount()) {
+            width = std::max(width, m_layout->lineAt(count).naturalTextWidth());
+            height = m_bottoms[static_cast<size_t>(count)];
+            ++count;
+            if (height >= r.height())
+                break;
+        }
+        const bool clip = !r.contains(QRectF(r.x(), r.y(), width, height));
+        if (clip) {
+            p.save();
+            p.setClipRect(r, Qt::IntersectClip);
+        }
+        for (int i = 0; i < count; ++i)
+            m_layout->lineAt(i).draw(&p, r.topLeft());
+        if (clip)
+            p.restore();
+    }
+
+private:
+    std::optional<QTextLayout> m_layout;
+    std::vector<double> m_bottoms;  // each line's bottom below the first line's top
+    double m_height = 0;
+};
+
+// One column of the orders table: its font and inner width, and the laid-out
+// texts that repeat (statuses, dates, amounts, names), up to a bound so a
+// month of distinct texts cannot make the report hold thousands of layouts.
+class TableColumn {
+public:
+    TableColumn(const QFont &font, double innerWidth, double oneLine, QPaintDevice *device, bool repeats)
+        : m_font(font)
+        , m_width(innerWidth)
+        , m_oneLine(oneLine)
+        , m_device(device)
+        , m_repeats(repeats)
+    {
+    }
+
+    std::shared_ptr<const LaidOutText> text(const QString &text)
+    {
+        if (m_repeats) {
+            if (const auto it = m_kept.constFind(text); it != m_kept.constEnd())
+                return it.value();
+        }
+        auto laidOut = std::make_shared<const LaidOutText>(text, m_font, m_device, m_width, m_oneLine);
+        if (m_repeats && m_kept.size() < kMaxKept)
+            m_kept.insert(text, laidOut);
+        return laidOut;
+    }
+    const QFont &font() const { return m_font; }
+
+private:
+    static constexpr qsizetype kMaxKept = 512;
+    QFont m_font;
+    double m_width;
+    double m_oneLine;
+    QPaintDevice *m_device;
+    bool m_repeats;
+    QHash<QString, std::shared_ptr<const LaidOutText>> m_kept;
+};
+
 void drawHeader(PageCursor &c, const QString &organizationName, const std::optional<QImage> &logo, const QString &range)
 {
     const QFont nameFont = pointFont(24, true), titleFont = pointFont(18, true), rangeFont = pointFont(12, false);
@@ -148,29 +272,52 @@ std::vector<double> columnWidths(double total)
     return {60, std::max(40.0, total - 360), 80, 60, 80, 80};
 }
 
-double rowHeight(PageCursor &c, const QStringList &cells, const QFont &font, const std::vector<double> &widths)
+// The six columns of the table in one font. Order ids never repeat, so
+// only the other columns keep their laid-out texts.
+std::vector<TableColumn> tableColumns(PageCursor &c, QPaintDevice *device, const QFont &font, const std::vector<double> &widths)
 {
-    double h = 0;
-    for (int i = 0; i < cells.size(); ++i)
-        h = std::max(h, c.textHeight(font, cells[i], widths[static_cast<size_t>(i)] - 2 * kCellPadding));
-    return h + 2 * kCellPadding;
+    const double oneLine = c.textHeight(font, QString(), 1e6);
+    std::vector<TableColumn> columns;
+    for (size_t i = 0; i < widths.size(); ++i)
+        columns.emplace_back(font, widths[i] - 2 * kCellPadding, oneLine, device, i > 0);
+    return columns;
 }
 
-void drawRow(PageCursor &c, const QStringList &cells, const QFont &font, const QColor &color, const std::vector<double> &widths,
-             double height, std::optional<QColor> fill)
+// A row's cells laid out, and the row's height (the tallest cell and the
+// cell padding).
+struct TableRow {
+    std::vector<std::shared_ptr<const LaidOutText>> cells;
+    double height = 0;
+};
+
+TableRow layOutRow(std::vector<TableColumn> &columns, const QStringList &cells)
+{
+    TableRow row;
+    double h = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        row.cells.push_back(columns[static_cast<size_t>(i)].text(cells[i]));
+        h = std::max(h, row.cells.back()->height());
+    }
+    row.height = h + 2 * kCellPadding;
+    return row;
+}
+
+void drawRow(PageCursor &c, const TableRow &row, const std::vector<TableColumn> &columns, const QColor &color,
+             const std::vector<double> &widths, std::optional<QColor> fill)
 {
     QPainter &p = c.painter();
     double x = c.left();
-    for (int i = 0; i < cells.size(); ++i) {
-        const QRectF cell(x, c.y, widths[static_cast<size_t>(i)], height);
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        const QRectF cell(x, c.y, widths[i], row.height);
         p.setPen(QPen(kLine, 1));
         p.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
         p.drawRect(cell);
-        c.text(cell.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding), font, color, cells[i],
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-        x += widths[static_cast<size_t>(i)];
+        p.setFont(columns[i].font());
+        p.setPen(color);
+        row.cells[i]->draw(p, cell.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding));
+        x += widths[i];
     }
-    c.y += height;
+    c.y += row.height;
 }
 
 double footerHeight(PageCursor &c)
@@ -220,12 +367,14 @@ std::vector<int> PdfReportService::pageRuns(int orderCount)
 QStringList PdfReportService::rowCells(const Order &order)
 {
     try {
-        const QDateTime created = order.createdOn.toDateTime();
+        // The local date alone: a full local time would read the zone file
+        // again for every row.
+        const QDate created = order.createdOn.localDate();
         if (!created.isValid() || !std::isfinite(order.finalAmount))
             throw std::runtime_error("unformattable order");
-        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        static const QLocale us(QLocale::English, QLocale::UnitedStates);
         return {QStringLiteral("#%1").arg(order.id), order.userName.value_or(QStringLiteral("Walk-in")),
-                us.toString(created.toLocalTime(), QStringLiteral("MMM dd")), QString::number(order.itemsCount.value_or(0)),
+                us.toString(created, QStringLiteral("MMM dd")), QString::number(order.itemsCount.value_or(0)),
                 rs(order.finalAmount), order.status.toUpper()};
     } catch (const std::exception &) {
         return {QStringLiteral("N/A"), QStringLiteral("Error"), QStringLiteral("N/A"), QStringLiteral("0"),
@@ -257,6 +406,9 @@ QByteArray PdfReportService::renderReport(const std::vector<Order> &orders, cons
     const ReportRules::Summary summary = ReportRules::summarize(orders);
     const std::vector<double> widths = columnWidths(c.width());
     const QFont headFont = pointFont(10, true), cellFont = pointFont(9, false);
+    std::vector<TableColumn> headColumns = tableColumns(c, &writer, headFont, widths);
+    std::vector<TableColumn> cellColumns = tableColumns(c, &writer, cellFont, widths);
+    const TableRow headings = layOutRow(headColumns, kHeadings);
     const QString range = formatDateRange(start.startOfDay(), end.startOfDay());
 
     size_t next = 0;
@@ -275,10 +427,10 @@ QByteArray PdfReportService::renderReport(const std::vector<Order> &orders, cons
             c.text(QRectF(c.left(), c.y, c.width(), h), titleFont, kBlue, QStringLiteral("Order Details"), 0);
             c.y += h + 12;
         }
-        drawRow(c, kHeadings, headFont, kBlue, widths, rowHeight(c, kHeadings, headFont, widths), QColor::fromRgb(0xEEEEEE));
+        drawRow(c, headings, headColumns, kBlue, widths, QColor::fromRgb(0xEEEEEE));
         for (int i = 0; i < runs[page]; ++i, ++next) {
-            const QStringList cells = rowCells(orders[next]);
-            const double h = rowHeight(c, cells, cellFont, widths);
+            const TableRow row = layOutRow(cellColumns, rowCells(orders[next]));
+            const double h = row.height;
             // Long names can make rows taller than planned: a row that would
             // not fit on the page goes to a fresh page with its headings (the
             // footer may then use the bottom margin's room).
@@ -288,10 +440,9 @@ QByteArray PdfReportService::renderReport(const std::vector<Order> &orders, cons
                 if (!writer.newPage())
                     throw std::runtime_error("a PDF page could not be added");
                 c.y = kMargin;
-                drawRow(c, kHeadings, headFont, kBlue, widths, rowHeight(c, kHeadings, headFont, widths),
-                        QColor::fromRgb(0xEEEEEE));
+                drawRow(c, headings, headColumns, kBlue, widths, QColor::fromRgb(0xEEEEEE));
             }
-            drawRow(c, cells, cellFont, Qt::black, widths, h, std::nullopt);
+            drawRow(c, row, cellColumns, Qt::black, widths, std::nullopt);
         }
         c.y += 20;
         drawFooter(c, generatedAt);

@@ -116,6 +116,46 @@ TEST(SalesReportPdf, FiguresRowsAndTheDateRange)
     EXPECT_EQ(PdfReportService::fileName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("sales_report_20260102_030405.pdf"));
 }
 
+// Cell texts that wrap, break lines, hold tabs or another script, or repeat
+// (a repeated text is drawn again at its new row) read back whole, once per
+// row that holds them.
+TEST(SalesReportPdf, CellTextsWrapBreakAndRepeat)
+{
+    struct Case {
+        const char *name;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"A customer whose name is long enough to wrap onto a second and a third line",
+         {"customer", "whose", "wrap", "second", "third"}},
+        {"Two\nlines", {"Two", "lines"}},
+        {"Tab\tseparated", {"Tab separated"}},
+        {"Rao", {"Rao"}},
+        {"\u0905\u0928\u093f\u0932 (Anil)", {"(Anil)"}},
+    };
+    std::vector<Order> list;
+    for (int round = 0; round < 2; ++round)
+        for (const Case &c : cases)
+            list.push_back(order(static_cast<qint64>(list.size()) + 1, 10, QString::fromUtf8(c.name)));
+    list.push_back(order(50, 10, QString(), 1, QStringLiteral("out for delivery and then some more words")));
+    list.push_back(order(51, 10, QString(), 1, QStringLiteral("out for delivery and then some more words")));
+
+    // The tall rows do not all fit on the first page.
+    const QStringList texts = pagesOf(list);
+    ASSERT_EQ(texts.size(), 2);
+    if (qEnvironmentVariableIsSet("QUORVEL_DUMP_PDF_TEXT"))
+        qInfo().noquote() << texts.join(QStringLiteral("\n----\n"));
+    const QString t = texts.join(QLatin1Char('\n'));
+    for (const Case &c : cases)
+        for (const QString &word : c.words)
+            EXPECT_EQ(t.count(word), 2) << c.name << " / " << qPrintable(word);
+    for (const char *word : {"OUT", "DELIVERY", "THEN", "SOME", "MORE", "WORDS"})
+        EXPECT_EQ(t.count(QString::fromUtf8(word)), 2) << word;
+    EXPECT_FALSE(t.contains(QLatin1Char('\t')));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("#51")));
+    EXPECT_EQ(t.count(QStringLiteral("Generated on Dec 17, 2026 - 09:05")), 2);
+}
+
 TEST(SalesReportPdf, LogoFromTheServerOnlyWhenItAnswers)
 {
     QImage red(60, 60, QImage::Format_RGB32);
