@@ -222,7 +222,9 @@ void QuickBillDisplay::build()
     m_dineInLabel = textLabel(QStringLiteral("Dine In"), 13, 500, m_switchRow);
     m_deliverySwitch = new ToggleSwitch(m_switchRow);
     m_deliverySwitch->setObjectName(QStringLiteral("deliverySwitch"));
+    // Both positions are choices: delivery on the primary colour, dine-in on green.
     m_deliverySwitch->setActiveColor(AppColors::primary());
+    m_deliverySwitch->setInactiveColor(AppColors::success());
     m_deliveryLabel = textLabel(QStringLiteral("Delivery"), 13, 500, m_switchRow);
     switchRow->addWidget(m_dineInLabel);
     switchRow->addWidget(m_deliverySwitch);
