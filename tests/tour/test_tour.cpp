@@ -367,10 +367,31 @@ TEST_P(Tour, Profile)
     };
 
     visitPage(QStringLiteral("edit-profile"), entry(QStringLiteral("Edit Profile")));
-    visitPage(QStringLiteral("organization-settings"), entry(QStringLiteral("Organization Settings")));
+    visitPage(QStringLiteral("organization-settings"), entry(QStringLiteral("Organization Settings")), [&] {
+        // The form, as "Edit" shows it: its first rows (the logo's upload
+        // button) whole; rows further down may lie below the view.
+        session->click(session->find<QWidget>(QStringLiteral("editButton")));
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->findText(QStringLiteral("Add Logo")) != nullptr; }))
+            << "the organization form did not open";
+        TourSession::settle();
+        const QImage form = check(QStringLiteral("organization-edit"));
+        for (const QString &breach : WindowChecks(session->window(), session->layer(), form).cutEntries(false))
+            ADD_FAILURE() << "organization-edit: " << breach.toStdString();
+    });
     visitPage(QStringLiteral("staff-management"), entry(QStringLiteral("Staff Management")), [&] {
         session->click(session->find<QWidget>(QStringLiteral("addStaffButton")));
-        checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200));
+        checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200), false);
+        // Sent empty, the dialog shows an error under each required field
+        // and grows to keep every entry whole.
+        session->click(session->find<QWidget>(QStringLiteral("submitButton")));
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->findText(QStringLiteral("Phone number is required")) != nullptr; }))
+            << "sent empty, the staff dialog showed no error";
+        TourSession::settle();
+        checkOverlay(QStringLiteral("add-staff-errors"), fractionOfWidth(0.9, 0.85, 200), false);
+        const QImage errors = session->grab(QStringLiteral("add-staff-errors"));
+        for (const QString &breach : WindowChecks(session->window(), session->layer(), errors).cutEntries(true))
+            ADD_FAILURE() << "add-staff-errors: " << breach.toStdString();
+        closeTop();
         QWidget *more = nullptr;
         if (TourSession::waitFor([&] { return (more = session->find<QWidget>(QStringLiteral("moreButton"))) != nullptr; })) {
             session->click(more);

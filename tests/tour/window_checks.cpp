@@ -338,6 +338,54 @@ QStringList WindowChecks::wholeEntries() const
     return out;
 }
 
+QStringList WindowChecks::cutEntries(bool evenScrolled) const
+{
+    QStringList out;
+    for (QWidget *w : shownWidgets()) {
+        const bool text = qobject_cast<QLabel *>(w) && !readableText(w).isEmpty() && !isIcon(readableText(w));
+        if (!text && !isControl(w))
+            continue;
+        // Parts of a control are judged with it.
+        bool part = false;
+        for (QWidget *p = w->parentWidget(); p && p != m_layer; p = p->parentWidget())
+            part = part || isControl(p);
+        if (part)
+            continue;
+        // A button given less height than its text and padding need (a
+        // layout squeezing it to a minimum set by hand) cuts its own label.
+        if (auto *button = qobject_cast<QPushButton *>(w); button && !readableText(button).isEmpty()
+                                                           && button->height() + 2 < button->sizeHint().height()) {
+            out << QStringLiteral("crushed below its own height (%1 of %2 px): %3")
+                       .arg(button->height())
+                       .arg(button->sizeHint().height())
+                       .arg(describe(w));
+            continue;
+        }
+        // Up to the window, the first widget whose edge cuts it.
+        QRect r = w->rect();
+        const QWidget *cutBy = nullptr;
+        for (const QWidget *c = w; c && !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+            r.translate(c->pos());
+            const QRect kept = r & c->parentWidget()->rect();
+            if (kept != r && !cutBy)
+                cutBy = c->parentWidget();
+            r = kept;
+        }
+        if (!cutBy)
+            continue;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(cutBy->parentWidget());
+        if (!evenScrolled && area && area->viewport() == cutBy)
+            continue;
+        out << QStringLiteral("cut off (%1x%2 of %3x%4 shown) by %5: %6")
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(describe(cutBy), describe(w));
+    }
+    return out;
+}
+
 QStringList WindowChecks::all() const
 {
     return readability() + reachability() + wholeEntries();
