@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -207,6 +208,19 @@ TEST_P(CounterSale, TheDineInDeliverySwitchColoursBothPositions)
         EXPECT_TRUE(near(seen, pos.track)) << seen.name().toStdString() << " drawn, " << pos.track.name().toStdString()
                                            << " expected";
     }
+}
+
+// The side column's total row reads "Total"; the floating card's summary
+// reads "Total Amount".
+TEST_P(CounterSale, TheTotalIsNamedByTheLayout)
+{
+    tapPlus("Masala Chai");
+    auto *title = panel->findChild<QLabel *>(QStringLiteral("totalTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return title->isVisible(); }));
+    const bool sidebar = panel->layoutMode() == BillLayoutMode::sidebar;
+    EXPECT_EQ(sidebar, GetParam().width > 900);
+    EXPECT_EQ(title->text(), sidebar ? QStringLiteral("Total") : QStringLiteral("Total Amount"));
 }
 
 // Every amount field of the bill, typed into as a stuck key or a scanner in

@@ -387,9 +387,10 @@ TEST_P(Tour, Profile)
         ASSERT_TRUE(TourSession::waitFor([&] { return session->findText(QStringLiteral("Phone number is required")) != nullptr; }))
             << "sent empty, the staff dialog showed no error";
         TourSession::settle();
-        checkOverlay(QStringLiteral("add-staff-errors"), fractionOfWidth(0.9, 0.85, 200), false);
-        const QImage errors = session->grab(QStringLiteral("add-staff-errors"));
-        for (const QString &breach : WindowChecks(session->window(), session->layer(), errors).cutEntries(true))
+        const QImage errors = check(QStringLiteral("add-staff-errors"));
+        QStringList breaches = WindowChecks(session->window(), session->layer(), errors).cutEntries(true);
+        breaches += dialogSize(session->window(), session->topOverlay()->content(), fractionOfWidth(0.9, 0.85, 200));
+        for (const QString &breach : breaches)
             ADD_FAILURE() << "add-staff-errors: " << breach.toStdString();
         closeTop();
         QWidget *more = nullptr;
