@@ -444,10 +444,15 @@ TEST_P(Tour, MenuTools)
     } else {
         ADD_FAILURE() << "edit mode shows no button for the categories";
     }
-    const QString first = area->sectionNames().value(0);
-    const int64_t dish = area->productIdsIn(first).value(0);
-    const QRect tile = area->tileRect(dish);
-    ASSERT_FALSE(tile.isEmpty());
+    // Closing the category dialog reloads the catalogue; its tiles are placed
+    // again at the next layout, which may not have run yet on a busy machine.
+    QRect tile;
+    ASSERT_TRUE(TourSession::waitFor([&] {
+        area->ensureLaidOut();
+        const QString first = area->sectionNames().value(0);
+        tile = area->tileRect(area->productIdsIn(first).value(0, -1));
+        return !tile.isEmpty();
+    })) << "the catalogue shows no dish after the category dialog";
     session->clickAt(area->viewport()->mapTo(session->window(), QPoint(tile.center().x(), tile.top() + 20)));
     // The dish's dialog: at most 1000 px wide and 85 % high from 1200 px,
     // else 95 % wide and 90 % high.

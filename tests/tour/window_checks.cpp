@@ -261,6 +261,14 @@ QStringList WindowChecks::readability() const
     return out;
 }
 
+bool WindowChecks::partOfControl(const QWidget *w) const
+{
+    for (QWidget *p = w->parentWidget(); p && p != m_layer; p = p->parentWidget())
+        if (isControl(p))
+            return true;
+    return false;
+}
+
 QStringList WindowChecks::reachability() const
 {
     QStringList out;
@@ -270,10 +278,7 @@ QStringList WindowChecks::reachability() const
             continue;
         // Parts of a control (a spin box's field, a tab bar's arrows) are
         // judged with it.
-        bool part = false;
-        for (QWidget *p = w->parentWidget(); p && p != m_layer; p = p->parentWidget())
-            part = part || isControl(p);
-        if (part)
+        if (partOfControl(w))
             continue;
         const QRect full(w->mapTo(m_window, QPoint(0, 0)), w->size());
         const QRect shown = shownRect(w);
@@ -345,11 +350,7 @@ QStringList WindowChecks::cutEntries(bool evenScrolled) const
         const bool text = qobject_cast<QLabel *>(w) && !readableText(w).isEmpty() && !isIcon(readableText(w));
         if (!text && !isControl(w))
             continue;
-        // Parts of a control are judged with it.
-        bool part = false;
-        for (QWidget *p = w->parentWidget(); p && p != m_layer; p = p->parentWidget())
-            part = part || isControl(p);
-        if (part)
+        if (partOfControl(w))
             continue;
         // A button given less height than its text and padding need (a
         // layout squeezing it to a minimum set by hand) cuts its own label.

@@ -54,6 +54,8 @@ public:
 
 private:
     QList<QWidget *> shownWidgets() const;
+    // Whether `w` lies inside another control of the layer.
+    bool partOfControl(const QWidget *w) const;
 
     QWidget *m_window;
     QWidget *m_layer;
