@@ -26,8 +26,9 @@ public:
 
     // The line under the ring.
     QLabel *busyText() const { return m_busyText; }
-    // Removes every row (deleting it), then appends rows in order.
+    // Deletes every row of the list.
     void clearRows();
+    // Adds a row below the others; the list takes it over.
     void appendRow(QWidget *row);
     // Below "No printers found": the owner's message, hint or button.
     QVBoxLayout *emptyExtras() const { return m_emptyExtras; }
