@@ -130,9 +130,10 @@ bool ModalOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         layoutContent();
-    } else if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_closed) {
-        // Let the content's own layout take the request first, then size
-        // the content to what it now asks for.
+    } else if (watched != parentWidget() && event->type() == QEvent::LayoutRequest && !m_closed) {
+        // The content, or what one of its scroll areas holds, asks for a
+        // new layout. Let the widget's own layout take the request first,
+        // then size the content to what it now asks for.
         const bool handled = QWidget::eventFilter(watched, event);
         if (!m_layingOut)
             QMetaObject::invokeMethod(this, &ModalOverlay::layoutContent, Qt::QueuedConnection);
@@ -146,6 +147,14 @@ void ModalOverlay::layoutContent()
     if (!m_content || m_closed || m_layingOut)
         return;
     m_layingOut = true;
+    if (m_options.fitScrolledContent) {
+        // A scroll area keeps to itself that what it holds changed size
+        // (an error line shown under a field, say): watch what each one
+        // holds now, so that the content grows or shrinks with it.
+        for (QScrollArea *area : m_content->findChildren<QScrollArea *>())
+            if (QWidget *inner = area->widget())
+                inner->installEventFilter(this);
+    }
     const QRect target = contentRect();
     if (m_content->geometry() != target && !m_sliding)
         m_content->setGeometry(target);

@@ -13,6 +13,7 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     m_active = AppColors::primary();
+    m_inactive = AppColors::getTextTertiaryColor();
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_position = v.toDouble();
         update();
@@ -35,6 +36,20 @@ void ToggleSwitch::setActiveColor(const QColor &c)
 {
     m_active = c;
     update();
+}
+
+void ToggleSwitch::setInactiveColor(const QColor &c)
+{
+    m_inactive = c;
+    update();
+}
+
+QColor ToggleSwitch::trackColor() const
+{
+    const QColor &off = m_inactive;
+    return QColor::fromRgbF(off.redF() + (m_active.redF() - off.redF()) * m_position,
+                            off.greenF() + (m_active.greenF() - off.greenF()) * m_position,
+                            off.blueF() + (m_active.blueF() - off.blueF()) * m_position);
 }
 
 QSize ToggleSwitch::sizeHint() const
@@ -64,15 +79,11 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
-    const QColor off = AppColors::getTextTertiaryColor();
-    QColor trackColor = off;
-    trackColor = QColor::fromRgbF(off.redF() + (m_active.redF() - off.redF()) * m_position,
-                                  off.greenF() + (m_active.greenF() - off.greenF()) * m_position,
-                                  off.blueF() + (m_active.blueF() - off.blueF()) * m_position);
+    // A switch that takes no taps is drawn whole at half opacity.
     if (!isEnabled())
-        trackColor.setAlphaF(0.4f);
+        p.setOpacity(0.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(trackColor);
+    p.setBrush(trackColor());
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const double d = height() - 6;
     const double x = 3 + (width() - 6 - d) * m_position;

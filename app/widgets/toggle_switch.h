@@ -13,7 +13,13 @@ class ToggleSwitch : public QAbstractButton {
 public:
     explicit ToggleSwitch(QWidget *parent = nullptr);
 
+    // The track's colour when on (the primary colour unless set).
     void setActiveColor(const QColor &c);
+    // The track's colour when off (the tertiary text colour unless set): a
+    // switch between two choices, neither of them "off", colours both.
+    void setInactiveColor(const QColor &c);
+    // The track's colour at the knob's present position.
+    QColor trackColor() const;
     QSize sizeHint() const override;
     // The knob's position, 0 (off) to 1 (on).
     double knobPosition() const { return m_position; }
@@ -30,6 +36,7 @@ private:
 
     QVariantAnimation m_animation;
     QColor m_active;
+    QColor m_inactive;
     double m_position = 0.0;
 };
 

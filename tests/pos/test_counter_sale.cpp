@@ -13,6 +13,7 @@
 #include "app/providers/menu_provider.h"
 #include "app/providers/theme_provider.h"
 #include "app/utils/storage_manager.h"
+#include "app/theme/app_colors.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -163,6 +166,61 @@ TEST_P(CounterSale, WalkInBillsWithAPhoneAndANameOneAfterAnother)
         EXPECT_TRUE(field("phoneField")->text().isEmpty());
     }
     EXPECT_EQ(posted(QStringLiteral("orders/quick_bill/")).size(), 2u);
+}
+
+// The Dine In / Delivery switch as the window draws it: both positions are
+// choices, so the track is green at dine-in and the primary colour at
+// delivery, never the grey of a switch that is off.
+TEST_P(CounterSale, TheDineInDeliverySwitchColoursBothPositions)
+{
+    tapPlus("Masala Chai");
+    auto *toggle = panel->findChild<QAbstractButton *>(QStringLiteral("deliverySwitch"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return toggle->isVisible(); }));
+    // The track beside the knob: at the right end while the knob is at the
+    // left (dine-in), at the left end while it is at the right (delivery).
+    auto trackAt = [&](bool knobLeft) {
+        const QImage window = root->grab().toImage();
+        const QPoint local(knobLeft ? toggle->width() - 8 : 8, toggle->height() / 2);
+        const QPoint at = toggle->mapTo(root.get(), local) * window.devicePixelRatio();
+        return window.pixelColor(at);
+    };
+    auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+               && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    struct Position {
+        const char *name;
+        bool delivery;
+        QColor track;
+    };
+    const Position positions[] = {
+        {"dine-in", false, AppColors::success()},
+        {"delivery", true, AppColors::primary()},
+        {"dine-in again", false, AppColors::success()},
+    };
+    for (const Position &pos : positions) {
+        SCOPED_TRACE(pos.name);
+        if (toggle->isChecked() != pos.delivery)
+            QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        ASSERT_EQ(toggle->isChecked(), pos.delivery);
+        const QColor seen = trackAt(!pos.delivery);
+        EXPECT_TRUE(near(seen, pos.track)) << seen.name().toStdString() << " drawn, " << pos.track.name().toStdString()
+                                           << " expected";
+    }
+}
+
+// The side column's total row reads "Total"; the floating card's summary
+// reads "Total Amount".
+TEST_P(CounterSale, TheTotalIsNamedByTheLayout)
+{
+    tapPlus("Masala Chai");
+    auto *title = panel->findChild<QLabel *>(QStringLiteral("totalTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return title->isVisible(); }));
+    const bool sidebar = panel->layoutMode() == BillLayoutMode::sidebar;
+    EXPECT_EQ(sidebar, GetParam().width > 900);
+    EXPECT_EQ(title->text(), sidebar ? QStringLiteral("Total") : QStringLiteral("Total Amount"));
 }
 
 // Every amount field of the bill, typed into as a stuck key or a scanner in

@@ -367,10 +367,32 @@ TEST_P(Tour, Profile)
     };
 
     visitPage(QStringLiteral("edit-profile"), entry(QStringLiteral("Edit Profile")));
-    visitPage(QStringLiteral("organization-settings"), entry(QStringLiteral("Organization Settings")));
+    visitPage(QStringLiteral("organization-settings"), entry(QStringLiteral("Organization Settings")), [&] {
+        // The form, as "Edit" shows it: its first rows (the logo's upload
+        // button) whole; rows further down may lie below the view.
+        session->click(session->find<QWidget>(QStringLiteral("editButton")));
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->findText(QStringLiteral("Add Logo")) != nullptr; }))
+            << "the organization form did not open";
+        TourSession::settle();
+        const QImage form = check(QStringLiteral("organization-edit"));
+        for (const QString &breach : WindowChecks(session->window(), session->layer(), form).cutEntries(false))
+            ADD_FAILURE() << "organization-edit: " << breach.toStdString();
+    });
     visitPage(QStringLiteral("staff-management"), entry(QStringLiteral("Staff Management")), [&] {
         session->click(session->find<QWidget>(QStringLiteral("addStaffButton")));
-        checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200));
+        checkOverlay(QStringLiteral("add-staff"), fractionOfWidth(0.9, 0.85, 200), false);
+        // Sent empty, the dialog shows an error under each required field
+        // and grows to keep every entry whole.
+        session->click(session->find<QWidget>(QStringLiteral("submitButton")));
+        ASSERT_TRUE(TourSession::waitFor([&] { return session->findText(QStringLiteral("Phone number is required")) != nullptr; }))
+            << "sent empty, the staff dialog showed no error";
+        TourSession::settle();
+        const QImage errors = check(QStringLiteral("add-staff-errors"));
+        QStringList breaches = WindowChecks(session->window(), session->layer(), errors).cutEntries(true);
+        breaches += dialogSize(session->window(), session->topOverlay()->content(), fractionOfWidth(0.9, 0.85, 200));
+        for (const QString &breach : breaches)
+            ADD_FAILURE() << "add-staff-errors: " << breach.toStdString();
+        closeTop();
         QWidget *more = nullptr;
         if (TourSession::waitFor([&] { return (more = session->find<QWidget>(QStringLiteral("moreButton"))) != nullptr; })) {
             session->click(more);
@@ -422,10 +444,15 @@ TEST_P(Tour, MenuTools)
     } else {
         ADD_FAILURE() << "edit mode shows no button for the categories";
     }
-    const QString first = area->sectionNames().value(0);
-    const int64_t dish = area->productIdsIn(first).value(0);
-    const QRect tile = area->tileRect(dish);
-    ASSERT_FALSE(tile.isEmpty());
+    // Closing the category dialog reloads the catalogue; its tiles are placed
+    // again at the next layout, which may not have run yet on a busy machine.
+    QRect tile;
+    ASSERT_TRUE(TourSession::waitFor([&] {
+        area->ensureLaidOut();
+        const QString first = area->sectionNames().value(0);
+        tile = area->tileRect(area->productIdsIn(first).value(0, -1));
+        return !tile.isEmpty();
+    })) << "the catalogue shows no dish after the category dialog";
     session->clickAt(area->viewport()->mapTo(session->window(), QPoint(tile.center().x(), tile.top() + 20)));
     // The dish's dialog: at most 1000 px wide and 85 % high from 1200 px,
     // else 95 % wide and 90 % high.

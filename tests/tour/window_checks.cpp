@@ -261,6 +261,14 @@ QStringList WindowChecks::readability() const
     return out;
 }
 
+bool WindowChecks::partOfControl(const QWidget *w) const
+{
+    for (QWidget *p = w->parentWidget(); p && p != m_layer; p = p->parentWidget())
+        if (isControl(p))
+            return true;
+    return false;
+}
+
 QStringList WindowChecks::reachability() const
 {
     QStringList out;
@@ -270,10 +278,7 @@ QStringList WindowChecks::reachability() const
             continue;
         // Parts of a control (a spin box's field, a tab bar's arrows) are
         // judged with it.
-        bool part = false;
-        for (QWidget *p = w->parentWidget(); p && p != m_layer; p = p->parentWidget())
-            part = part || isControl(p);
-        if (part)
+        if (partOfControl(w))
             continue;
         const QRect full(w->mapTo(m_window, QPoint(0, 0)), w->size());
         const QRect shown = shownRect(w);
@@ -335,6 +340,50 @@ QStringList WindowChecks::wholeEntries() const
             if (overlap.contains(a->geometry().center()) || overlap.contains(b->geometry().center()))
                 out << QStringLiteral("drawn over each other: %1 and %2").arg(describe(a), describe(b));
         }
+    return out;
+}
+
+QStringList WindowChecks::cutEntries(bool evenScrolled) const
+{
+    QStringList out;
+    for (QWidget *w : shownWidgets()) {
+        const bool text = qobject_cast<QLabel *>(w) && !readableText(w).isEmpty() && !isIcon(readableText(w));
+        if (!text && !isControl(w))
+            continue;
+        if (partOfControl(w))
+            continue;
+        // A button given less height than its text and padding need (a
+        // layout squeezing it to a minimum set by hand) cuts its own label.
+        if (auto *button = qobject_cast<QPushButton *>(w); button && !readableText(button).isEmpty()
+                                                           && button->height() + 2 < button->sizeHint().height()) {
+            out << QStringLiteral("crushed below its own height (%1 of %2 px): %3")
+                       .arg(button->height())
+                       .arg(button->sizeHint().height())
+                       .arg(describe(w));
+            continue;
+        }
+        // Up to the window, the first widget whose edge cuts it.
+        QRect r = w->rect();
+        const QWidget *cutBy = nullptr;
+        for (const QWidget *c = w; c && !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+            r.translate(c->pos());
+            const QRect kept = r & c->parentWidget()->rect();
+            if (kept != r && !cutBy)
+                cutBy = c->parentWidget();
+            r = kept;
+        }
+        if (!cutBy)
+            continue;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(cutBy->parentWidget());
+        if (!evenScrolled && area && area->viewport() == cutBy)
+            continue;
+        out << QStringLiteral("cut off (%1x%2 of %3x%4 shown) by %5: %6")
+                   .arg(r.width())
+                   .arg(r.height())
+                   .arg(w->width())
+                   .arg(w->height())
+                   .arg(describe(cutBy), describe(w));
+    }
     return out;
 }
 

@@ -42,11 +42,20 @@ public:
 
     QStringList all() const;
 
+    // Every text and control shown in full: no button squeezed below the
+    // height it asks for, none cut off by the edge of a widget it lies in.
+    // One scrolled partly out of a scroll area's view is
+    // cut only with `evenScrolled` (a dialog that must show all its entries
+    // at once).
+    QStringList cutEntries(bool evenScrolled) const;
+
     // Whether a widget is one a user operates (button, field, tab, slider...).
     static bool isControl(const QWidget *widget);
 
 private:
     QList<QWidget *> shownWidgets() const;
+    // Whether `w` lies inside another control of the layer.
+    bool partOfControl(const QWidget *w) const;
 
     QWidget *m_window;
     QWidget *m_layer;

@@ -35,7 +35,9 @@ PictureUploadField::PictureUploadField(const Options &options, QWidget *parent)
     m_pick = new QPushButton(this);
     m_pick->setObjectName(QStringLiteral("pickPictureButton"));
     m_pick->setProperty("kind", QStringLiteral("outlined"));
-    m_pick->setMinimumHeight(36);
+    // No minimum set by hand: one would take the place of the height the
+    // label and the theme's padding need, and a form short of room would
+    // squeeze the button down to it and cut its label.
     m_remove = new QPushButton(QStringLiteral("Remove"), this);
     m_remove->setObjectName(QStringLiteral("removePictureButton"));
     m_remove->setProperty("kind", QStringLiteral("text"));

@@ -78,7 +78,8 @@ ProfileEditWidget::ProfileEditWidget(UserProvider &users, QWidget *parent) : Edi
     cardCol->addWidget(m_last);
     cardCol->addWidget(m_phone);
     // Only a vertical alignment: the card takes the width up to its maximum
-    // and is centred beyond it.
+    // (a horizontal one would hold it to its size hint) and keeps to the left
+    // beyond it.
     contentCol->addWidget(card, 0, Qt::AlignTop);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     contentCol->addStretch(1);

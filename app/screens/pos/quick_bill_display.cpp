@@ -222,7 +222,9 @@ void QuickBillDisplay::build()
     m_dineInLabel = textLabel(QStringLiteral("Dine In"), 13, 500, m_switchRow);
     m_deliverySwitch = new ToggleSwitch(m_switchRow);
     m_deliverySwitch->setObjectName(QStringLiteral("deliverySwitch"));
+    // Both positions are choices: delivery on the primary colour, dine-in on green.
     m_deliverySwitch->setActiveColor(AppColors::primary());
+    m_deliverySwitch->setInactiveColor(AppColors::success());
     m_deliveryLabel = textLabel(QStringLiteral("Delivery"), 13, 500, m_switchRow);
     switchRow->addWidget(m_dineInLabel);
     switchRow->addWidget(m_deliverySwitch);
@@ -375,7 +377,8 @@ void QuickBillDisplay::build()
 
     // Totals.
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(textLabel(QStringLiteral("Total Amount"), 16, 600, m_body), 1);
+    m_totalTitle = textLabel(QStringLiteral("Total"), 16, 600, m_body, QStringLiteral("totalTitle"));
+    totalRow->addWidget(m_totalTitle, 1);
     auto *totalCol = new QVBoxLayout;
     totalCol->setSpacing(0);
     m_totalValue = textLabel({}, 20, 800, m_body, QStringLiteral("totalValue"));
@@ -865,6 +868,8 @@ void QuickBillDisplay::refresh()
     m_closeCard->setVisible(!sidebar);
     m_header->setVisible(sidebar);
     m_linesScroll->setVisible(sidebar);
+    // The side column's total row and the card's summary name the figure differently.
+    m_totalTitle->setText(sidebar ? QStringLiteral("Total") : QStringLiteral("Total Amount"));
     m_stripScroll->setVisible(!sidebar && !bill.isEmpty());
 
     m_barCount->setText(QStringLiteral("%1 items").arg(bill.lines().size()));

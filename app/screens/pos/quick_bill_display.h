@@ -172,6 +172,7 @@ private:
     QLabel *m_customerText = nullptr;
     QLabel *m_existingChip = nullptr;
     QLabel *m_validationLabel = nullptr;
+    QLabel *m_totalTitle = nullptr;
     QLabel *m_totalValue = nullptr;
     QLabel *m_totalDiscount = nullptr;
     QLabel *m_taxLine = nullptr;

@@ -1,5 +1,6 @@
 #include "app/screens/printing/printer_selection_bottom_sheet.h"
 
+#include "app/screens/printing/printer_list_stack.h"
 #include "app/screens/printing/printer_row.h"
 #include "app/services/print_feedback.h"
 #include "app/services/thermal_printer_discovery_service.h"
@@ -10,7 +11,6 @@
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
-#include "app/widgets/busy_indicator.h"
 #include "app/widgets/modal_overlay.h"
 
 #include <QButtonGroup>
@@ -20,18 +20,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QCoro/QCoroSignal>
 
 namespace quorvel {
-
-namespace {
-
-constexpr char16_t kPrintDisabled = 0xe9cf;  // a crossed-out printer
-enum Page { kDiscovering = 0, kList = 1, kEmpty = 2 };
-}
 
 QCoro::Task<std::optional<DiscoveredThermalPrinter>> PrinterSelectionBottomSheet::show(QWidget *context,
                                                                                        PrinterSelectionType type)
@@ -102,48 +94,19 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
     divider->setFrameShape(QFrame::HLine);
     col->addWidget(divider);
 
-    m_body = new QStackedWidget(this);
-    // Discovering.
-    auto *busy = new QWidget(m_body);
-    auto *busyCol = new QVBoxLayout(busy);
-    auto *ring = new BusyIndicator(busy);
-    ring->setColor(AppColors::primary());
-    busyCol->addWidget(ring, 0, Qt::AlignHCenter);
-    auto *busyText = new QLabel(QStringLiteral("Discovering printers..."), busy);
-    busyText->setAlignment(Qt::AlignCenter);
-    busyCol->addWidget(busyText);
-    m_body->addWidget(busy);
-    // List.
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *listHolder = new QWidget(scroll);
-    m_listLayout = new QVBoxLayout(listHolder);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->addStretch(1);
-    scroll->setWidget(listHolder);
-    m_body->addWidget(scroll);
-    // Empty.
-    auto *empty = new QWidget(m_body);
-    auto *emptyCol = new QVBoxLayout(empty);
-    emptyCol->addWidget(AppIcons::label(kPrintDisabled, 48, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
-    auto *none = new QLabel(QStringLiteral("No printers found"), empty);
-    none->setObjectName(QStringLiteral("emptyTitle"));
-    none->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
-    emptyCol->addWidget(none);
-    auto *hint = new QLabel(QStringLiteral("Make sure USB printers are connected"), empty);
+    m_body = new PrinterListStack(48, 6, this);
+    m_body->busyText()->setText(QStringLiteral("Discovering printers..."));
+    auto *hint = new QLabel(QStringLiteral("Make sure USB printers are connected"), m_body);
     hint->setObjectName(QStringLiteral("emptyHint"));
     hint->setAlignment(Qt::AlignCenter);
     AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(hint);
-    emptyCol->addWidget(hint);
-    auto *refresh = new QPushButton(QStringLiteral("Refresh"), empty);
+    m_body->emptyExtras()->addWidget(hint);
+    auto *refresh = new QPushButton(QStringLiteral("Refresh"), m_body);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setProperty("kind", QStringLiteral("text"));
     refresh->setIcon(QIcon(AppIcons::pixmap(AppIcons::refresh, 18, AppColors::primary())));
     connect(refresh, &QPushButton::clicked, this, [this] { discoverPrinters(); });
-    emptyCol->addWidget(refresh, 0, Qt::AlignHCenter);
-    m_body->addWidget(empty);
+    m_body->emptyExtras()->addWidget(refresh, 0, Qt::AlignHCenter);
     m_body->setMinimumHeight(260);
     col->addWidget(m_body, 1);
 
@@ -177,7 +140,8 @@ PrinterSelectionBottomSheet::~PrinterSelectionBottomSheet() = default;
 
 void PrinterSelectionBottomSheet::rebuild()
 {
-    m_body->setCurrentIndex(m_isDiscovering ? kDiscovering : (m_printers.isEmpty() ? kEmpty : kList));
+    m_body->showFace(m_isDiscovering ? PrinterListStack::Face::Busy
+                                     : (m_printers.isEmpty() ? PrinterListStack::Face::Empty : PrinterListStack::Face::List));
     m_clearButton->setVisible(m_selectedAddress.has_value());
     for (QAbstractButton *radio : m_radios->buttons())
         radio->setChecked(m_selectedAddress && radio->property("address").toString() == *m_selectedAddress);
@@ -187,12 +151,7 @@ void PrinterSelectionBottomSheet::rebuildList()
 {
     for (QAbstractButton *radio : m_radios->buttons())
         m_radios->removeButton(radio);
-    while (m_listLayout->count() > 1) {
-        QLayoutItem *item = m_listLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    int at = 0;
+    m_body->clearRows();
     for (const DiscoveredThermalPrinter &printer : m_printers) {
         auto *row = new PrinterRow(printer);
         auto *radio = new QRadioButton(row);
@@ -202,7 +161,7 @@ void PrinterSelectionBottomSheet::rebuildList()
         m_radios->addButton(radio);
         connect(radio, &QRadioButton::clicked, this, [this, printer] { selectPrinter(printer); });
         connect(row, &PrinterRow::clicked, this, [this, printer] { selectPrinter(printer); });
-        m_listLayout->insertWidget(at++, row);
+        m_body->appendRow(row);
     }
 }
 

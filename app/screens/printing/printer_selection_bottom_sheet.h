@@ -13,10 +13,10 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace quorvel {
+
+class PrinterListStack;
 
 // The sheet that slides up from the bottom of the window to choose a printer
 // for bills or kitchen tickets. It lists what discovery finds, marks the
@@ -68,8 +68,7 @@ private:
     std::optional<QString> m_selectedAddress;
     bool m_setAsDefault = true;
 
-    QStackedWidget *m_body = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    PrinterListStack *m_body = nullptr;
     QButtonGroup *m_radios = nullptr;
     QCheckBox *m_defaultCheck = nullptr;
     QPushButton *m_clearButton = nullptr;

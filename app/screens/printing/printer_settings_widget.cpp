@@ -1,5 +1,6 @@
 #include "app/screens/printing/printer_settings_widget.h"
 
+#include "app/screens/printing/printer_list_stack.h"
 #include "app/screens/printing/printer_row.h"
 #include "app/services/print_feedback.h"
 #include "app/services/thermal_printer_byte_generator.h"
@@ -26,16 +27,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
 namespace {
-
-constexpr char16_t kPrintDisabled = 0xe9cf;  // a crossed-out printer
-enum Page { kBusy = 0, kCards = 1, kEmpty = 2 };
 
 QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &tip, const QString &name)
 {
@@ -96,48 +92,15 @@ PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     bar->addWidget(m_refreshButton);
     col->addLayout(bar);
 
-    m_body = new QStackedWidget(this);
-    auto *busy = new QWidget(m_body);
-    auto *busyCol = new QVBoxLayout(busy);
-    busyCol->addStretch(1);
-    auto *ring = new BusyIndicator(busy);
-    ring->setColor(AppColors::primary());
-    busyCol->addWidget(ring, 0, Qt::AlignHCenter);
-    m_busyText = new QLabel(busy);
-    m_busyText->setObjectName(QStringLiteral("busyText"));
-    m_busyText->setAlignment(Qt::AlignCenter);
-    busyCol->addWidget(m_busyText);
-    busyCol->addStretch(1);
-    m_body->addWidget(busy);
-
-    auto *scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *holder = new QWidget(scroll);
-    m_cards = new QVBoxLayout(holder);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(10);
-    m_cards->addStretch(1);
-    scroll->setWidget(holder);
-    m_body->addWidget(scroll);
-
-    auto *empty = new QWidget(m_body);
-    auto *emptyCol = new QVBoxLayout(empty);
-    emptyCol->addStretch(1);
-    emptyCol->addWidget(AppIcons::label(kPrintDisabled, 72, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
-    auto *none = new QLabel(QStringLiteral("No printers found"), empty);
-    none->setObjectName(QStringLiteral("emptyTitle"));
-    none->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
-    emptyCol->addWidget(none);
-    auto *message = new QLabel(empty);
+    m_body = new PrinterListStack(72, 10, this);
+    auto *message = new QLabel(m_body);
     m_emptyMessage = message;
     message->setObjectName(QStringLiteral("emptyMessage"));
     message->setAlignment(Qt::AlignCenter);
     AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(message);
-    emptyCol->addWidget(message);
+    m_body->emptyExtras()->addWidget(message);
     // On the desktop the refresh button and F5 stand for pulling the list down.
-    auto *hint = new QLabel(QStringLiteral("Press F5 or the refresh button to search again"), empty);
+    auto *hint = new QLabel(QStringLiteral("Press F5 or the refresh button to search again"), m_body);
     hint->setObjectName(QStringLiteral("emptyHint"));
     hint->setAlignment(Qt::AlignCenter);
     TextStyle italic = AppTextStyles::caption().withColor(AppColors::getTextTertiaryColor());
@@ -145,9 +108,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     QFont f = hint->font();
     f.setItalic(true);
     hint->setFont(f);
-    emptyCol->addWidget(hint);
-    emptyCol->addStretch(2);
-    m_body->addWidget(empty);
+    m_body->emptyExtras()->addWidget(hint);
     col->addWidget(m_body, 1);
 
     rebuild();
@@ -187,20 +148,17 @@ void PrinterSettingsWidget::rebuild()
     const bool busy = m_isDiscovering || m_isLoading;
     m_titleRing->setVisible(busy);
     m_refreshButton->setVisible(!busy);
-    m_busyText->setText(m_isDiscovering ? QStringLiteral("Discovering printers...") : QStringLiteral("Loading printers..."));
-    while (m_cards->count() > 1) {
-        QLayoutItem *item = m_cards->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    m_body->busyText()->setText(m_isDiscovering ? QStringLiteral("Discovering printers...")
+                                                : QStringLiteral("Loading printers..."));
+    m_body->clearRows();
     if (!busy) {
-        int at = 0;
         for (const DiscoveredThermalPrinter &printer : m_printers)
-            m_cards->insertWidget(at++, buildPrinterCard(printer));
+            m_body->appendRow(buildPrinterCard(printer));
     }
     if (!busy && m_printers.isEmpty())
         m_emptyMessage->setText(emptyStateMessage());
-    m_body->setCurrentIndex(busy ? kBusy : (m_printers.isEmpty() ? kEmpty : kCards));
+    m_body->showFace(busy ? PrinterListStack::Face::Busy
+                          : (m_printers.isEmpty() ? PrinterListStack::Face::Empty : PrinterListStack::Face::List));
     emit refreshed();
 }
 

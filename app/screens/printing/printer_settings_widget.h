@@ -9,12 +9,11 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace quorvel {
 
 class BusyIndicator;
+class PrinterListStack;
 
 // Printer Settings: the printers discovery finds, which one is the default
 // kitchen (KOT) printer and which the default bill printer, and per printer:
@@ -66,9 +65,7 @@ private:
     std::optional<QString> m_kotPrinterName, m_kotPrinterAddress;
     std::optional<QString> m_billPrinterName, m_billPrinterAddress;
 
-    QStackedWidget *m_body = nullptr;
-    QLabel *m_busyText = nullptr;
-    QVBoxLayout *m_cards = nullptr;
+    PrinterListStack *m_body = nullptr;
     QPushButton *m_refreshButton = nullptr;
     BusyIndicator *m_titleRing = nullptr;
 };
