@@ -59,6 +59,21 @@ struct CollectionQuery {
     std::vector<FieldOrder> orderBy;
 };
 
+// One state of a live query's result set, handed over as what changed since
+// the state before. `documents` is the whole set in the query's order; the
+// documents are shared, not copied, and one that did not change is the same
+// object as in the state before. `changes` names what is new, different or
+// gone since then (the first state of a query lists every document as added).
+struct DocumentChange {
+    enum class Type { Added, Modified, Removed };
+    Type type = Type::Added;
+    std::shared_ptr<const StoredDocument> document;  // as it is now; as it was when removed
+};
+struct QuerySnapshot {
+    std::vector<std::shared_ptr<const StoredDocument>> documents;
+    std::vector<DocumentChange> changes;
+};
+
 // A live query. cancel() is synchronous: once it returns, neither callback of
 // the subscription runs again. Destroying the subscription cancels it.
 class DocumentSubscription {
@@ -87,6 +102,13 @@ public:
     using SnapshotHandler = std::function<void(const std::vector<StoredDocument> &)>;
     using ErrorHandler = std::function<void(const QString &)>;
     using DocumentHandler = std::function<void(const std::optional<StoredDocument> &)>;
+    using ChangesHandler = std::function<void(const QuerySnapshot &)>;
+
+    // What a live query does when the connection behind it breaks.
+    enum class Interruptions {
+        Mend,    // reconnect and carry on, telling nobody
+        Report,  // report the break through onError and end the query
+    };
 
     // Settings must be given before the first query; a later call applies to
     // the next connection.
@@ -98,6 +120,14 @@ public:
     // Errors that retrying cannot mend end the query and reach onError.
     virtual std::unique_ptr<DocumentSubscription> listen(
         const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot, ErrorHandler onError) = 0;
+
+    // The same live query, each state handed over as what changed (see
+    // QuerySnapshot). With Interruptions::Report a connection that breaks or
+    // stalls ends the query with an error, so that its owner can say so and
+    // start it again. This default builds the changes from whole snapshots;
+    // a client that knows them better hands them over directly.
+    virtual std::unique_ptr<DocumentSubscription> listenChanges(const CollectionQuery &query, QObject *context,
+        ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions = Interruptions::Mend);
 
     // Reads one document ("app_version/windows"); nullopt when it does not exist.
     virtual void getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError) = 0;

@@ -122,6 +122,7 @@ void OrderProvider::startOrdersQuery()
     if (!m_organizationId || !m_organizationSlug)
         throw AppException(QStringLiteral("Organization ID or slug not set"));
     m_ordersSubscription.reset();  // cancels synchronously
+    m_readOrders.clear();            // the new query hands every document over again
     try {
         if (!m_database)
             throw AppException(QStringLiteral("No document database"));
@@ -132,9 +133,11 @@ void OrderProvider::startOrdersQuery()
         query.filters.push_back({QStringLiteral("created_on"), FieldFilter::Op::GreaterThanOrEqual,
                                  DocumentTimestamp{start.seconds(), start.nanosOfSecond()}});
         query.orderBy.push_back({QStringLiteral("created_on"), true});
-        m_ordersSubscription = m_database->listen(
-            query, this, [this](const std::vector<StoredDocument> &docs) { handleOrdersSnapshot(docs); },
-            [this](const QString &message) { handleOrdersError(message); });
+        // A connection that breaks ends the query with an error: the screens
+        // say so, and the query is started again like after any other error.
+        m_ordersSubscription = m_database->listenChanges(
+            query, this, [this](const QuerySnapshot &snapshot) { handleOrdersSnapshot(snapshot); },
+            [this](const QString &message) { handleOrdersError(message); }, IDocumentDatabase::Interruptions::Report);
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Failed to start orders listener: %1").arg(failureText(e)));
         m_error = QStringLiteral("Failed to start orders listener: %1").arg(failureText(e));
@@ -163,7 +166,27 @@ void OrderProvider::startItemsQuery(int64_t orderId)
     }
 }
 
-void OrderProvider::handleOrdersSnapshot(const std::vector<StoredDocument> &docs)
+const std::optional<Order> &OrderProvider::readOrder(const StoredDocument &doc, const std::optional<QString> &phone)
+{
+    const auto held = m_readOrders.find(doc.path);
+    if (held != m_readOrders.end())
+        return held->second;
+    std::optional<Order> read;
+    try {
+        Order order = Order::fromFirestore(doc.data);
+        if (m_organizationId && order.organizationId == *m_organizationId) {
+            const std::optional<QString> shown = sanitizeUserName(order.userName, phone);
+            if (shown != order.userName)
+                order.userName = shown;
+            read = std::move(order);
+        }
+    } catch (const std::exception &e) {
+        log::error(QStringLiteral("Error parsing order %1: %2").arg(doc.id, failureText(e)));
+    }
+    return m_readOrders.emplace(doc.path, std::move(read)).first->second;
+}
+
+void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
 {
     try {
         const bool cacheWasEmpty = m_previousOrders.empty();
@@ -175,17 +198,25 @@ void OrderProvider::handleOrdersSnapshot(const std::vector<StoredDocument> &docs
             phone.reset();
         }
 
+        // Only what changed is read again; a new phone number changes how
+        // every name is shown.
+        if (phone != m_readOrdersPhone) {
+            m_readOrders.clear();
+            m_readOrdersPhone = phone;
+        }
+        for (const DocumentChange &change : snapshot.changes)
+            m_readOrders.erase(change.document->path);
+
         std::vector<Order> list;
+        list.reserve(snapshot.documents.size());
         std::map<int64_t, Order> byId;
         bool changed = false;
-        for (const StoredDocument &doc : docs) {
+        for (const auto &doc : snapshot.documents) {
             try {
-                Order order = Order::fromFirestore(doc.data);
-                if (!m_organizationId || order.organizationId != *m_organizationId)
+                const std::optional<Order> &read = readOrder(*doc, phone);
+                if (!read)
                     continue;
-                const std::optional<QString> shown = sanitizeUserName(order.userName, phone);
-                if (shown != order.userName)
-                    order.userName = shown;
+                const Order &order = *read;
                 list.push_back(order);
                 byId[order.id] = order;
 
@@ -208,7 +239,7 @@ void OrderProvider::handleOrdersSnapshot(const std::vector<StoredDocument> &docs
                 if (!m_itemSubscriptions.count(order.id))
                     startItemsQuery(order.id);
             } catch (const std::exception &e) {
-                log::error(QStringLiteral("Error parsing order %1: %2").arg(doc.id, failureText(e)));
+                log::error(QStringLiteral("Error parsing order %1: %2").arg(doc->id, failureText(e)));
             }
         }
 
@@ -381,6 +412,7 @@ void OrderProvider::clearAllData()
     m_isFirstLoad = true;
     m_loadStartedAt.reset();
     m_ordersSubscription.reset();
+    m_readOrders.clear();
     m_itemSubscriptions.clear();
     notifyListeners();
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
@@ -97,7 +98,10 @@ private:
     void notifyListeners() { emit changed(); }
     void startOrdersQuery();  // throws
     void startItemsQuery(int64_t orderId);
-    void handleOrdersSnapshot(const std::vector<StoredDocument> &docs);
+    void handleOrdersSnapshot(const QuerySnapshot &snapshot);
+    // The order a document reads as (nullopt: it is not listed), from what
+    // was read of it before when it has not changed since.
+    const std::optional<Order> &readOrder(const StoredDocument &doc, const std::optional<QString> &phone);
     void handleOrdersError(const QString &message);
     void handleItemsSnapshot(int64_t orderId, const std::vector<StoredDocument> &docs);
     void handleItemsError(int64_t orderId, const QString &message);
@@ -134,6 +138,12 @@ private:
     std::map<int64_t, std::unique_ptr<DocumentSubscription>> m_itemSubscriptions;
     std::map<QString, Timestamp> m_recentItemUpdates;
     std::map<int64_t, Order> m_previousOrders;
+    // Each document of the orders query as last read, by path, so that a
+    // snapshot reads only the documents that changed; kept for one
+    // subscription and for one signed-in phone number (names are shown
+    // without it).
+    std::unordered_map<QString, std::optional<Order>> m_readOrders;
+    std::optional<QString> m_readOrdersPhone;
     bool m_isFirstLoad = true;
     std::optional<Timestamp> m_loadStartedAt;
     QTimer *m_refreshTimer = nullptr;

@@ -68,6 +68,15 @@ std::unique_ptr<DocumentSubscription> LazyDocumentDatabase::listen(
     return std::make_unique<NoSubscription>();
 }
 
+std::unique_ptr<DocumentSubscription> LazyDocumentDatabase::listenChanges(const CollectionQuery &query, QObject *context,
+    ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions)
+{
+    if (IDocumentDatabase *database = client())
+        return database->listenChanges(query, context, std::move(onChanges), std::move(onError), interruptions);
+    failLater(context, onError);
+    return std::make_unique<NoSubscription>();
+}
+
 void LazyDocumentDatabase::getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError)
 {
     if (IDocumentDatabase *database = client())

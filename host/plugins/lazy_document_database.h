@@ -25,6 +25,8 @@ public:
     bool isConfigured() const override;
     std::unique_ptr<DocumentSubscription> listen(
         const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot, ErrorHandler onError) override;
+    std::unique_ptr<DocumentSubscription> listenChanges(const CollectionQuery &query, QObject *context,
+        ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions) override;
     void getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError) override;
     void enableNetwork() override;
 

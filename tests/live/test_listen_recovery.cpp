@@ -162,3 +162,76 @@ TEST_F(ListenRecoveryTest, QuietStreamWithEveryQueryCurrentIsLeftOpen)
     ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/acme/tables/1"), {{"table_number", fsInt(1)}}));
     ASSERT_TRUE(waitUntil([&] { return r.ids == std::vector<QString>{"1"}; }));
 }
+
+// A query that asks to hear of a broken connection is ended with an error,
+// whichever way the connection broke, and its owner starts it again; a query
+// beside it on the same stream is carried over to the next connection as
+// before. Started again, the query hands over the whole set as new.
+struct Break {
+    const char *name;
+    void (*breakIt)(TcpRelay &);
+    const char *errorHas;
+};
+void PrintTo(const Break &b, std::ostream *os) { *os << b.name; }
+
+class ListenInterruptionTest : public ListenRecoveryTest, public ::testing::WithParamInterface<Break> {};
+
+TEST_P(ListenInterruptionTest, BrokenConnectionEndsOnlyTheQueriesThatAskToHearOfIt)
+{
+    db->setListenTimings(1500ms, 1000ms);
+    Recorder mended;
+    auto subMended = listen(QStringLiteral("tables/acme"), mended);
+
+    struct Followed {
+        int states = 0;
+        std::vector<QString> ids;
+        std::vector<std::pair<DocumentChange::Type, QString>> changes;  // of the last state
+        std::vector<QString> errors;
+    };
+    auto follow = [this](Followed &f) {
+        CollectionQuery q{QStringLiteral("tables/other"), QStringLiteral("tables"), {}, {{QStringLiteral("table_number"), false}}};
+        return db->listenChanges(q, &context,
+            [&f](const QuerySnapshot &s) {
+                ++f.states;
+                f.ids.clear();
+                for (const auto &d : s.documents)
+                    f.ids.push_back(d->id);
+                f.changes.clear();
+                for (const auto &c : s.changes)
+                    f.changes.push_back({c.type, c.document->id});
+            },
+            [&f](const QString &e) { f.errors.push_back(e); }, IDocumentDatabase::Interruptions::Report);
+    };
+    Followed reported;
+    auto subReported = follow(reported);
+    ASSERT_TRUE(waitUntil([&] { return !mended.sizes.empty() && reported.states == 1; }));
+
+    GetParam().breakIt(*relay);
+    // A new query waits for the server's answer (over a frozen connection it
+    // never comes: a stall, not an idle stream).
+    Recorder probe;
+    auto subProbe = listen(QStringLiteral("tables/third"), probe);
+    ASSERT_TRUE(waitUntil([&] { return !reported.errors.empty(); }, 30000));
+    EXPECT_EQ(reported.errors.size(), 1u);
+    EXPECT_TRUE(reported.errors[0].startsWith(QStringLiteral("[cloud_firestore/"))) << reported.errors[0].toStdString();
+    EXPECT_TRUE(reported.errors[0].contains(QLatin1String(GetParam().errorHas))) << reported.errors[0].toStdString();
+
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/other/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/acme/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(waitUntil([&] { return mended.ids == std::vector<QString>{"1"}; }, 30000));
+    EXPECT_TRUE(mended.errors.empty());
+    EXPECT_EQ(reported.states, 1) << "an ended query hands nothing more out";
+    EXPECT_EQ(db->activeListenTargets(), 2);
+
+    Followed again;
+    auto subAgain = follow(again);
+    ASSERT_TRUE(waitUntil([&] { return again.states == 1; }, 30000));
+    EXPECT_EQ(again.ids, std::vector<QString>{"1"});
+    EXPECT_EQ(again.changes, (std::vector<std::pair<DocumentChange::Type, QString>>{{DocumentChange::Type::Added, "1"}}));
+    EXPECT_TRUE(again.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListenInterruptionTest, ::testing::Values(
+    Break{"closed", [](TcpRelay &r) { r.cutAll(); }, "unavailable"},
+    Break{"frozen", [](TcpRelay &r) { r.freezeAll(); }, "stopped answering"}),
+    [](const ::testing::TestParamInfo<Break> &info) { return std::string(info.param.name); });

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -99,8 +101,9 @@ std::string describe(const ListenState::Outcome &o)
     std::string s;
     for (const auto &snap : o.snapshots) {
         s += (s.empty() ? "" : " ") + std::to_string(snap.targetId) + ":[";
-        for (size_t i = 0; i < snap.documents.size(); ++i)
-            s += (i ? "," : "") + snap.documents[i].id.toStdString();
+        const auto &docs = snap.state.documents;
+        for (size_t i = 0; i < docs.size(); ++i)
+            s += (i ? "," : "") + docs[i]->id.toStdString();
         s += "]";
     }
     for (const auto &f : o.failures)
@@ -123,9 +126,37 @@ TEST_P(ListenStateScenarios, EmitsWholeSnapshotsAtConsistentPoints)
     ListenState state(kRoot);
     state.addTarget(2, {{QStringLiteral("n"), false}});
     state.addTarget(4, {{QStringLiteral("n"), true}});
+    // What a subscriber following only the changes holds, per target: after
+    // every hand-out it must be exactly the whole set handed out.
+    std::map<int, std::map<QString, std::shared_ptr<const StoredDocument>>> followed;
     int i = 0;
     for (const Step &step : GetParam().steps) {
-        EXPECT_EQ(describe(state.apply(step.response)), step.expected) << GetParam().name << " step " << i;
+        const ListenState::Outcome out = state.apply(step.response);
+        EXPECT_EQ(describe(out), step.expected) << GetParam().name << " step " << i;
+        for (const auto &snap : out.snapshots) {
+            auto &held = followed[snap.targetId];
+            for (const DocumentChange &c : snap.state.changes) {
+                const QString &path = c.document->path;
+                switch (c.type) {
+                case DocumentChange::Type::Added:
+                    EXPECT_FALSE(held.count(path)) << GetParam().name << " step " << i << ": added twice " << path.toStdString();
+                    held[path] = c.document;
+                    break;
+                case DocumentChange::Type::Modified:
+                    EXPECT_TRUE(held.count(path)) << GetParam().name << " step " << i << ": modified unknown " << path.toStdString();
+                    EXPECT_NE(held[path], c.document) << GetParam().name << " step " << i << ": modified but the same " << path.toStdString();
+                    held[path] = c.document;
+                    break;
+                case DocumentChange::Type::Removed:
+                    EXPECT_EQ(held.erase(path), 1u) << GetParam().name << " step " << i << ": removed unknown " << path.toStdString();
+                    break;
+                }
+            }
+            std::map<QString, std::shared_ptr<const StoredDocument>> whole;
+            for (const auto &d : snap.state.documents)
+                whole[d->path] = d;
+            EXPECT_EQ(held, whole) << GetParam().name << " step " << i << " target " << snap.targetId;
+        }
         ++i;
     }
 }
@@ -199,6 +230,57 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenStateScenarios, ::testing::Values(
     return n;
 });
 
+// What one hand-out reports as changed, sorted: "+a" added, "~b" modified, "-c" removed.
+std::string describeChanges(const ListenState::Outcome &o)
+{
+    std::vector<std::string> parts;
+    for (const auto &snap : o.snapshots) {
+        for (const DocumentChange &c : snap.state.changes) {
+            const char mark = c.type == DocumentChange::Type::Added ? '+' : c.type == DocumentChange::Type::Modified ? '~' : '-';
+            parts.push_back(mark + c.document->id.toStdString());
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const std::string &a, const std::string &b) { return a.substr(1) < b.substr(1); });
+    std::string s;
+    for (const auto &p : parts)
+        s += (s.empty() ? "" : " ") + p;
+    return s;
+}
+
+TEST(ListenState, HandsOutWhatChangedSinceTheLastHandOut)
+{
+    ListenState state(kRoot);
+    state.addTarget(2, {{QStringLiteral("n"), false}});
+    for (const char *id : {"a", "b", "c"})
+        state.apply(change({id, int64_t{id[0] - 'a' + 1}, 10}, {2}));
+    state.apply(current({2}));
+    auto out = state.apply(consistent());
+    EXPECT_EQ(describeChanges(out), "+a +b +c");
+    const auto firstA = out.snapshots.at(0).state.documents.at(0);
+
+    // The server sends the whole set again: a unchanged, b changed, c gone, d new.
+    state.apply(reset({2}));
+    state.apply(change({"a", int64_t{1}, 10}, {2}));
+    state.apply(change({"b", int64_t{5}, 11}, {2}));
+    state.apply(change({"d", int64_t{4}, 12}, {2}));
+    EXPECT_EQ(describe(state.apply(consistent())), "");
+    state.apply(current({2}));
+    out = state.apply(consistent());
+    EXPECT_EQ(describe(out), "2:[a,d,b]");
+    EXPECT_EQ(describeChanges(out), "~b -c +d");
+    EXPECT_EQ(out.snapshots.at(0).state.documents.at(0), firstA) << "an unchanged document is handed out as the same object";
+
+    // Written again with the same fields (a new update time) is a change,
+    // deleted and written again too; a delete alone is a removal.
+    state.apply(change({"a", int64_t{1}, 13}, {2}));
+    state.apply(deleted("d", {2}));
+    state.apply(change({"d", int64_t{4}, 14}, {2}));
+    state.apply(deleted("b", {2}));
+    out = state.apply(consistent());
+    EXPECT_EQ(describeChanges(out), "~a -b ~d");
+    EXPECT_EQ(describe(out), "2:[a,d]");
+}
+
 TEST(ListenState, ResumeTokensPerTargetAndForAll)
 {
     ListenState state(kRoot);
@@ -268,8 +350,8 @@ TEST(ListenState, DocumentsCarryPathIdAndFields)
     state.apply(current({2}));
     const auto out = state.apply(consistent());
     ASSERT_EQ(out.snapshots.size(), 1u);
-    ASSERT_EQ(out.snapshots[0].documents.size(), 1u);
-    const StoredDocument &d = out.snapshots[0].documents[0];
+    ASSERT_EQ(out.snapshots[0].state.documents.size(), 1u);
+    const StoredDocument &d = *out.snapshots[0].state.documents[0];
     EXPECT_EQ(d.id, QStringLiteral("a1"));
     EXPECT_EQ(d.path, QStringLiteral("c/a1"));
     EXPECT_EQ(d.data["n"], 7);

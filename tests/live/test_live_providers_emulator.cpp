@@ -14,6 +14,8 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 
+#include <functional>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -131,4 +133,70 @@ TEST_F(LiveProvidersEmulatorTest, TablesCountsFollowTheDatabase)
     ASSERT_TRUE(rest->putDocument("tables/acme/tables/3", table(3, fsString("2"), true, true)));
     ASSERT_TRUE(waitUntil([&] { return provider.tableStats().at("occupied") == 2; }));
     EXPECT_EQ(provider.tableStats().at("available"), 0);
+}
+
+// The holder follows the orders query by its changes only. After a scripted
+// run of new, changed, removed and re-added orders, orders leaving the window
+// and orders of another organization (each write answered by the server with
+// the whole set again), its list is exactly what a fresh full read gives.
+TEST_F(LiveProvidersEmulatorTest, OrdersFollowedByTheirChangesMatchAFreshRead)
+{
+    const int64_t now = nowMicros();
+    // Every time given, so that two reads of one document are equal.
+    auto order = [&](int64_t id, int64_t created, const char *status = "placed", int64_t org = 1, const char *name = "Asha") {
+        RestJson f = orderFields(id, created, org, status);
+        f["user_name"] = fsString(QString::fromLatin1(name));
+        f["updated_on"] = fsTimestampMicros(created);
+        return f;
+    };
+    std::vector<std::pair<QString, RestJson>> seed;
+    for (int64_t id = 1; id <= 40; ++id)
+        seed.push_back({QStringLiteral("orders/acme/orders/%1").arg(id), order(id, now - id * kMinute)});
+    ASSERT_TRUE(rest->putDocuments(seed));
+
+    OrderProvider live(db.get(), &backend, &prefs, &sink);
+    QCoro::waitFor(live.initialize(1));
+    ASSERT_TRUE(waitUntil([&] { return live.orders().size() == 40; }));
+
+    struct Write { const char *what; std::function<bool()> run; };
+    const std::vector<Write> script = {
+        {"new order", [&] { return rest->putDocument("orders/acme/orders/41", order(41, nowMicros())); }},
+        {"status change", [&] { return rest->putDocument("orders/acme/orders/7", order(7, now - 7 * kMinute, "accepted")); }},
+        {"name change", [&] { return rest->putDocument("orders/acme/orders/8", order(8, now - 8 * kMinute, "placed", 1, "Meera")); }},
+        {"deleted", [&] { return rest->deleteDocument("orders/acme/orders/3"); }},
+        {"moved earlier in the list", [&] { return rest->putDocument("orders/acme/orders/30", order(30, nowMicros())); }},
+        {"left the window", [&] { return rest->putDocument("orders/acme/orders/12", order(12, now - 8 * kDay)); }},
+        {"another organization's", [&] { return rest->putDocument("orders/acme/orders/13", order(13, now - 13 * kMinute, "placed", 2)); }},
+        {"new order of another organization", [&] { return rest->putDocument("orders/acme/orders/99", order(99, nowMicros(), "placed", 2)); }},
+        {"deleted and written again", [&] {
+             return rest->deleteDocument("orders/acme/orders/20") && rest->putDocument("orders/acme/orders/20", order(20, now - 20 * kMinute, "ready"));
+         }},
+        {"back in the window", [&] { return rest->putDocument("orders/acme/orders/12", order(12, now - 12 * kMinute, "paid")); }},
+        {"unreadable", [&] { return rest->putDocument("orders/acme/orders/14", {{"created_on", fsTimestampMicros(now - 14 * kMinute)}, {"status", fsString("placed")}}); }},
+        {"many at once", [&] {
+             std::vector<std::pair<QString, RestJson>> batch;
+             for (int64_t id = 50; id < 60; ++id)
+                 batch.push_back({QStringLiteral("orders/acme/orders/%1").arg(id), order(id, nowMicros() - id)});
+             batch.push_back({QStringLiteral("orders/acme/orders/1"), order(1, now - kMinute, "completed")});
+             return rest->putDocuments(batch);
+         }},
+    };
+    // The list a fresh holder reads in full, over a connection of its own.
+    auto freshRead = [&] {
+        firestore::FirestoreDocumentDatabase otherDb(DocumentDatabaseSettings{rest->projectId(), QStringLiteral("(default)"), firestoreEmulatorHost(), false, {}});
+        OrderProvider fresh(&otherDb, &backend, &prefs, &sink);
+        QCoro::waitFor(fresh.initialize(1));
+        EXPECT_TRUE(waitUntil([&] { return !fresh.isFirstLoad(); }));
+        std::vector<Order> list = fresh.orders();
+        fresh.clearAllData();
+        return list;
+    };
+    for (const Write &w : script) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(w.run());
+        const std::vector<Order> expected = freshRead();
+        ASSERT_TRUE(waitUntil([&] { return ids(live.orders()) == ids(expected); })) << ids(live.orders()).size() << " vs " << ids(expected).size();
+        EXPECT_EQ(live.orders(), expected);
+    }
+    EXPECT_FALSE(live.error().has_value());
 }

@@ -132,6 +132,18 @@ int FirestoreDocumentDatabase::listenStalls() const
 std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::listen(
     const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot, ErrorHandler onError)
 {
+    return subscribe(query, context, std::move(onSnapshot), {}, std::move(onError), Interruptions::Mend);
+}
+
+std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::listenChanges(const CollectionQuery &query, QObject *context,
+    ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions)
+{
+    return subscribe(query, context, {}, std::move(onChanges), std::move(onError), interruptions);
+}
+
+std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::subscribe(const CollectionQuery &query, QObject *context,
+    SnapshotHandler onSnapshot, ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions)
+{
     auto alive = std::make_shared<std::atomic<bool>>(true);
     if (!m_configured) {
         alive->store(false);
@@ -142,7 +154,8 @@ std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::listen(
         return std::make_unique<ListenSubscription>(std::weak_ptr<ListenStream>(), 0, alive);
     }
     ListenStream &s = stream();
-    const int id = s.addTarget(query, {QPointer<QObject>(context), std::move(onSnapshot), std::move(onError), alive});
+    const int id = s.addTarget(query, {QPointer<QObject>(context), std::move(onSnapshot), std::move(onError), alive,
+                                       std::move(onChanges), interruptions == Interruptions::Report});
     return std::make_unique<ListenSubscription>(m_stream, id, alive);
 }
 

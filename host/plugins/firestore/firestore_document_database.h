@@ -30,6 +30,8 @@ public:
     bool isConfigured() const override;
     std::unique_ptr<DocumentSubscription> listen(
         const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot, ErrorHandler onError) override;
+    std::unique_ptr<DocumentSubscription> listenChanges(const CollectionQuery &query, QObject *context,
+        ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions) override;
     void getDocument(const QString &path, QObject *context, DocumentHandler onResult, ErrorHandler onError) override;
     void enableNetwork() override;
 
@@ -49,6 +51,8 @@ private:
     std::shared_ptr<grpc::Channel> channel();
     static std::shared_ptr<grpc::Channel> makeChannel(const DocumentDatabaseSettings &settings, bool ownConnection);
     ListenStream &stream();
+    std::unique_ptr<DocumentSubscription> subscribe(const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot,
+        ChangesHandler onChanges, ErrorHandler onError, Interruptions interruptions);
 
     DocumentDatabaseSettings m_settings;
     bool m_configured = false;

@@ -130,9 +130,11 @@ ListenState::Entry ListenState::makeEntry(const v1::Document &document, const Ta
     const std::string &name = document.name();
     const std::string prefix = m_root + "/";
     const std::string relative = name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
-    e.document.path = QString::fromStdString(relative);
-    e.document.id = QString::fromStdString(relative.substr(relative.rfind('/') + 1));
-    e.document.data = fieldsToJson(document, m_root);
+    auto stored = std::make_shared<StoredDocument>();
+    stored->path = QString::fromStdString(relative);
+    stored->id = QString::fromStdString(relative.substr(relative.rfind('/') + 1));
+    stored->data = fieldsToJson(document, m_root);
+    e.document = std::move(stored);
     if (document.has_update_time()) {
         e.updateSeconds = document.update_time().seconds();
         e.updateNanos = document.update_time().nanos();
@@ -164,13 +166,15 @@ std::vector<ListenState::Target *> ListenState::targetsFor(const google::protobu
     return out;
 }
 
-std::vector<StoredDocument> ListenState::sortedDocuments(int targetId) const
+std::vector<std::shared_ptr<const StoredDocument>> ListenState::sortedDocuments(int targetId) const
 {
-    std::vector<StoredDocument> out;
     const auto it = m_targets.find(targetId);
-    if (it == m_targets.end())
-        return out;
-    const Target &t = it->second;
+    return it == m_targets.end() ? std::vector<std::shared_ptr<const StoredDocument>>() : sorted(it->second);
+}
+
+std::vector<std::shared_ptr<const StoredDocument>> ListenState::sorted(const Target &t)
+{
+    std::vector<std::shared_ptr<const StoredDocument>> out;
     std::vector<std::pair<const std::string *, const Entry *>> entries;
     entries.reserve(t.documents.size());
     for (const auto &[name, e] : t.documents) {
@@ -194,6 +198,30 @@ std::vector<StoredDocument> ListenState::sortedDocuments(int targetId) const
     return out;
 }
 
+QuerySnapshot ListenState::handOut(Target &t) const
+{
+    QuerySnapshot snapshot;
+    std::unordered_map<std::string, std::shared_ptr<const StoredDocument>> next;
+    next.reserve(t.documents.size());
+    for (const auto &[name, e] : t.documents) {
+        if (e.orderValues.size() != t.order.size())
+            continue;  // never part of the result (see sortedDocuments)
+        const auto before = t.handedOut.find(name);
+        if (before == t.handedOut.end())
+            snapshot.changes.push_back({DocumentChange::Type::Added, e.document});
+        else if (before->second != e.document)
+            snapshot.changes.push_back({DocumentChange::Type::Modified, e.document});
+        next.emplace(name, e.document);
+    }
+    for (const auto &[name, document] : t.handedOut) {
+        if (!next.count(name))
+            snapshot.changes.push_back({DocumentChange::Type::Removed, document});
+    }
+    t.handedOut = std::move(next);
+    snapshot.documents = sorted(t);
+    return snapshot;
+}
+
 void ListenState::applyTargetChange(const v1::TargetChange &change, Outcome &out)
 {
     const auto &ids = change.target_ids();
@@ -205,7 +233,7 @@ void ListenState::applyTargetChange(const v1::TargetChange &change, Outcome &out
             for (auto &[id, t] : m_targets) {
                 if (!t.current || (t.emitted && !t.changed))
                     continue;
-                out.snapshots.push_back({id, sortedDocuments(id)});
+                out.snapshots.push_back({id, handOut(t)});
                 t.emitted = true;
                 t.changed = false;
             }

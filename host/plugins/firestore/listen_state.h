@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ class ListenState {
 public:
     struct Snapshot {
         int targetId = 0;
-        std::vector<StoredDocument> documents;  // in the query's order
+        QuerySnapshot state;  // the whole set in the query's order, and what changed
     };
     struct TargetFailure {
         int targetId = 0;
@@ -55,12 +56,12 @@ public:
     bool anyPending() const;
 
     // Documents of a target as the stream holds them now, sorted.
-    std::vector<StoredDocument> sortedDocuments(int targetId) const;
+    std::vector<std::shared_ptr<const StoredDocument>> sortedDocuments(int targetId) const;
     size_t documentCount(int targetId) const;
 
 private:
     struct Entry {
-        StoredDocument document;
+        std::shared_ptr<const StoredDocument> document;  // replaced, never changed, when the server changes it
         std::vector<google::firestore::v1::Value> orderValues;  // one per order field
         int64_t updateSeconds = 0;  // the server's update time: same time, same contents
         int32_t updateNanos = 0;
@@ -76,6 +77,9 @@ private:
         bool resetting = false;  // the server is sending the whole set again
         bool changed = false;
         bool emitted = false;
+        // The set as last handed out, by full document name: what the next
+        // hand-out reports as added, modified or removed is measured against it.
+        std::unordered_map<std::string, std::shared_ptr<const StoredDocument>> handedOut;
     };
 
     Entry makeEntry(const google::firestore::v1::Document &document, const Target &target) const;
@@ -87,6 +91,9 @@ private:
     static void beginReset(Target &target);
     // The re-sent set is complete: what did not come back is gone.
     static void endReset(Target &target);
+    static std::vector<std::shared_ptr<const StoredDocument>> sorted(const Target &target);
+    // The target's present set, with what changed since it was last handed out.
+    QuerySnapshot handOut(Target &target) const;
     std::vector<Target *> targetsFor(const google::protobuf::RepeatedField<int32_t> &ids);
     void applyTargetChange(const google::firestore::v1::TargetChange &change, Outcome &out);
 

@@ -239,11 +239,24 @@ void ListenStream::deliver(ListenState::Outcome outcome, const std::map<int, Sub
         if (it == subscribers.end())
             continue;
         const Subscriber &s = it->second;
-        // Moved, not copied, to the subscriber's thread.
-        auto docs = std::make_shared<const std::vector<StoredDocument>>(std::move(snap.documents));
+        if (s.onChanges) {
+            // The documents are shared with the state, never changed in place.
+            auto state = std::make_shared<const QuerySnapshot>(std::move(snap.state));
+            QMetaObject::invokeMethod(m_dispatcher.get(), [s, state] {
+                // Checked here, on the subscriber's thread: a cancel that ran
+                // before this point wins.
+                if (s.alive->load() && s.context)
+                    s.onChanges(*state);
+            }, Qt::QueuedConnection);
+            continue;
+        }
+        std::vector<StoredDocument> copies;
+        copies.reserve(snap.state.documents.size());
+        for (const auto &doc : snap.state.documents)
+            copies.push_back(*doc);
+        // Moved, not copied again, to the subscriber's thread.
+        auto docs = std::make_shared<const std::vector<StoredDocument>>(std::move(copies));
         QMetaObject::invokeMethod(m_dispatcher.get(), [s, docs] {
-            // Checked here, on the subscriber's thread: a cancel that ran
-            // before this point wins.
             if (s.alive->load() && s.context && s.onSnapshot)
                 s.onSnapshot(*docs);
         }, Qt::QueuedConnection);
@@ -418,6 +431,20 @@ void ListenStream::readLoop()
                 m_queries.erase(it);
                 m_state.removeTarget(id);
             }
+        }
+        // Queries that want to know about a broken connection are ended with
+        // it; their owners start them again. The others are carried over to
+        // the next connection.
+        const QString interruption = stalled ? QStringLiteral("[cloud_firestore/unavailable] The server stopped answering")
+                                             : statusText(status);
+        for (auto it = m_queries.begin(); it != m_queries.end();) {
+            if (!it->second.subscriber.reportInterruptions) {
+                ++it;
+                continue;
+            }
+            deliverError(it->second.subscriber, interruption);
+            m_state.removeTarget(it->first);
+            it = m_queries.erase(it);
         }
         backoff = backoff.count() == 0 ? initialBackoff : std::min(maxBackoff, backoff * 3 / 2);
         if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED)

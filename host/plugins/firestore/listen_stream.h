@@ -36,11 +36,17 @@ public:
     // A new channel to the server, on a connection of its own.
     using ChannelFactory = std::function<std::shared_ptr<grpc::Channel>()>;
 
+    // One of the two handlers is set: the whole set copied, or the set shared
+    // with what changed.
     struct Subscriber {
         QPointer<QObject> context;
         IDocumentDatabase::SnapshotHandler onSnapshot;
         IDocumentDatabase::ErrorHandler onError;
         std::shared_ptr<std::atomic<bool>> alive;
+        IDocumentDatabase::ChangesHandler onChanges;
+        // A broken connection ends this query with an error instead of
+        // being mended behind its back.
+        bool reportInterruptions = false;
     };
 
     ListenStream(ChannelFactory makeChannel, DocumentDatabaseSettings settings, ListenTimings timings = {});
