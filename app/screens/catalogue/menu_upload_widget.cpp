@@ -4,6 +4,7 @@
 #include "app/providers/menu_upload_provider.h"
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
@@ -332,7 +333,7 @@ QWidget *MenuUploadWidget::buildSelectedPreview()
         else
             card->setText(QStringLiteral("?"));
         card->setAlignment(Qt::AlignCenter);
-        card->setStyleSheet(QStringLiteral("border-radius: 8px; background: %1;").arg(AppColors::getSurfaceVariantColor().name()));
+        setThemedStyleSheet(card, [=] { return QStringLiteral("border-radius: 8px; background: %1;").arg(AppColors::getSurfaceVariantColor().name()); });
         auto *remove = new QPushButton(card);
         remove->setObjectName(QStringLiteral("removeImageButton"));
         remove->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 14, Qt::white)));

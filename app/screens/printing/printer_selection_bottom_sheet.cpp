@@ -6,6 +6,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
@@ -81,7 +82,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
                                       AppColors::primary(), this));
     auto *title = new QLabel(QStringLiteral("Select ") + kind + QStringLiteral(" Printer"), this);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     header->addWidget(title, 1);
     auto *close = new QPushButton(QString(QChar(AppIcons::close)), this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -130,12 +131,12 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
     auto *none = new QLabel(QStringLiteral("No printers found"), empty);
     none->setObjectName(QStringLiteral("emptyTitle"));
     none->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(none);
     emptyCol->addWidget(none);
     auto *hint = new QLabel(QStringLiteral("Make sure USB printers are connected"), empty);
     hint->setObjectName(QStringLiteral("emptyHint"));
     hint->setAlignment(Qt::AlignCenter);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(hint);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(hint);
     emptyCol->addWidget(hint);
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), empty);
     refresh->setObjectName(QStringLiteral("refreshButton"));

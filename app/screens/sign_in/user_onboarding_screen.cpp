@@ -7,6 +7,7 @@
 #include "app/screens/sign_in/sign_in_layout.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/app_icons.h"
@@ -68,17 +69,17 @@ QWidget *labelled(const QString &label, char16_t icon, QWidget *input, QWidget *
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     auto *caption = new QLabel(label.toUpper(), w);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 12px; font-weight: 700; letter-spacing: 0.5px;")
-                               .arg(cssColor(AppColors::getTextSecondaryColor())));
+    setThemedStyleSheet(caption, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 12px; font-weight: 700; letter-spacing: 0.5px;")
+                               .arg(cssColor(AppColors::getTextSecondaryColor())); });
     col->addWidget(caption);
     auto *box = new QFrame(w);
     box->setObjectName(QStringLiteral("fieldBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#fieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(cssColor(AppColors::getSurfaceVariantColor()), cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(box, [=] { return QStringLiteral("QFrame#fieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(cssColor(AppColors::getSurfaceVariantColor()), cssColor(AppColors::getGlassBorderColor())); });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(10);
-    auto *glyph = AppIcons::label(icon, 20, AppColors::getTextSecondaryColor(), box);
+    auto *glyph = AppIcons::label(icon, 20, ThemeTextRole::Secondary, box);
     glyph->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     row->addWidget(glyph, 0, qobject_cast<QPlainTextEdit *>(input) ? Qt::AlignTop : Qt::AlignVCenter);
     input->setParent(box);
@@ -104,7 +105,7 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
 {
     setObjectName(QStringLiteral("UserOnboardingScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#UserOnboardingScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QWidget#UserOnboardingScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())); });
     const QColor textPrimary = AppColors::getTextPrimaryColor();
     const QColor textSecondary = AppColors::getTextSecondaryColor();
 
@@ -239,9 +240,9 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setLayoutDirection(Qt::LeftToRight);
     m_back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 20, textPrimary, devicePixelRatioF())));
-    m_back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px;"
+    setThemedStyleSheet(m_back, [=] { return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px;"
                                          " font-family: Inter; font-size: 15px; font-weight: 700; letter-spacing: 1px; }")
-                              .arg(cssColor(textPrimary), cssColor(AppColors::getGlassBorderColor())));
+                              .arg(cssColor(textPrimary), cssColor(AppColors::getGlassBorderColor())); });
     connect(m_back, &QPushButton::clicked, this, &UserOnboardingScreen::previousStep);
     buttons->addWidget(m_back, 1);
     SignInButton::Look look;

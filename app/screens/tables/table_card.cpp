@@ -5,6 +5,7 @@
 #include "app/screens/tables/table_card_presenter.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/app_icons.h"
@@ -134,7 +135,7 @@ TableCard::TableCard(const Table &table, Callbacks callbacks, std::optional<QStr
     title->setObjectName(QStringLiteral("tableCardTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withSize(m_narrow ? 13 : 15).withWeight(700).withColor(QColor(0x21, 0x21, 0x21)).applyTo(title);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).withSize(m_narrow ? 13 : 15).withWeight(700).withColor(QColor(0x21, 0x21, 0x21)).applyTo(title);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(title, 1);
     header->addSpacing(qrSize);
