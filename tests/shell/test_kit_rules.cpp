@@ -447,6 +447,11 @@ struct FollowCase {
     std::function<QString(QWidget *w)> shown;
 };
 
+void PrintTo(const FollowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ThemeFollow : public ::testing::TestWithParam<FollowCase> {};
 
 TEST_P(ThemeFollow, AnOpenWidgetTakesTheNewThemesColour)

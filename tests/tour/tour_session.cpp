@@ -70,7 +70,7 @@ private:
 namespace {
 
 const QString kOwnerPhone = QStringLiteral("9876543210");
-const QString kNewcomerPhone = QStringLiteral("9123456780");
+const QString kNewcomerPhone = QStringLiteral("9988776655");
 
 QString shownText(const QWidget *w)
 {

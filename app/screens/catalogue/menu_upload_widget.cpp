@@ -259,6 +259,9 @@ QWidget *MenuUploadWidget::buildHeader()
                              .arg(AppColors::primary().name()));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     auto *title = text(QStringLiteral("AI Menu Upload"), 20, true, box);
+    // One short line: without wrapping its height is never squeezed below
+    // the font's.
+    title->setWordWrap(false);
     title->setAlignment(Qt::AlignCenter);
     col->addWidget(title);
     auto *subtitle = text(QStringLiteral("Upload your menu in seconds \nwithout typing"), 14, false, box,

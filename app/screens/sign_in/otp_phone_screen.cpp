@@ -50,8 +50,6 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
     setObjectName(QStringLiteral("OtpPhoneScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setThemedStyleSheet(this, [=] { return QStringLiteral("QWidget#OtpPhoneScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())); });
-    const QColor textPrimary = AppColors::getTextPrimaryColor();
-    const QColor textSecondary = AppColors::getTextSecondaryColor();
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -83,15 +81,15 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
     auto *title = new QLabel(QStringLiteral("WELCOME BACK"), column);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 26px; font-weight: 800; letter-spacing: 1px;")
-                             .arg(cssColor(textPrimary)));
+    setThemedStyleSheet(title, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 26px; font-weight: 800; letter-spacing: 1px;")
+                             .arg(cssColor(AppColors::getTextPrimaryColor())); });
     col->addWidget(title);
     col->addSpacing(8);
     auto *subtitle = new QLabel(QStringLiteral("Enter your phone number to continue"), column);
     subtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(cssColor(textSecondary)));
+    setThemedStyleSheet(subtitle, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(cssColor(AppColors::getTextSecondaryColor())); });
     col->addWidget(subtitle);
     col->addSpacing(32);
 
@@ -111,8 +109,8 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
     fieldRow->setSpacing(12);
     auto *prefix = new QLabel(QStringLiteral("+91"), m_fieldFrame);
     prefix->setObjectName(QStringLiteral("phonePrefix"));
-    prefix->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 600; border: none;")
-                              .arg(cssColor(textPrimary)));
+    setThemedStyleSheet(prefix, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 600; border: none;")
+                              .arg(cssColor(AppColors::getTextPrimaryColor())); });
     fieldRow->addWidget(prefix);
     auto *divider = new QFrame(m_fieldFrame);
     divider->setFixedSize(1, 24);

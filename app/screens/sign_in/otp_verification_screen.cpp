@@ -407,7 +407,7 @@ void OtpVerificationScreen::refreshResend()
         m_resend->setIcon(QIcon());
     } else if (m_countdown == 0) {
         m_resend->setText(QStringLiteral("Resend OTP"));
-        m_resend->setIcon(QIcon(AppIcons::pixmap(kRefresh, 18, textPrimary, devicePixelRatioF())));
+        followTheme(m_resend, QStringLiteral("icon"), [=] { m_resend->setIcon(QIcon(AppIcons::pixmap(kRefresh, 18, AppColors::getTextPrimaryColor(), devicePixelRatioF()))); });
     } else {
         m_resend->setText(QStringLiteral("Resend in ") + QString::number(m_countdown) + QStringLiteral("s"));
         m_resend->setIcon(QIcon());

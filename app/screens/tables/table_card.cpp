@@ -158,9 +158,10 @@ TableCard::TableCard(const Table &table, Callbacks callbacks, std::optional<QStr
     auto *symbol = AppIcons::label(AppIcons::tableRestaurant, box - 14, status, symbolHost);
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setGeometry(0, 6, box, box);
-    symbol->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 2px solid %2; border-radius: 10px; }")
+    // The glyph keeps its status colour inside the tinted box.
+    symbol->setStyleSheet(QStringLiteral("QLabel { color: %3; background: %1; border: 2px solid %2; border-radius: 10px; }")
                               .arg(AppColors::withOpacity(status, 0.10).name(QColor::HexArgb),
-                                   AppColors::withOpacity(status, 0.30).name(QColor::HexArgb)));
+                                   AppColors::withOpacity(status, 0.30).name(QColor::HexArgb), status.name()));
     if (m_table.activeOrderId) {
         m_dot = new BlinkingDot(symbolHost);
         m_dot->move(box - 10, 0);
