@@ -250,7 +250,9 @@ QWidget *MenuUploadWidget::buildHeader()
     auto *box = new QWidget(this);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setAlignment(Qt::AlignHCenter);
+    // The column takes the box's whole width (its texts are centred one by
+    // one): a column aligned as a whole gets only its plain size hint, and
+    // its wrapped texts would be squeezed under their own height.
     col->addWidget(AppIcons::label(kSparkle, 44, AppColors::primary(), box), 0, Qt::AlignHCenter);
     auto *badge = text(QStringLiteral("Quorvel AI"), 11, true, box, Qt::white);
     badge->setWordWrap(false);
@@ -259,9 +261,6 @@ QWidget *MenuUploadWidget::buildHeader()
                              .arg(AppColors::primary().name()));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     auto *title = text(QStringLiteral("AI Menu Upload"), 20, true, box);
-    // One short line: without wrapping its height is never squeezed below
-    // the font's.
-    title->setWordWrap(false);
     title->setAlignment(Qt::AlignCenter);
     col->addWidget(title);
     auto *subtitle = text(QStringLiteral("Upload your menu in seconds \nwithout typing"), 14, false, box,
@@ -423,7 +422,6 @@ QWidget *MenuUploadWidget::buildProgress()
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("uploadingIndicator"));
     auto *col = new QVBoxLayout(box);
-    col->setAlignment(Qt::AlignHCenter);
     auto *spinner = new BusyIndicator(box, 48, 4);
     spinner->setColor(AppColors::primary());
     col->addWidget(spinner, 0, Qt::AlignHCenter);
