@@ -150,7 +150,14 @@ void AiMenuUploadScreen::build(MenuUploadProvider &uploads, MenuProvider *menu)
         tcol->addLayout(tip);
     }
     ccol->addWidget(tips);
-    bcol->addWidget(content, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned item
+    // gets only its plain size hint as width while its height is asked for
+    // the whole row's width, so its wrapped texts were squeezed.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(content, 100);
+    centred->addStretch(1);
+    bcol->addLayout(centred);
     bcol->addStretch(1);
     col->addWidget(scroll, 1);
 }
