@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, QWidget *parent) : QW
     auto *label = new QLabel(title, this);
     label->setObjectName(QStringLiteral("placeholderTitle"));
     label->setFont(AppFonts::heading3().font());
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())));
+    setThemedStyleSheet(label, [=] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())); });
     col->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
     col->addStretch(1);
 }

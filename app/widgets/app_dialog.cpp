@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/button_text.h"
 
@@ -35,8 +36,8 @@ void styleCard(QFrame *card)
 {
     card->setObjectName(QStringLiteral("dialogCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: %1; border-radius: 16px; }")
-                            .arg(cssColor(AppColors::getSurfaceColor())));
+    setThemedStyleSheet(card, [=] { return QStringLiteral("QFrame#dialogCard { background: %1; border-radius: 16px; }")
+                            .arg(cssColor(AppColors::getSurfaceColor())); });
 }
 }  // namespace
 
@@ -58,7 +59,7 @@ QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVarian
         auto *title = new QLabel(spec.title, card);
         title->setObjectName(QStringLiteral("dialogTitle"));
         title->setFont(AppFonts::heading5().font());
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())));
+        setThemedStyleSheet(title, [=] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())); });
         if (spec.titleIcon) {
             auto *titleRow = new QHBoxLayout;
             titleRow->setSpacing(8);
@@ -74,7 +75,7 @@ QWidget *AppDialog::buildCard(const Spec &spec, std::function<void(const QVarian
         text->setObjectName(QStringLiteral("dialogText"));
         text->setWordWrap(true);
         text->setFont(AppFonts::bodyMedium().font());
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextSecondaryColor())));
+        setThemedStyleSheet(text, [=] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextSecondaryColor())); });
         col->addWidget(text);
         const QMargins m = col->contentsMargins();
         card->preferredWidth = text->fontMetrics().horizontalAdvance(spec.text) + m.left() + m.right() + 8;

@@ -29,20 +29,22 @@ QPixmap AppIcons::pixmap(char16_t glyph, int size, const QColor &color, qreal dp
     return pm;
 }
 
-QLabel *AppIcons::label(char16_t glyph, int size, const QColor &color, QWidget *parent)
+QLabel *AppIcons::label(char16_t glyph, int size, const ThemeColor &color, QWidget *parent)
 {
     auto *l = new QLabel(parent);
     setGlyph(l, glyph, size, color);
     return l;
 }
 
-void AppIcons::setGlyph(QLabel *label, char16_t glyph, int size, const QColor &color)
+void AppIcons::setGlyph(QLabel *label, char16_t glyph, int size, const ThemeColor &color)
 {
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font(size));
     label->setText(QString(QChar(glyph)));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    applyThemeColor(label, QStringLiteral("styleSheet"), color, [label](const QColor &c) {
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(c)));
+    });
 }
 
 }  // namespace quorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/theme_follow.h"
+
 #include <QChar>
 #include <QColor>
 #include <QFont>
@@ -44,9 +46,10 @@ public:
 
     static QFont font(int pixelSize);
     static QPixmap pixmap(char16_t glyph, int size, const QColor &color, qreal dpr = 1.0);
-    // A label showing one glyph at the given size and colour.
-    static QLabel *label(char16_t glyph, int size, const QColor &color, QWidget *parent = nullptr);
-    static void setGlyph(QLabel *label, char16_t glyph, int size, const QColor &color);
+    // A label showing one glyph at the given size and colour (a theme
+    // colour follows theme changes).
+    static QLabel *label(char16_t glyph, int size, const ThemeColor &color, QWidget *parent = nullptr);
+    static void setGlyph(QLabel *label, char16_t glyph, int size, const ThemeColor &color);
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -14,9 +15,9 @@ ModalOverlay *BottomSheet::show(QWidget *anchor, QWidget *content, std::function
     auto *sheet = new QFrame;
     sheet->setObjectName(QStringLiteral("bottomSheet"));
     sheet->setAttribute(Qt::WA_StyledBackground, true);
-    sheet->setStyleSheet(QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: 16px;"
+    setThemedStyleSheet(sheet, [=] { return QStringLiteral("QFrame#bottomSheet { background: %1; border-top-left-radius: 16px;"
                                         " border-top-right-radius: 16px; }")
-                             .arg(cssColor(AppColors::getSurfaceColor())));
+                             .arg(cssColor(AppColors::getSurfaceColor())); });
     auto *col = new QVBoxLayout(sheet);
     col->setContentsMargins(16, 16, 16, 16);
     col->addWidget(content);

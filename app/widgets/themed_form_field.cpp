@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@ ThemedFormField::ThemedFormField(const Options &options, QWidget *parent) : QWid
         QFont f = AppFonts::inputLabel().font();
         f.setPixelSize(12);
         label->setFont(f);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextSecondaryColor())));
+        setThemedStyleSheet(label, [=] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextSecondaryColor())); });
         col->addWidget(label);
     }
     m_edit = new QLineEdit(this);
@@ -101,12 +102,12 @@ QString ThemedFormField::errorText() const
 
 void ThemedFormField::applyLook(bool error)
 {
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+    setThemedStyleSheet(m_edit, [=] { return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                                          " padding: 8px; }"
                                          " QLineEdit:focus { border: 2px solid %4; }")
                               .arg(cssColor(AppColors::getSurfaceVariantColor()), cssColor(AppColors::getTextPrimaryColor()),
                                    cssColor(error ? AppColors::error() : AppColors::getGlassBorderLightColor()),
-                                   cssColor(AppColors::primary())));
+                                   cssColor(AppColors::primary())); });
 }
 
 }  // namespace quorvel

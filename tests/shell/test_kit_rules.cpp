@@ -6,6 +6,9 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
+#include "app/widgets/app_icons.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/bottom_sheet.h"
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -430,6 +434,76 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"body", &AppTextStyles::body, 0xFF4A4A4A, 0xFFB0B0B0},
                       StyleCase{"caption", &AppTextStyles::caption, 0xFF4A4A4A, 0xFFB0B0B0}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Theme colours set outside the text styles ---------------------------
+
+// What a screen sets from the theme in force (a card's style sheet, a
+// glyph's colour) is set again when the theme changes while it is open.
+struct FollowCase {
+    const char *name;
+    // Styles `w` with the theme's primary text colour; returns what the
+    // widget shows of it now.
+    std::function<void(QWidget *w)> style;
+    std::function<QString(QWidget *w)> shown;
+};
+
+void PrintTo(const FollowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ThemeFollow : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(ThemeFollow, AnOpenWidgetTakesTheNewThemesColour)
+{
+    AppTheme::apply(AppTheme::lightTheme());
+    QLabel widget;
+    GetParam().style(&widget);
+    const QString light = cssColor(AppColors::getTextPrimaryColor(Brightness::Light));
+    const QString dark = cssColor(AppColors::getTextPrimaryColor(Brightness::Dark));
+    EXPECT_TRUE(GetParam().shown(&widget).contains(light)) << GetParam().shown(&widget).toStdString();
+    AppTheme::apply(AppTheme::darkTheme());
+    EXPECT_TRUE(GetParam().shown(&widget).contains(dark)) << GetParam().shown(&widget).toStdString();
+    AppTheme::apply(AppTheme::lightTheme());
+    EXPECT_TRUE(GetParam().shown(&widget).contains(light)) << GetParam().shown(&widget).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, ThemeFollow,
+    ::testing::Values(
+        FollowCase{"styleSheet",
+                   [](QWidget *w) {
+                       setThemedStyleSheet(w, [] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())); });
+                   },
+                   [](QWidget *w) { return w->styleSheet(); }},
+        FollowCase{"glyphLabel",
+                   [](QWidget *w) { AppIcons::setGlyph(static_cast<QLabel *>(w), AppIcons::close, 20, ThemeTextRole::Primary); },
+                   [](QWidget *w) { return w->styleSheet(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ThemeFollowRule, AFixedOrNewerColourIsNotUndoneByALaterThemeChange)
+{
+    AppTheme::apply(AppTheme::lightTheme());
+    // A glyph first drawn in a theme colour, then in a fixed one (a state
+    // change): the theme change keeps the fixed colour.
+    QLabel glyph;
+    AppIcons::setGlyph(&glyph, AppIcons::close, 20, ThemeTextRole::Secondary);
+    AppIcons::setGlyph(&glyph, AppIcons::check, 20, QColor(0x27, 0xAE, 0x60));
+    // A style sheet made anew for a new state replaces the older one.
+    QLabel chip;
+    setThemedStyleSheet(&chip, [] { return QStringLiteral("background: red; color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())); });
+    setThemedStyleSheet(&chip, [] { return QStringLiteral("background: green; color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())); });
+    // A widget gone before the change is left alone.
+    auto *gone = new QLabel;
+    setThemedStyleSheet(gone, [] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getTextPrimaryColor())); });
+    delete gone;
+
+    AppTheme::apply(AppTheme::darkTheme());
+    EXPECT_TRUE(glyph.styleSheet().contains(cssColor(QColor(0x27, 0xAE, 0x60)))) << glyph.styleSheet().toStdString();
+    EXPECT_TRUE(chip.styleSheet().contains(QStringLiteral("green"))) << chip.styleSheet().toStdString();
+    EXPECT_TRUE(chip.styleSheet().contains(cssColor(AppColors::getTextPrimaryColor(Brightness::Dark))));
+    AppTheme::apply(AppTheme::lightTheme());
+}
 
 // ---- Floating buttons ---------------------------------------------------
 

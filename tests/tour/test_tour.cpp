@@ -8,6 +8,7 @@
 #include "tests/tour/tour_session.h"
 #include "tests/tour/window_checks.h"
 
+#include "app/screens/expenses/receipt_viewer_screen.h"
 #include "app/screens/main_screen.h"
 #include "app/screens/orders/order_card.h"
 #include "app/screens/orders/orders_screen.h"
@@ -16,7 +17,9 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 
+#include <QDate>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -191,6 +194,46 @@ protected:
             return card && card->isVisible() && !card->data().items.empty();
         }, 30000);
         return card;
+    }
+
+    // Switches the theme with `place` open, judges it in the other theme, then
+    // switches back and judges it again: what is open follows the theme
+    // without being built anew.
+    void themeRound(const QString &place)
+    {
+        Navigator *nav = session->navigator();
+        QWidget *top = nav->top();
+        MainScreen *main = session->mainScreen();
+        QWidget *tab = main ? main->currentTabScreen() : nullptr;
+        const int builds = main ? main->tabBuildCount() : 0;
+        for (const char *step : {"-theme-switched", "-theme-back"}) {
+            ASSERT_TRUE(session->switchTheme()) << place.toStdString() << ": the theme did not switch";
+            check(place + QString::fromLatin1(step));
+            ASSERT_EQ(nav->top(), top) << place.toStdString() << ": the theme change replaced the page";
+            if (main) {
+                EXPECT_EQ(main->currentTabScreen(), tab) << place.toStdString() << ": the theme change rebuilt the tab";
+                EXPECT_EQ(main->tabBuildCount(), builds) << place.toStdString() << ": the theme change rebuilt the tab";
+            }
+        }
+    }
+
+    // An expense whose receipt photo the back end serves.
+    bool seedExpenseWithReceipt()
+    {
+        QImage photo(360, 480, QImage::Format_RGB32);
+        photo.fill(QColor(0xF4, 0xEE, 0xE0));
+        const QString name = QStringLiteral("tour-receipt.png");
+        if (!photo.save(session->backend().dataDir() + QStringLiteral("/media/") + name))
+            return false;
+        const QString base = session->backend().baseUrl();
+        const HttpResult made = session->backend().call(
+            "POST", QStringLiteral("expense/expenses/"),
+            TestJson{{"item", 1}, {"quantity", "2"}, {"amount", "180"}, {"expense_date", QDate::currentDate().toString(Qt::ISODate).toStdString()},
+                     {"vendor", "Sabzi Mandi"}, {"payment_mode", "cash"},
+                     {"receipt_image", (base + (base.endsWith(QLatin1Char('/')) ? "" : "/") + QStringLiteral("media/") + name).toStdString()}},
+            session->token());
+        EXPECT_EQ(made.status, 201) << made.body.toStdString();
+        return made.status == 201;
     }
 
     std::unique_ptr<TourSession> session;
@@ -471,20 +514,172 @@ TEST_P(Tour, ReportsAndExpenses)
     visitPage(QStringLiteral("analytics"), session->find<QWidget>(QStringLiteral("analyticsAction")), [&] {
         TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("ordersLoading")) == nullptr; }, 15000);
         check(QStringLiteral("analytics-loaded"));
-        if (QWidget *range = session->find<QWidget>(QStringLiteral("dateRangeBar"))) {
-            session->click(range);
-            if (session->topOverlay())
-                checkOverlay(QStringLiteral("date-range"));
-        }
+        // The range's own text opens the date-range dialog.
+        session->click(session->find<QWidget>(QStringLiteral("rangeText")));
+        checkOverlay(QStringLiteral("date-range"));
     });
+    // A bought item with a photo of its receipt: its thumbnail opens the
+    // receipt viewer.
+    ASSERT_TRUE(seedExpenseWithReceipt());
     visitPage(QStringLiteral("expenses"), session->find<QWidget>(QStringLiteral("expensesCard")), [&] {
+        QWidget *thumb = nullptr;
+        if (TourSession::waitFor([&] { return (thumb = session->find<QWidget>(QStringLiteral("receiptThumbnail"))) != nullptr; }, 15000))
+            visitPage(QStringLiteral("receipt-viewer"), thumb, [&] {
+                auto *viewer = qobject_cast<ReceiptViewerScreen *>(session->navigator()->top());
+                ASSERT_NE(viewer, nullptr);
+                ASSERT_TRUE(TourSession::waitFor([&] { return viewer->imageShown() || viewer->imageFailed(); }, 15000));
+                EXPECT_TRUE(viewer->imageShown()) << "the receipt's photo did not load";
+                TourSession::settle();
+                check(QStringLiteral("receipt-viewer-loaded"));
+            });
+        else
+            ADD_FAILURE() << "the expense with a receipt shows no thumbnail";
         visitPage(QStringLiteral("expense-form"), session->find<QWidget>(QStringLiteral("addExpenseButton")), [&] {
             session->click(session->find<QWidget>(QStringLiteral("receiptPanel")));
             checkOverlay(QStringLiteral("image-source-sheet"));
         });
         visitPage(QStringLiteral("expense-items"), session->find<QWidget>(QStringLiteral("itemsButton")));
     });
+    // The menu-photo upload, from the Dashboard's card.
+    visitPage(QStringLiteral("ai-menu-upload"), session->find<QWidget>(QStringLiteral("aiMenuUploadAction")));
 }
+
+// The theme changes while a screen is open (the desktop's setting, or the
+// Dashboard's own button): every tab and page follows at once.
+TEST_P(Tour, ThemeChangeOnOpenScreens)
+{
+    TourSession::waitFor([&] { return session->findText(QStringLiteral("Quorvel Demo Kitchen")) != nullptr; });
+    {
+        // The Dashboard's button, twice.
+        const bool wasDark = session->dark();
+        for (const char *step : {"dashboard-theme-button", "dashboard-theme-button-back"}) {
+            QPushButton *button = session->find<QPushButton>(QStringLiteral("themeButton"));
+            ASSERT_NE(button, nullptr);
+            const bool before = session->dark();
+            session->click(button);
+            ASSERT_TRUE(TourSession::waitFor([&] { return session->dark() != before; }, 5000)) << "the theme button did nothing";
+            TourSession::settle();
+            check(QString::fromLatin1(step));
+        }
+        ASSERT_EQ(session->dark(), wasDark);
+    }
+    visitPage(QStringLiteral("analytics"), session->find<QWidget>(QStringLiteral("analyticsAction")), [&] {
+        TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("ordersLoading")) == nullptr; }, 15000);
+        themeRound(QStringLiteral("analytics"));
+    });
+    visitPage(QStringLiteral("expenses"), session->find<QWidget>(QStringLiteral("expensesCard")), [&] {
+        themeRound(QStringLiteral("expenses"));
+        visitPage(QStringLiteral("expense-form"), session->find<QWidget>(QStringLiteral("addExpenseButton")),
+                  [&] { themeRound(QStringLiteral("expense-form")); });
+        visitPage(QStringLiteral("expense-items"), session->find<QWidget>(QStringLiteral("itemsButton")),
+                  [&] { themeRound(QStringLiteral("expense-items")); });
+    });
+
+    openTab(QStringLiteral("Menu"));
+    auto *menu = qobject_cast<MenuScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(TourSession::waitFor([&] { return menu->contentArea()->state() == MenuContentArea::State::Grouped; }, 30000));
+    menu->contentArea()->ensureLaidOut();
+    themeRound(QStringLiteral("menu"));
+
+    openTab(QStringLiteral("Orders"));
+    auto *orders = qobject_cast<OrdersScreen *>(session->mainScreen()->currentTabScreen());
+    ASSERT_NE(orders, nullptr);
+    ASSERT_NE(waitForOrderCard(orders), nullptr) << "the seeded order does not show";
+    TourSession::settle();
+    themeRound(QStringLiteral("orders"));
+
+    openTab(QStringLiteral("Tables"));
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->find<QPushButton>(QStringLiteral("tableQrButton")) != nullptr; }, 30000));
+    TourSession::settle();
+    themeRound(QStringLiteral("tables"));
+
+    openTab(QStringLiteral("Profile"));
+    QWidget *profile = session->mainScreen()->currentTabScreen();
+    ASSERT_TRUE(TourSession::waitFor([&] { return !profile->findChildren<QPushButton *>(QStringLiteral("menuEntry")).isEmpty(); }));
+    themeRound(QStringLiteral("profile"));
+    const auto entry = [&](const QString &title) -> QWidget * {
+        for (QPushButton *b : session->mainScreen()->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (b->property("menuTitle").toString() == title)
+                return b;
+        return nullptr;
+    };
+    for (const QString &title : {QStringLiteral("Edit Profile"), QStringLiteral("Organization Settings"), QStringLiteral("Staff Management"),
+                                 QStringLiteral("Notifications"), QStringLiteral("Printer Settings")}) {
+        const QString place = title.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+        visitPage(place, entry(title), [&] {
+            if (title == QLatin1String("Notifications"))
+                TourSession::waitFor([&] { return session->findText(QStringLiteral("Hindi (India) - Default")) != nullptr; }, 10000);
+            if (title == QLatin1String("Staff Management"))
+                TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("moreButton")) != nullptr; });
+            themeRound(place);
+        });
+    }
+}
+
+// A number the back end does not know: the sign-up's pages, as a new
+// restaurant's owner meets them.
+class SignUpTour : public ::testing::TestWithParam<TourCase> {
+protected:
+    void SetUp() override
+    {
+        const std::string name = caseName(GetParam()) + "_SignUp";
+        session = std::make_unique<TourSession>(QSize(GetParam().width, GetParam().height), GetParam().dark,
+                                                QString::fromStdString(name), true);
+        ASSERT_TRUE(session->start()) << session->why().toStdString();
+    }
+    void TearDown() override { session.reset(); }
+
+    void check(const QString &place)
+    {
+        const QImage image = session->grab(place);
+        const WindowChecks checks(session->window(), session->layer(), image);
+        for (const QString &breach : checks.all())
+            ADD_FAILURE() << place.toStdString() << ": " << breach.toStdString();
+    }
+
+    void type(const char *field, const QString &text)
+    {
+        auto *edit = session->find<QWidget>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr) << "no field " << field;
+        session->click(edit);
+        QTest::keyClicks(edit, text);
+    }
+
+    std::unique_ptr<TourSession> session;
+};
+
+TEST_P(SignUpTour, NewRestaurantSetUp)
+{
+    QWidget *next = session->find<QWidget>(QStringLiteral("primaryButton"));
+    ASSERT_NE(next, nullptr);
+    check(QStringLiteral("sign-up-you"));
+    type("firstNameField", QStringLiteral("Asha"));
+    type("lastNameField", QStringLiteral("Verma"));
+    session->click(next);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("restaurantNameField")) != nullptr; }))
+        << "NEXT did not lead to the restaurant's page";
+    TourSession::settle();
+    check(QStringLiteral("sign-up-restaurant"));
+    type("restaurantNameField", QStringLiteral("Asha's Dhaba & Grill"));
+    type("addressField", QStringLiteral("12 MG Road, Indiranagar"));
+    type("stateField", QStringLiteral("Karnataka"));
+    type("pincodeField", QStringLiteral("560038"));
+    session->click(next);
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("gstNumberField")) != nullptr; }))
+        << "NEXT did not lead to the tax page";
+    TourSession::settle();
+    check(QStringLiteral("sign-up-tax"));
+    session->click(session->find<QWidget>(QStringLiteral("backStepButton")));
+    ASSERT_TRUE(TourSession::waitFor([&] { return session->find<QWidget>(QStringLiteral("restaurantNameField")) != nullptr; }));
+    TourSession::settle();
+    check(QStringLiteral("sign-up-back"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SignUpTour,
+                         ::testing::Values(TourCase{800, 700, false}, TourCase{800, 700, true}, TourCase{1280, 720, false},
+                                           TourCase{1280, 720, true}, TourCase{1920, 1080, false}, TourCase{1920, 1080, true}),
+                         [](const ::testing::TestParamInfo<TourCase> &info) { return caseName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Windows, Tour,
                          ::testing::Values(TourCase{800, 700, false}, TourCase{800, 700, true}, TourCase{1280, 720, false},

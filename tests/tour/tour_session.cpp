@@ -1,11 +1,14 @@
 #include "tests/tour/tour_session.h"
 
 #include "app/api/api_client.h"
+#include "app/providers/theme_provider.h"
 #include "app/root_view.h"
 #include "app/screens/main_screen.h"
 #include "app/screens/sign_in/otp_phone_screen.h"
 #include "app/screens/sign_in/otp_verification_screen.h"
+#include "app/screens/sign_in/user_onboarding_screen.h"
 #include "app/startup_sequence.h"
+#include "app/theme/app_theme.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/modal_overlay.h"
@@ -67,6 +70,7 @@ private:
 namespace {
 
 const QString kOwnerPhone = QStringLiteral("9876543210");
+const QString kNewcomerPhone = QStringLiteral("9988776655");
 
 QString shownText(const QWidget *w)
 {
@@ -79,8 +83,8 @@ QString shownText(const QWidget *w)
 
 }  // namespace
 
-TourSession::TourSession(QSize windowSize, bool dark, QString caseName)
-    : m_size(windowSize), m_dark(dark), m_case(std::move(caseName))
+TourSession::TourSession(QSize windowSize, bool dark, QString caseName, bool newcomer)
+    : m_size(windowSize), m_dark(dark), m_newcomer(newcomer), m_case(std::move(caseName))
 {
 }
 
@@ -165,8 +169,9 @@ bool TourSession::start()
         m_why = QStringLiteral("the phone-number screen has no field or button");
         return false;
     }
-    QTest::keyClicks(phone, kOwnerPhone);
-    const QRegularExpression codeLine(QStringLiteral("One-time code for %1: (\\d{6})").arg(kOwnerPhone));
+    const QString number = m_newcomer ? kNewcomerPhone : kOwnerPhone;
+    QTest::keyClicks(phone, number);
+    const QRegularExpression codeLine(QStringLiteral("One-time code for %1: (\\d{6})").arg(number));
     int before = 0;
     for (auto it = codeLine.globalMatch(m_backend.logText()); it.hasNext(); it.next())
         ++before;
@@ -198,6 +203,20 @@ bool TourSession::start()
     for (const QChar c : code) {
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         settle();
+    }
+    if (m_newcomer) {
+        if (!waitFor([&] { return qobject_cast<UserOnboardingScreen *>(navigator()->top()) != nullptr; }, 30000)) {
+            m_why = QStringLiteral("the sign-up did not start for a new number");
+            grab(QStringLiteral("sign-up-failed"));
+            return false;
+        }
+        // No Dashboard yet: the theme changes as the desktop's would.
+        if (m_dark && !switchTheme()) {
+            m_why = QStringLiteral("the dark theme did not take");
+            return false;
+        }
+        settle();
+        return true;
     }
     OrganizationSelectorContent *sheet = nullptr;
     waitFor([&] {
@@ -237,6 +256,24 @@ bool TourSession::start()
     }
     settle();
     return true;
+}
+
+bool TourSession::switchTheme()
+{
+    RootView *r = root();
+    if (!r)
+        return false;
+    const ThemeMode next = dark() ? ThemeMode::Light : ThemeMode::Dark;
+    auto task = r->scope().get<ThemeProvider>().setThemeMode(next);
+    Q_UNUSED(task);
+    const bool switched = waitFor([&] { return r->themeMode() == next && AppTheme::brightness() == (next == ThemeMode::Dark ? Brightness::Dark : Brightness::Light); }, 5000);
+    settle();
+    return switched;
+}
+
+bool TourSession::dark() const
+{
+    return AppTheme::brightness() == Brightness::Dark;
 }
 
 RootView *TourSession::root() const

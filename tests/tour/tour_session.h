@@ -27,7 +27,10 @@ class TourEngine;
 
 class TourSession {
 public:
-    TourSession(QSize windowSize, bool dark, QString caseName);
+    // The owner of the demo restaurant signs in; with `newcomer` a number the
+    // back end does not know signs in instead, and the session stops at the
+    // first page of the sign-up (the new organization's set-up).
+    TourSession(QSize windowSize, bool dark, QString caseName, bool newcomer = false);
     ~TourSession();
     TourSession(const TourSession &) = delete;
     TourSession &operator=(const TourSession &) = delete;
@@ -54,6 +57,11 @@ public:
     // A click at the centre of the part of `widget` that is on screen.
     void click(QWidget *widget);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Switches between the light and the dark theme while whatever is open
+    // stays open, as when the desktop's setting changes under a program that
+    // follows it; false when the other theme did not take.
+    bool switchTheme();
+    bool dark() const;
 
     QWidget *overlayHost() const;
     // The top-most open overlay (dialog or sheet), if any.
@@ -80,6 +88,7 @@ public:
 private:
     QSize m_size;
     bool m_dark;
+    bool m_newcomer;
     QString m_case;
     QString m_why;
     QString m_token;

@@ -308,6 +308,12 @@ QStringList WindowChecks::wholeEntries() const
         else if (!label->wordWrap() && !label->text().contains(QLatin1Char('\n'))
                  && fm.horizontalAdvance(label->text()) > inner.width() + 1)
             out << QStringLiteral("cut text (%1 of %2 px wide): %3").arg(inner.width()).arg(fm.horizontalAdvance(label->text())).arg(describe(w));
+        else if (label->wordWrap() || label->text().contains(QLatin1Char('\n'))) {
+            // Lines of a wrapped text that do not fit its height are lost.
+            const int needed = fm.boundingRect(QRect(0, 0, inner.width(), 1 << 20), Qt::TextWordWrap, label->text()).height();
+            if (inner.height() + 2 < needed)
+                out << QStringLiteral("cut lines (%1 of %2 px high): %3").arg(inner.height()).arg(needed).arg(describe(w));
+        }
     }
     // A button's label must fit it (a shortened label ends in an ellipsis
     // the button drew itself, which shows as a cut).

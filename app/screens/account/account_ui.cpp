@@ -6,6 +6,7 @@
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
@@ -27,14 +28,14 @@ PageBar pageBar(QWidget *parent, const QString &title, std::function<void()> onB
     PageBar result;
     result.bar = new QFrame(parent);
     result.bar->setObjectName(QStringLiteral("accountPageBar"));
-    result.bar->setStyleSheet(QStringLiteral("QFrame#accountPageBar { background: %1; border-bottom: 1px solid %2; }")
+    setThemedStyleSheet(result.bar, [=] { return QStringLiteral("QFrame#accountPageBar { background: %1; border-bottom: 1px solid %2; }")
                                   .arg(cssColor(AppColors::getSurfaceColor()),
-                                       cssColor(AppColors::getGlassBorderColor())));
+                                       cssColor(AppColors::getGlassBorderColor())); });
     auto *row = new QHBoxLayout(result.bar);
     row->setContentsMargins(8, 8, 12, 8);
     row->setSpacing(8);
     if (onBack) {
-        result.back = iconButton(result.bar, AppIcons::chevronLeft, AppColors::getTextPrimaryColor(),
+        result.back = iconButton(result.bar, AppIcons::chevronLeft, ThemeTextRole::Primary,
                                  QStringLiteral("Back"), 28);
         result.back->setObjectName(QStringLiteral("backButton"));
         QObject::connect(result.back, &QPushButton::clicked, result.bar, [onBack] { onBack(); });
@@ -42,7 +43,7 @@ PageBar pageBar(QWidget *parent, const QString &title, std::function<void()> onB
     } else {
         row->addSpacing(8);
     }
-    result.title = textLabel(result.bar, title, 20, AppColors::getTextPrimaryColor(), true);
+    result.title = textLabel(result.bar, title, 20, ThemeTextRole::Primary, true);
     result.title->setObjectName(QStringLiteral("pageTitle"));
     row->addWidget(result.title, 1);
     result.actions = new QHBoxLayout;
@@ -90,16 +91,18 @@ QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("accountCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#accountCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(frame, [=] { return QStringLiteral("QFrame#accountCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor())); });
     return frame;
 }
 
-QPushButton *iconButton(QWidget *parent, char16_t glyph, const QColor &color, const QString &tooltip, int size)
+QPushButton *iconButton(QWidget *parent, char16_t glyph, const ThemeColor &color, const QString &tooltip, int size)
 {
     auto *button = new QPushButton(parent);
     button->setProperty("kind", QStringLiteral("text"));
-    button->setIcon(QIcon(AppIcons::pixmap(glyph, size, color, parent ? parent->devicePixelRatioF() : 1.0)));
+    const qreal dpr = parent ? parent->devicePixelRatioF() : 1.0;
+    applyThemeColor(button, QStringLiteral("icon"), color,
+                    [=](const QColor &c) { button->setIcon(QIcon(AppIcons::pixmap(glyph, size, c, dpr))); });
     button->setIconSize(QSize(size, size));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -134,14 +137,16 @@ QLabel *chip(QWidget *parent, const QString &word, const QColor &color)
     return label;
 }
 
-QLabel *textLabel(QWidget *parent, const QString &text, int pixelSize, const QColor &color, bool bold)
+QLabel *textLabel(QWidget *parent, const QString &text, int pixelSize, const ThemeColor &color, bool bold)
 {
     auto *label = new QLabel(text, parent);
     QFont f = AppFonts::bodyMedium().font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    applyThemeColor(label, QStringLiteral("styleSheet"), color, [label](const QColor &c) {
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(c)));
+    });
     return label;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/theme/theme_follow.h"
 #include "app/utils/json.h"
 
 #include <QColor>
@@ -48,12 +49,13 @@ QScrollArea *scrollArea(QWidget *parent, QWidget *content = nullptr);
 // A rounded card in the surface colour.
 QFrame *card(QWidget *parent);
 // A flat button showing one icon glyph.
-QPushButton *iconButton(QWidget *parent, char16_t glyph, const QColor &color, const QString &tooltip, int size = 22);
+QPushButton *iconButton(QWidget *parent, char16_t glyph, const ThemeColor &color, const QString &tooltip, int size = 22);
 // A tinted, outlined chip with the word in capitals.
 QLabel *chip(QWidget *parent, const QString &word, const QColor &color);
 // A shimmering placeholder bar of a fixed size, in the theme's shades.
 QWidget *shimmerBar(QWidget *parent, int width, int height, int radius);
-QLabel *textLabel(QWidget *parent, const QString &text, int pixelSize, const QColor &color, bool bold = false);
+// A text in a colour (a theme colour follows theme changes).
+QLabel *textLabel(QWidget *parent, const QString &text, int pixelSize, const ThemeColor &color, bool bold = false);
 
 // The chip of a user's role, compared exactly ("admin" is staff).
 struct RoleLook {

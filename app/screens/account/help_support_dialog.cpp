@@ -5,6 +5,7 @@
 #include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 #include "app/widgets/app_icons.h"
@@ -23,13 +24,13 @@ namespace quorvel {
 HelpSupportDialog::HelpSupportDialog(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("helpSupportDialog"));
-    setStyleSheet(QStringLiteral("QFrame#helpSupportDialog { background: %1; border-radius: 16px; }")
-                      .arg(cssColor(AppColors::getSurfaceColor())));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QFrame#helpSupportDialog { background: %1; border-radius: 16px; }")
+                      .arg(cssColor(AppColors::getSurfaceColor())); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 18, 20, 12);
     auto *title = new QHBoxLayout;
     title->addWidget(AppIcons::label(char16_t(0xf0e2), 26, AppColors::primary(), this));
-    title->addWidget(account_ui::textLabel(this, QStringLiteral("Help & Support"), 19, AppColors::getTextPrimaryColor(),
+    title->addWidget(account_ui::textLabel(this, QStringLiteral("Help & Support"), 19, ThemeTextRole::Primary,
                                            true),
                      1);
     outer->addLayout(title);
@@ -40,9 +41,9 @@ HelpSupportDialog::HelpSupportDialog(QWidget *parent) : QFrame(parent)
     auto *body = new QWidget(scroll);
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 8, 0, 8);
-    col->addWidget(account_ui::textLabel(body, QStringLiteral("Contact Support"), 16, AppColors::getTextPrimaryColor(), true));
+    col->addWidget(account_ui::textLabel(body, QStringLiteral("Contact Support"), 16, ThemeTextRole::Primary, true));
     col->addWidget(account_ui::textLabel(body, QStringLiteral("Get in touch with our support team"), 13,
-                                         AppColors::getTextSecondaryColor()));
+                                         ThemeTextRole::Secondary));
     auto contact = [&](const QString &objectName, char16_t glyph, const QString &label, const QString &value,
                        void (HelpSupportDialog::*action)()) {
         auto *button = new QPushButton(body);
@@ -52,8 +53,8 @@ HelpSupportDialog::HelpSupportDialog(QWidget *parent) : QFrame(parent)
         auto *row = new QHBoxLayout(button);
         row->addWidget(AppIcons::label(glyph, 22, AppColors::primary(), button));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(account_ui::textLabel(button, label, 14, AppColors::getTextPrimaryColor(), true));
-        texts->addWidget(account_ui::textLabel(button, value, 13, AppColors::getTextSecondaryColor()));
+        texts->addWidget(account_ui::textLabel(button, label, 14, ThemeTextRole::Primary, true));
+        texts->addWidget(account_ui::textLabel(button, value, 13, ThemeTextRole::Secondary));
         row->addLayout(texts, 1);
         connect(button, &QPushButton::clicked, this, action);
         col->addWidget(button);
@@ -67,12 +68,12 @@ HelpSupportDialog::HelpSupportDialog(QWidget *parent) : QFrame(parent)
     auto *line = new QFrame(body);
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
-    col->addWidget(account_ui::textLabel(body, QStringLiteral("More Options"), 13, AppColors::getTextSecondaryColor(), true));
+    col->addWidget(account_ui::textLabel(body, QStringLiteral("More Options"), 13, ThemeTextRole::Secondary, true));
     auto more = [&](const QString &objectName, char16_t glyph, const QString &label, const QString &then) {
         auto *button = new QPushButton(literalButtonText(label), body);
         button->setObjectName(objectName);
         button->setProperty("kind", QStringLiteral("text"));
-        button->setIcon(QIcon(AppIcons::pixmap(glyph, 20, AppColors::getTextSecondaryColor())));
+        followTheme(button, QStringLiteral("icon"), [=] { button->setIcon(QIcon(AppIcons::pixmap(glyph, 20, AppColors::getTextSecondaryColor()))); });
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
         connect(button, &QPushButton::clicked, this, [this, then] { emit closeRequested(then); });
         col->addWidget(button);

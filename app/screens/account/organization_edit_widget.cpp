@@ -7,6 +7,7 @@
 #include "app/screens/account/picture_upload_field.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/amount_validator.h"
@@ -144,7 +145,7 @@ OrganizationEditWidget::OrganizationEditWidget(OrganizationProvider &organizatio
     loadingCol->addStretch(1);
     loadingCol->addWidget(new BusyIndicator(loading, 24, 3), 0, Qt::AlignCenter);
     loadingCol->addWidget(account_ui::textLabel(loading, QStringLiteral("Loading organization details..."), 14,
-                                                AppColors::getTextSecondaryColor()),
+                                                ThemeTextRole::Secondary),
                           0, Qt::AlignCenter);
     loadingCol->addStretch(1);
     m_stack->addWidget(loading);
@@ -154,9 +155,9 @@ OrganizationEditWidget::OrganizationEditWidget(OrganizationProvider &organizatio
     errorCol->addStretch(1);
     errorCol->addWidget(AppIcons::label(AppIcons::error, 48, red(), error), 0, Qt::AlignCenter);
     errorCol->addWidget(account_ui::textLabel(error, QStringLiteral("Failed to load organization data"), 18,
-                                              AppColors::getTextPrimaryColor(), true),
+                                              ThemeTextRole::Primary, true),
                         0, Qt::AlignCenter);
-    m_errorText = account_ui::textLabel(error, QString(), 14, AppColors::getTextSecondaryColor());
+    m_errorText = account_ui::textLabel(error, QString(), 14, ThemeTextRole::Secondary);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
@@ -169,7 +170,7 @@ OrganizationEditWidget::OrganizationEditWidget(OrganizationProvider &organizatio
     connect(retry, &QPushButton::clicked, this, [this] { load(); });
 
     m_stack->addWidget(centred(m_stack, account_ui::textLabel(m_stack, QStringLiteral("No organization data available"),
-                                                              15, AppColors::getTextSecondaryColor())));
+                                                              15, ThemeTextRole::Secondary)));
 
     m_viewHost = new QWidget;
     new QVBoxLayout(m_viewHost);
@@ -222,7 +223,7 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
     };
 
     auto *logoRow = new QHBoxLayout;
-    logoRow->addWidget(account_ui::textLabel(host, QStringLiteral("Logo"), 14, AppColors::getTextPrimaryColor(), true));
+    logoRow->addWidget(account_ui::textLabel(host, QStringLiteral("Logo"), 14, ThemeTextRole::Primary, true));
     m_logoField = makePictureUploadField({QStringLiteral("Add Logo"), QStringLiteral("Change Logo"),
                                           QStringLiteral("Uploading..."), QString()},
                                          host);
@@ -234,7 +235,7 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
     col->addWidget(field("tagline", QStringLiteral("Tagline"), noRule));
 
     auto *iconRow = new QHBoxLayout;
-    iconRow->addWidget(account_ui::textLabel(host, QStringLiteral("App Icon"), 14, AppColors::getTextPrimaryColor(), true));
+    iconRow->addWidget(account_ui::textLabel(host, QStringLiteral("App Icon"), 14, ThemeTextRole::Primary, true));
     m_appIconField = makePictureUploadField({QStringLiteral("Add App Icon"), QStringLiteral("Change App Icon"),
                                              QStringLiteral("Uploading..."), QString()},
                                             host);
@@ -266,9 +267,9 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
     col->addWidget(field("pan_number", QStringLiteral("PAN Number"), &Rules::validatePan));
 
     col->addWidget(account_ui::textLabel(host, QStringLiteral("Organization Settings"), 18,
-                                         AppColors::getTextPrimaryColor(), true));
+                                         ThemeTextRole::Primary, true));
     col->addWidget(account_ui::textLabel(host, QStringLiteral("Configure how your restaurant operates"), 13,
-                                         AppColors::getTextSecondaryColor()));
+                                         ThemeTextRole::Secondary));
 
     auto cardFor = [&](const ConfigCard &c, const QString &subtitle) {
         QFrame *card = account_ui::card(host);
@@ -276,10 +277,10 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
         auto *head = new QHBoxLayout;
         head->addWidget(AppIcons::label(c.icon, 22, AppColors::primary(), card));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(account_ui::textLabel(card, QString::fromUtf8(c.title), 15, AppColors::getTextPrimaryColor(), true));
-        texts->addWidget(account_ui::textLabel(card, subtitle, 12, AppColors::getTextSecondaryColor()));
+        texts->addWidget(account_ui::textLabel(card, QString::fromUtf8(c.title), 15, ThemeTextRole::Primary, true));
+        texts->addWidget(account_ui::textLabel(card, subtitle, 12, ThemeTextRole::Secondary));
         head->addLayout(texts, 1);
-        QPushButton *info = account_ui::iconButton(card, AppIcons::info, AppColors::getTextSecondaryColor(),
+        QPushButton *info = account_ui::iconButton(card, AppIcons::info, ThemeTextRole::Secondary,
                                                    QStringLiteral("More information"), 20);
         const std::string key = c.key;
         connect(info, &QPushButton::clicked, this, [this, key] { showInfo(key); });
@@ -317,8 +318,8 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
         auto *box = new QWidget(m_cashbackCard);
         auto *boxCol = new QVBoxLayout(box);
         boxCol->setContentsMargins(0, 0, 0, 0);
-        boxCol->addWidget(account_ui::textLabel(box, title, 13, AppColors::getTextPrimaryColor(), true));
-        boxCol->addWidget(account_ui::textLabel(box, hint, 12, AppColors::getTextSecondaryColor()));
+        boxCol->addWidget(account_ui::textLabel(box, title, 13, ThemeTextRole::Primary, true));
+        boxCol->addWidget(account_ui::textLabel(box, hint, 12, ThemeTextRole::Secondary));
         ThemedFormField *f = field(key, QString(), [percentage](const QString &t) {
             return Rules::validateCashback(t, percentage);
         });
@@ -347,7 +348,7 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
 
     QVBoxLayout *colorCol = cardFor(kCards[4], QStringLiteral("Primary color for your restaurant app"));
     colorCol->addWidget(account_ui::textLabel(host, QStringLiteral("App Primary Color"), 13,
-                                              AppColors::getTextPrimaryColor(), true));
+                                              ThemeTextRole::Primary, true));
     auto *colorRow = new QHBoxLayout;
     m_swatch = new QLabel(host);
     m_swatch->setObjectName(QStringLiteral("colorSwatch"));
@@ -660,8 +661,8 @@ void OrganizationEditWidget::refreshSwatch()
     if (!m_swatch)
         return;
     const QColor c = Rules::swatchColor(fieldText("app_primary_color").trimmed());
-    m_swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px; border: 1px solid %2;")
-                                .arg(cssColor(c), cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(m_swatch, [=] { return QStringLiteral("background: %1; border-radius: 16px; border: 1px solid %2;")
+                                .arg(cssColor(c), cssColor(AppColors::getGlassBorderColor())); });
 }
 
 void OrganizationEditWidget::showInfo(const std::string &key)
@@ -681,17 +682,17 @@ void OrganizationEditWidget::pickColor()
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("colorPickerPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#colorPickerPanel { background: %1; border-radius: 12px; }")
-                             .arg(cssColor(AppColors::getSurfaceColor())));
+    setThemedStyleSheet(panel, [=] { return QStringLiteral("QFrame#colorPickerPanel { background: %1; border-radius: 12px; }")
+                             .arg(cssColor(AppColors::getSurfaceColor())); });
     auto *col = new QVBoxLayout(panel);
     col->addWidget(account_ui::textLabel(panel, QStringLiteral("Select App Primary Color"), 18,
-                                         AppColors::getTextPrimaryColor(), true));
+                                         ThemeTextRole::Primary, true));
     auto *picker = new QColorDialog(Rules::swatchColor(fieldText("app_primary_color").trimmed()), panel);
     picker->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons | QColorDialog::ShowAlphaChannel);
     picker->setWindowFlags(Qt::Widget);
     col->addWidget(picker);
-    auto *code = account_ui::textLabel(panel, QString(), 14, AppColors::getTextPrimaryColor(), true);
-    auto *hsl = account_ui::textLabel(panel, QString(), 12, AppColors::getTextSecondaryColor());
+    auto *code = account_ui::textLabel(panel, QString(), 14, ThemeTextRole::Primary, true);
+    auto *hsl = account_ui::textLabel(panel, QString(), 12, ThemeTextRole::Secondary);
     auto showCode = [code, hsl](const QColor &c) {
         code->setText(Rules::colorCode(c));
         code->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 6px;")
@@ -757,12 +758,12 @@ void OrganizationEditWidget::rebuildView()
     logo->setUrl(m_logoUrl.value_or(QString()));
     headRow->addWidget(logo);
     auto *names = new QVBoxLayout;
-    QLabel *name = account_ui::textLabel(header, org.organizationName(), 20, AppColors::getTextPrimaryColor(), true);
+    QLabel *name = account_ui::textLabel(header, org.organizationName(), 20, ThemeTextRole::Primary, true);
     name->setObjectName(QStringLiteral("organizationNameLabel"));
     names->addWidget(name);
     QLabel *tagline = account_ui::textLabel(header, org.getOrganizationField(QStringLiteral("tagline"))
                                                         .value_or(QStringLiteral("No tagline set")),
-                                            14, AppColors::getTextSecondaryColor());
+                                            14, ThemeTextRole::Secondary);
     tagline->setObjectName(QStringLiteral("taglineLabel"));
     names->addWidget(tagline);
     headRow->addLayout(names, 1);
@@ -773,9 +774,9 @@ void OrganizationEditWidget::rebuildView()
     grid->setHorizontalSpacing(24);
     int row = 0;
     const QString appIcon = org.getOrganizationField(QStringLiteral("app_icon")).value_or(QString());
-    grid->addWidget(account_ui::textLabel(details, QStringLiteral("App Icon"), 12, AppColors::getTextSecondaryColor()), row, 0);
+    grid->addWidget(account_ui::textLabel(details, QStringLiteral("App Icon"), 12, ThemeTextRole::Secondary), row, 0);
     grid->addWidget(account_ui::textLabel(details, appIcon.isEmpty() ? QStringLiteral("No image") : QStringLiteral("Image uploaded"),
-                                          14, AppColors::getTextPrimaryColor()),
+                                          14, ThemeTextRole::Primary),
                     row + 1, 0);
     if (!appIcon.isEmpty()) {
         auto *icon = new NetworkImage(details);
@@ -785,10 +786,10 @@ void OrganizationEditWidget::rebuildView()
     }
     row += 2;
     auto value = [&](const QString &label, const char *key, int column) {
-        grid->addWidget(account_ui::textLabel(details, label, 12, AppColors::getTextSecondaryColor()), row, column);
+        grid->addWidget(account_ui::textLabel(details, label, 12, ThemeTextRole::Secondary), row, column);
         QLabel *v = account_ui::textLabel(details, org.getOrganizationField(QString::fromLatin1(key))
                                                         .value_or(QStringLiteral("Not set")),
-                                          14, AppColors::getTextPrimaryColor());
+                                          14, ThemeTextRole::Primary);
         v->setObjectName(QString::fromLatin1(key) + QStringLiteral("Value"));
         v->setWordWrap(true);
         grid->addWidget(v, row + 1, column);
@@ -806,9 +807,9 @@ void OrganizationEditWidget::rebuildView()
     col->addWidget(details);
 
     col->addWidget(account_ui::textLabel(host, QStringLiteral("Organization Settings"), 18,
-                                         AppColors::getTextPrimaryColor(), true));
+                                         ThemeTextRole::Primary, true));
     col->addWidget(account_ui::textLabel(host, QStringLiteral("Configure how your restaurant operates"), 13,
-                                         AppColors::getTextSecondaryColor()));
+                                         ThemeTextRole::Secondary));
 
     const Json held = org.organizationData()->contains("config") ? org.organizationData()->at("config") : Json();
     for (const ConfigCard &c : kCards) {
@@ -846,8 +847,8 @@ void OrganizationEditWidget::rebuildView()
         auto *cardRow = new QHBoxLayout(card);
         cardRow->addWidget(AppIcons::label(c.icon, 22, AppColors::primary(), card));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(account_ui::textLabel(card, QString::fromUtf8(c.title), 15, AppColors::getTextPrimaryColor(), true));
-        QLabel *sub = account_ui::textLabel(card, subtitle, 12, AppColors::getTextSecondaryColor());
+        texts->addWidget(account_ui::textLabel(card, QString::fromUtf8(c.title), 15, ThemeTextRole::Primary, true));
+        QLabel *sub = account_ui::textLabel(card, subtitle, 12, ThemeTextRole::Secondary);
         sub->setWordWrap(true);
         texts->addWidget(sub);
         auto *statusRow = new QHBoxLayout;
@@ -857,7 +858,7 @@ void OrganizationEditWidget::rebuildView()
         statusRow->addWidget(statusLabel, 1);
         texts->addLayout(statusRow);
         cardRow->addLayout(texts, 1);
-        QPushButton *info = account_ui::iconButton(card, AppIcons::info, AppColors::getTextSecondaryColor(),
+        QPushButton *info = account_ui::iconButton(card, AppIcons::info, ThemeTextRole::Secondary,
                                                    QStringLiteral("More information"), 20);
         connect(info, &QPushButton::clicked, this, [this, key] { showInfo(key); });
         cardRow->addWidget(info);
@@ -872,8 +873,8 @@ void OrganizationEditWidget::rebuildView()
                 auto item = [&](const QString &label, const QString &hint, const QString &v) {
                     auto *r = new QHBoxLayout;
                     auto *lc = new QVBoxLayout;
-                    lc->addWidget(account_ui::textLabel(cb, label, 13, AppColors::getTextPrimaryColor(), true));
-                    lc->addWidget(account_ui::textLabel(cb, hint, 12, AppColors::getTextSecondaryColor()));
+                    lc->addWidget(account_ui::textLabel(cb, label, 13, ThemeTextRole::Primary, true));
+                    lc->addWidget(account_ui::textLabel(cb, hint, 12, ThemeTextRole::Secondary));
                     r->addLayout(lc, 1);
                     r->addWidget(account_ui::textLabel(cb, v, 14, green(), true));
                     cbCol->addLayout(r);

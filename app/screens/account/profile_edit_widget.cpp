@@ -5,6 +5,7 @@
 #include "app/screens/account/account_ui.h"
 #include "app/screens/account/picture_upload_field.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/form_validators.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/profile_avatar.h"
@@ -42,7 +43,7 @@ ProfileEditWidget::ProfileEditWidget(UserProvider &users, QWidget *parent) : Edi
     cardCol->setContentsMargins(20, 20, 20, 20);
     cardCol->setSpacing(14);
     cardCol->addWidget(account_ui::textLabel(card, QStringLiteral("Profile Picture"), 16,
-                                             AppColors::getTextPrimaryColor(), true));
+                                             ThemeTextRole::Primary, true));
     auto *pictureRow = new QHBoxLayout;
     m_avatarBox = new QVBoxLayout;
     pictureRow->addLayout(m_avatarBox);

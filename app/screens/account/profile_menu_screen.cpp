@@ -16,6 +16,7 @@
 #include "app/services/desktop_opener.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
@@ -112,7 +113,7 @@ ProfileMenuScreen::ProfileMenuScreen(UserProvider &users, OrganizationProvider &
     m_version = account_ui::textLabel(content,
                                       parts.first().isEmpty() ? versionLine(QStringLiteral("Unknown"), QString())
                                                               : versionLine(parts.first(), parts.value(1)),
-                                      12, AppColors::getTextSecondaryColor());
+                                      12, ThemeTextRole::Secondary);
     m_version->setObjectName(QStringLiteral("versionLine"));
     contentCol->addWidget(m_version, 0, Qt::AlignHCenter);
     contentCol->addStretch(1);
@@ -176,12 +177,12 @@ void ProfileMenuScreen::rebuildUserCard()
                                      account_ui::valueText(record, "last_name").value_or(QString()), 80, true, host);
     row->addWidget(avatar, 0, Qt::AlignVCenter);  // its own size, beside the name
     auto *texts = new QVBoxLayout;
-    QLabel *name = account_ui::textLabel(host, account_ui::fullName(data), 20, AppColors::getTextPrimaryColor(), true);
+    QLabel *name = account_ui::textLabel(host, account_ui::fullName(data), 20, ThemeTextRole::Primary, true);
     name->setObjectName(QStringLiteral("userName"));
     texts->addWidget(name);
     QLabel *phone = account_ui::textLabel(host, account_ui::valueText(record, "phone_number")
                                                     .value_or(QStringLiteral("No phone number")),
-                                          14, AppColors::getTextSecondaryColor());
+                                          14, ThemeTextRole::Secondary);
     phone->setObjectName(QStringLiteral("userPhone"));
     texts->addWidget(phone);
     const account_ui::RoleLook role = account_ui::roleLook(data ? json_read::find(record, "role") : nullptr);
@@ -197,7 +198,7 @@ void ProfileMenuScreen::rebuildOrganizationRow()
     QWidget *host = m_orgBox->parentWidget();
     auto *line = new QFrame(host);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(line, [=] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getGlassBorderColor())); });
     m_orgBox->addWidget(line);
     auto *row = new QHBoxLayout;
     auto *logo = new NetworkImage(host);
@@ -217,11 +218,11 @@ void ProfileMenuScreen::rebuildOrganizationRow()
     row->addWidget(logo);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(account_ui::textLabel(host, QStringLiteral("Organization"), 12, AppColors::getTextSecondaryColor()));
+    texts->addWidget(account_ui::textLabel(host, QStringLiteral("Organization"), 12, ThemeTextRole::Secondary));
     const std::optional<Json> &org = m_organization.organizationData();
     QLabel *name = account_ui::textLabel(host, (org ? account_ui::valueText(*org, "organization_name") : std::nullopt)
                                                    .value_or(QStringLiteral("Unknown Organization")),
-                                         15, AppColors::getTextPrimaryColor(), true);
+                                         15, ThemeTextRole::Primary, true);
     name->setObjectName(QStringLiteral("organizationName"));
     texts->addWidget(name);
     row->addLayout(texts, 1);
@@ -266,11 +267,11 @@ void ProfileMenuScreen::rebuildMenu()
         button->setAccessibleName(entry.title);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(68);
-        button->setStyleSheet(QStringLiteral("QPushButton#menuEntry { background: %1; border: 1px solid %2;"
+        setThemedStyleSheet(button, [=] { return QStringLiteral("QPushButton#menuEntry { background: %1; border: 1px solid %2;"
                                              " border-radius: 12px; text-align: left; }"
                                              "QPushButton#menuEntry:hover { border: 1px solid %3; }")
                                   .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor()),
-                                       cssColor(entry.colour)));
+                                       cssColor(entry.colour)); });
         auto *row = new QHBoxLayout(button);
         row->setContentsMargins(12, 8, 12, 8);
         auto *tile = AppIcons::label(entry.icon, 22, entry.colour, button);
@@ -281,8 +282,8 @@ void ProfileMenuScreen::rebuildMenu()
         row->addWidget(tile);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(account_ui::textLabel(button, entry.title, 15, AppColors::getTextPrimaryColor(), true));
-        texts->addWidget(account_ui::textLabel(button, entry.subtitle, 12, AppColors::getTextSecondaryColor()));
+        texts->addWidget(account_ui::textLabel(button, entry.title, 15, ThemeTextRole::Primary, true));
+        texts->addWidget(account_ui::textLabel(button, entry.subtitle, 12, ThemeTextRole::Secondary));
         row->addLayout(texts, 1);
         row->addWidget(AppIcons::label(AppIcons::chevronRight, 20, AppColors::getTextTertiaryColor(), button));
         const auto action = entry.action;
@@ -313,24 +314,24 @@ void ProfileMenuScreen::showAutoUpdateSettings()
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("autoUpdateDialog"));
-    panel->setStyleSheet(QStringLiteral("QFrame#autoUpdateDialog { background: %1; border-radius: 16px; }")
-                             .arg(cssColor(AppColors::getSurfaceColor())));
+    setThemedStyleSheet(panel, [=] { return QStringLiteral("QFrame#autoUpdateDialog { background: %1; border-radius: 16px; }")
+                             .arg(cssColor(AppColors::getSurfaceColor())); });
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(20, 18, 20, 12);
     auto *title = new QHBoxLayout;
     title->addWidget(AppIcons::label(char16_t(0xe923), 24, AppColors::primary(), panel));
     title->addWidget(account_ui::textLabel(panel, QStringLiteral("Auto Update Settings"), 18,
-                                           AppColors::getTextPrimaryColor(), true),
+                                           ThemeTextRole::Primary, true),
                      1);
     col->addLayout(title);
     QLabel *text = account_ui::textLabel(panel, QStringLiteral("Automatically check and download app updates when available."),
-                                         14, AppColors::getTextSecondaryColor());
+                                         14, ThemeTextRole::Secondary);
     text->setWordWrap(true);
     col->addWidget(text);
     auto *row = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
-    texts->addWidget(account_ui::textLabel(panel, QStringLiteral("Auto Update"), 15, AppColors::getTextPrimaryColor(), true));
-    QLabel *state = account_ui::textLabel(panel, QString(), 12, AppColors::getTextSecondaryColor());
+    texts->addWidget(account_ui::textLabel(panel, QStringLiteral("Auto Update"), 15, ThemeTextRole::Primary, true));
+    QLabel *state = account_ui::textLabel(panel, QString(), 12, ThemeTextRole::Secondary);
     state->setObjectName(QStringLiteral("autoUpdateState"));
     texts->addWidget(state);
     row->addLayout(texts, 1);

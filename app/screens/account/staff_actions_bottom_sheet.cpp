@@ -7,6 +7,7 @@
 #include "app/screens/account/staff_form_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
@@ -40,14 +41,14 @@ int64_t requireId(const Json &record)
 StaffActionsBottomSheet::StaffActionsBottomSheet(Json record, bool isSelf, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("staffActionsSheet"));
-    setStyleSheet(QStringLiteral("QFrame#staffActionsSheet { background: %1; border-top-left-radius: 16px;"
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QFrame#staffActionsSheet { background: %1; border-top-left-radius: 16px;"
                                  " border-top-right-radius: 16px; }")
-                      .arg(cssColor(AppColors::getSurfaceColor())));
+                      .arg(cssColor(AppColors::getSurfaceColor())); });
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(16, 16, 16, 16);
     const QString name = account_ui::valueText(record, "first_name").value_or(QString()) + QLatin1Char(' ')
                          + account_ui::valueText(record, "last_name").value_or(QString());
-    col->addWidget(account_ui::textLabel(this, name, 17, AppColors::getTextPrimaryColor(), true));
+    col->addWidget(account_ui::textLabel(this, name, 17, ThemeTextRole::Primary, true));
     auto row = [&](const QString &objectName, char16_t glyph, const QString &label, const QColor &colour,
                    const QString &action) {
         auto *button = new QPushButton(literalButtonText(label), this);

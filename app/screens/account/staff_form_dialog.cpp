@@ -7,6 +7,7 @@
 #include "app/screens/account/picture_upload_field.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/form_validators.h"
 #include "app/widgets/app_icons.h"
@@ -26,17 +27,17 @@ namespace quorvel {
 StaffFormDialog::StaffFormDialog(std::optional<Json> record, QWidget *parent) : QFrame(parent), m_record(std::move(record))
 {
     setObjectName(QStringLiteral("staffFormDialog"));
-    setStyleSheet(QStringLiteral("QFrame#staffFormDialog { background: %1; border-radius: 16px; }")
-                      .arg(cssColor(AppColors::getSurfaceColor())));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QFrame#staffFormDialog { background: %1; border-radius: 16px; }")
+                      .arg(cssColor(AppColors::getSurfaceColor())); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 16, 20, 16);
     auto *head = new QHBoxLayout;
     head->addWidget(AppIcons::label(m_record ? char16_t(0xe3c9) : char16_t(0xe7fe), 24, AppColors::primary(), this));
     head->addWidget(account_ui::textLabel(this, m_record ? QStringLiteral("Edit Staff Member")
                                                          : QStringLiteral("Add New Staff Member"),
-                                          18, AppColors::getTextPrimaryColor(), true),
+                                          18, ThemeTextRole::Primary, true),
                     1);
-    QPushButton *close = account_ui::iconButton(this, AppIcons::close, AppColors::getTextSecondaryColor(),
+    QPushButton *close = account_ui::iconButton(this, AppIcons::close, ThemeTextRole::Secondary,
                                                 QStringLiteral("Close"), 20);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &StaffFormDialog::closeRequested);
@@ -82,7 +83,7 @@ StaffFormDialog::StaffFormDialog(std::optional<Json> record, QWidget *parent) : 
     col->addWidget(m_first);
     col->addWidget(m_last);
     col->addWidget(account_ui::textLabel(body, QStringLiteral("Profile Picture (Optional)"), 13,
-                                         AppColors::getTextPrimaryColor(), true));
+                                         ThemeTextRole::Primary, true));
     m_picture = makePictureUploadField({QStringLiteral("Add Profile Picture"), QStringLiteral("Replace Picture"),
                                         QStringLiteral("Uploading..."), m_pictureUrl.value_or(QString())},
                                        body);

@@ -3,6 +3,7 @@
 #include "app/screens/account/account_ui.h"
 #include "app/screens/account/staff_management_widget.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/navigator.h"
 
@@ -32,7 +33,7 @@ StaffManagementScreen::StaffManagementScreen(std::optional<int64_t> selfId, QWid
             nav->pop();
     };
     account_ui::PageBar bar = account_ui::pageBar(this, QStringLiteral("Staff Management"), goBack);
-    QPushButton *refresh = account_ui::iconButton(bar.bar, char16_t(0xe5d5), AppColors::getTextSecondaryColor(),
+    QPushButton *refresh = account_ui::iconButton(bar.bar, char16_t(0xe5d5), ThemeTextRole::Secondary,
                                                   QStringLiteral("Refresh"), 22);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     QPushButton *add = account_ui::iconButton(bar.bar, char16_t(0xe7fe), AppColors::primary(),

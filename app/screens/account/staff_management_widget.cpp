@@ -7,6 +7,7 @@
 #include "app/screens/account/staff_actions_bottom_sheet.h"
 #include "app/screens/account/staff_form_dialog.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/profile_avatar.h"
 
@@ -67,10 +68,10 @@ StaffManagementWidget::StaffManagementWidget(std::optional<int64_t> selfId, QWid
     emptyCol->addWidget(AppIcons::label(char16_t(0xe7ef), 64, AppColors::getTextTertiaryColor(), empty), 0,
                         Qt::AlignCenter);
     emptyCol->addWidget(account_ui::textLabel(empty, QStringLiteral("No staff members found"), 17,
-                                              AppColors::getTextPrimaryColor(), true),
+                                              ThemeTextRole::Primary, true),
                         0, Qt::AlignCenter);
     emptyCol->addWidget(account_ui::textLabel(empty, QStringLiteral("Press Refresh or add your first staff member"),
-                                              13, AppColors::getTextSecondaryColor()),
+                                              13, ThemeTextRole::Secondary),
                         0, Qt::AlignCenter);
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), empty);
     refresh->setObjectName(QStringLiteral("emptyRefreshButton"));
@@ -213,12 +214,12 @@ QWidget *StaffManagementWidget::buildStaffCard(const Json &record, QWidget *pare
                                      account_ui::valueText(record, "first_name").value_or(QString()),
                                      account_ui::valueText(record, "last_name").value_or(QString()), 40, false, card));
     auto *texts = new QVBoxLayout;
-    QLabel *name = account_ui::textLabel(card, fullName(record), 15, AppColors::getTextPrimaryColor(), true);
+    QLabel *name = account_ui::textLabel(card, fullName(record), 15, ThemeTextRole::Primary, true);
     name->setObjectName(QStringLiteral("staffName"));
     texts->addWidget(name);
     texts->addWidget(account_ui::textLabel(card, account_ui::valueText(record, "phone_number")
                                                      .value_or(QStringLiteral("No phone number")),
-                                           13, AppColors::getTextSecondaryColor()));
+                                           13, ThemeTextRole::Secondary));
     auto *chips = new QHBoxLayout;
     const account_ui::RoleLook role = account_ui::roleLook(json_read::find(record, "role"));
     QLabel *roleChip = account_ui::chip(card, role.word, role.color);
@@ -233,7 +234,7 @@ QWidget *StaffManagementWidget::buildStaffCard(const Json &record, QWidget *pare
     chips->addStretch(1);
     texts->addLayout(chips);
     row->addLayout(texts, 1);
-    QPushButton *more = account_ui::iconButton(card, char16_t(0xe5d4), AppColors::getTextSecondaryColor(),
+    QPushButton *more = account_ui::iconButton(card, char16_t(0xe5d4), ThemeTextRole::Secondary,
                                                QStringLiteral("More"), 22);
     more->setObjectName(QStringLiteral("moreButton"));
     const Json copy = record;

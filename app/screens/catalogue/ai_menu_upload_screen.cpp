@@ -6,6 +6,7 @@
 #include "app/root_view.h"
 #include "app/screens/catalogue/menu_upload_widget.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar.h"
@@ -30,8 +31,8 @@ QFrame *card(QWidget *parent)
     auto *f = new QFrame(parent);
     f->setObjectName(QStringLiteral("uploadCard"));
     f->setAttribute(Qt::WA_StyledBackground);
-    f->setStyleSheet(QStringLiteral("QFrame#uploadCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                         .arg(AppColors::getSurfaceColor().name(), AppColors::getGlassBorderColor().name(QColor::HexArgb)));
+    setThemedStyleSheet(f, [=] { return QStringLiteral("QFrame#uploadCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                         .arg(AppColors::getSurfaceColor().name(), AppColors::getGlassBorderColor().name(QColor::HexArgb)); });
     return f;
 }
 
@@ -82,7 +83,7 @@ void AiMenuUploadScreen::build(MenuUploadProvider &uploads, MenuProvider *menu)
     auto *back = new QPushButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setProperty("kind", QStringLiteral("text"));
-    back->setIcon(QIcon(AppIcons::pixmap(AppIcons::chevronLeft, 24, AppColors::getTextPrimaryColor())));
+    followTheme(back, QStringLiteral("icon"), [=] { back->setIcon(QIcon(AppIcons::pixmap(AppIcons::chevronLeft, 24, AppColors::getTextPrimaryColor()))); });
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (auto *nav = Navigator::of(this))
@@ -149,7 +150,14 @@ void AiMenuUploadScreen::build(MenuUploadProvider &uploads, MenuProvider *menu)
         tcol->addLayout(tip);
     }
     ccol->addWidget(tips);
-    bcol->addWidget(content, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment: an aligned item
+    // gets only its plain size hint as width while its height is asked for
+    // the whole row's width, so its wrapped texts were squeezed.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(content, 100);
+    centred->addStretch(1);
+    bcol->addLayout(centred);
     bcol->addStretch(1);
     col->addWidget(scroll, 1);
 }

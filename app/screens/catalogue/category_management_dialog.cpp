@@ -6,6 +6,7 @@
 #include "app/models/menu_category.h"
 #include "app/providers/menu_provider.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
@@ -61,12 +62,12 @@ int64_t idOf(const Json &c) { return menu_category::idOf(c).value_or(0); }
 using menu_category::nameOf;
 using menu_category::orderOf;
 
-QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &name, QWidget *parent)
+QPushButton *iconButton(char16_t glyph, const ThemeColor &color, const QString &name, QWidget *parent)
 {
     auto *b = new QPushButton(parent);
     b->setObjectName(name);
     b->setProperty("kind", QStringLiteral("text"));
-    b->setIcon(QIcon(AppIcons::pixmap(glyph, 18, color)));
+    applyThemeColor(b, QStringLiteral("icon"), color, [=](const QColor &c) { b->setIcon(QIcon(AppIcons::pixmap(glyph, 18, c))); });
     b->setFixedSize(34, 34);
     return b;
 }
@@ -79,8 +80,8 @@ CategoryManagementDialog::CategoryManagementDialog(MenuProvider &menu, QWidget *
 {
     setObjectName(QStringLiteral("categoryManagementDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#categoryManagementDialog { background: %1; border-radius: 16px; }")
-                      .arg(AppColors::getSurfaceColor().name()));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QFrame#categoryManagementDialog { background: %1; border-radius: 16px; }")
+                      .arg(AppColors::getSurfaceColor().name()); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *title = new QWidget(this);
@@ -93,7 +94,7 @@ CategoryManagementDialog::CategoryManagementDialog(MenuProvider &menu, QWidget *
     hf.setBold(true);
     heading->setFont(hf);
     trow->addWidget(heading, 1);
-    auto *close = iconButton(AppIcons::close, AppColors::getTextPrimaryColor(), QStringLiteral("closeButton"), title);
+    auto *close = iconButton(AppIcons::close, ThemeTextRole::Primary, QStringLiteral("closeButton"), title);
     connect(close, &QPushButton::clicked, this, &CategoryManagementDialog::closeRequested);
     trow->addWidget(close);
     outer->addWidget(title);
@@ -251,7 +252,7 @@ void CategoryManagementDialog::rebuild()
         return;
     }
     if (m_menu.categories().isEmpty()) {
-        centred(AppIcons::label(kCategory, 40, AppColors::getTextSecondaryColor()));
+        centred(AppIcons::label(kCategory, 40, ThemeTextRole::Secondary));
         auto *text = new QLabel(QStringLiteral("No categories found"));
         text->setObjectName(QStringLiteral("emptyText"));
         centred(text);
@@ -283,12 +284,12 @@ QWidget *CategoryManagementDialog::buildRow(int index, const Json &category)
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("cat_%1").arg(id));
     row->setProperty("categoryRow", true);
-    row->setStyleSheet(QStringLiteral("QFrame#cat_%1 { border: 1px solid %2; border-radius: 10px; }")
+    setThemedStyleSheet(row, [=] { return QStringLiteral("QFrame#cat_%1 { border: 1px solid %2; border-radius: 10px; }")
                            .arg(id)
-                           .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb)));
+                           .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb)); });
     auto *r = new QHBoxLayout(row);
     r->setContentsMargins(8, 4, 8, 4);
-    QLabel *handle = AppIcons::label(kDragHandle, 20, AppColors::getTextSecondaryColor(), row);
+    QLabel *handle = AppIcons::label(kDragHandle, 20, ThemeTextRole::Secondary, row);
     handle->setObjectName(QStringLiteral("dragHandle"));
     handle->setCursor(Qt::OpenHandCursor);
     handle->setProperty("row", index);
@@ -305,7 +306,7 @@ QWidget *CategoryManagementDialog::buildRow(int index, const Json &category)
         m_renameCheck->setEnabled(!m_busy);
         connect(m_renameCheck, &QPushButton::clicked, this, [this, id] { updateCategory(id, m_renameText); });
         r->addWidget(m_renameCheck);
-        auto *cancel = iconButton(AppIcons::close, AppColors::getTextSecondaryColor(), QStringLiteral("renameCancel"), row);
+        auto *cancel = iconButton(AppIcons::close, ThemeTextRole::Secondary, QStringLiteral("renameCancel"), row);
         connect(cancel, &QPushButton::clicked, this, &CategoryManagementDialog::cancelEditing);
         r->addWidget(cancel);
         QTimer::singleShot(0, m_renameField, [f = QPointer<QLineEdit>(m_renameField)] {

@@ -4,6 +4,7 @@
 #include "app/providers/menu_upload_provider.h"
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
@@ -249,7 +250,9 @@ QWidget *MenuUploadWidget::buildHeader()
     auto *box = new QWidget(this);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setAlignment(Qt::AlignHCenter);
+    // The column takes the box's whole width (its texts are centred one by
+    // one): a column aligned as a whole gets only its plain size hint, and
+    // its wrapped texts would be squeezed under their own height.
     col->addWidget(AppIcons::label(kSparkle, 44, AppColors::primary(), box), 0, Qt::AlignHCenter);
     auto *badge = text(QStringLiteral("Quorvel AI"), 11, true, box, Qt::white);
     badge->setWordWrap(false);
@@ -332,7 +335,7 @@ QWidget *MenuUploadWidget::buildSelectedPreview()
         else
             card->setText(QStringLiteral("?"));
         card->setAlignment(Qt::AlignCenter);
-        card->setStyleSheet(QStringLiteral("border-radius: 8px; background: %1;").arg(AppColors::getSurfaceVariantColor().name()));
+        setThemedStyleSheet(card, [=] { return QStringLiteral("border-radius: 8px; background: %1;").arg(AppColors::getSurfaceVariantColor().name()); });
         auto *remove = new QPushButton(card);
         remove->setObjectName(QStringLiteral("removeImageButton"));
         remove->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 14, Qt::white)));
@@ -419,7 +422,6 @@ QWidget *MenuUploadWidget::buildProgress()
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("uploadingIndicator"));
     auto *col = new QVBoxLayout(box);
-    col->setAlignment(Qt::AlignHCenter);
     auto *spinner = new BusyIndicator(box, 48, 4);
     spinner->setColor(AppColors::primary());
     col->addWidget(spinner, 0, Qt::AlignHCenter);

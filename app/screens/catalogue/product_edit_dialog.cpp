@@ -10,6 +10,7 @@
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
@@ -69,7 +70,7 @@ QLabel *hintLine(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()));
+    setThemedStyleSheet(l, [=] { return QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()); });
     return l;
 }
 
@@ -221,8 +222,8 @@ ProductEditDialog::ProductEditDialog(const Product &product, QList<Json> categor
 {
     setObjectName(QStringLiteral("productEditDialog"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#productEditDialog { background: %1; border-radius: 16px; }")
-                      .arg(AppColors::getSurfaceColor().name()));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QFrame#productEditDialog { background: %1; border-radius: 16px; }")
+                      .arg(AppColors::getSurfaceColor().name()); });
     build();
     refreshControls();
 }
@@ -270,7 +271,7 @@ void ProductEditDialog::build()
     auto *close = new QPushButton(header);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setProperty("kind", QStringLiteral("text"));
-    close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextPrimaryColor())));
+    followTheme(close, QStringLiteral("icon"), [=] { close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextPrimaryColor()))); });
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &ProductEditDialog::closeRequested);
     hrow->addWidget(close);
@@ -481,8 +482,8 @@ QWidget *ProductEditDialog::buildVariantCard(int index)
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("variantCard"));
     card->setProperty("variantIndex", index);
-    card->setStyleSheet(QStringLiteral("QFrame#variantCard { border: 1px solid %1; border-radius: 10px; }")
-                            .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb)));
+    setThemedStyleSheet(card, [=] { return QStringLiteral("QFrame#variantCard { border: 1px solid %1; border-radius: 10px; }")
+                            .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb)); });
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(12, 10, 12, 10);
     auto *top = new QHBoxLayout;
@@ -493,7 +494,7 @@ QWidget *ProductEditDialog::buildVariantCard(int index)
     top->addWidget(badge);
     top->addStretch(1);
     auto *example = new QLabel(QStringLiteral("Example: <s>₹150</s> ₹120 (Price → Discount Price)"), card);
-    example->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()));
+    setThemedStyleSheet(example, [=] { return QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()); });
     top->addWidget(example);
     auto *remove = new QPushButton(card);
     remove->setObjectName(QStringLiteral("removeVariantButton"));
@@ -640,7 +641,7 @@ QWidget *ProductEditDialog::buildCategorySelector()
     m_categorySummary->setWordWrap(true);
     m_categorySummary->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(m_categorySummary, 1);
-    inner->addWidget(AppIcons::label(kChevronDown, 20, AppColors::getTextSecondaryColor(), summary));
+    inner->addWidget(AppIcons::label(kChevronDown, 20, ThemeTextRole::Secondary, summary));
     connect(summary, &QPushButton::clicked, this, &ProductEditDialog::showCategorySheet);
     col->addWidget(summary);
     return box;
@@ -706,16 +707,16 @@ void ProductEditDialog::refreshControls()
         const QColor neutral = AppColors::getTextSecondaryColor();
         b->setIcon(QIcon(AppIcons::pixmap(char16_t(b->property("glyph").toInt()), 26, on ? c : neutral)));
         b->setIconSize(QSize(26, 26));
-        b->setStyleSheet(on ? QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 10px; background: %2; }")
+        setThemedStyleSheet(b, [=] { return on ? QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 10px; background: %2; }")
                                   .arg(c.name(), AppColors::withOpacity(c, 0.12).name(QColor::HexArgb))
                             : QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; background: transparent; }")
-                                  .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb)));
+                                  .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb)); });
         b->setChecked(on);
     }
     const QString summary = categorySummary();
     if (summary.isEmpty()) {
         m_categorySummary->setText(QStringLiteral("Select categories..."));
-        m_categorySummary->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()));
+        setThemedStyleSheet(m_categorySummary, [=] { return QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()); });
     } else {
         const QFontMetrics fm(m_categorySummary->font());
         const int width = std::max(120, m_categorySummary->width());
@@ -826,8 +827,8 @@ void ProductEditDialog::showAddCategoryDialog()
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("addCategoryDialog"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QFrame#addCategoryDialog { background: %1; border-radius: 14px; }")
-                            .arg(AppColors::getSurfaceColor().name()));
+    setThemedStyleSheet(card, [=] { return QStringLiteral("QFrame#addCategoryDialog { background: %1; border-radius: 14px; }")
+                            .arg(AppColors::getSurfaceColor().name()); });
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(20, 18, 20, 14);
     col->addWidget(sectionTitle(QStringLiteral("Add New Category"), card));

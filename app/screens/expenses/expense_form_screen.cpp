@@ -15,6 +15,7 @@
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
 #include "app/utils/money.h"
@@ -143,7 +144,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     unitRow->addStretch(1);
     m_quantityUnit = new QLabel(m_quantity);
     m_quantityUnit->setObjectName(QStringLiteral("quantityUnit"));
-    m_quantityUnit->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()));
+    setThemedStyleSheet(m_quantityUnit, [=] { return QStringLiteral("color: %1;").arg(AppColors::getTextSecondaryColor().name()); });
     m_quantityUnit->setAttribute(Qt::WA_TransparentForMouseEvents);
     unitRow->addWidget(m_quantityUnit);
     numberField(QStringLiteral("Amount (₹) *"), QStringLiteral("Enter amount"), QStringLiteral("amountField"), m_amount,
@@ -192,7 +193,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_vendorCounter = new QLabel(QStringLiteral("0/200"));
     m_vendorCounter->setObjectName(QStringLiteral("vendorCounter"));
     m_vendorCounter->setAlignment(Qt::AlignRight);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(m_vendorCounter);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(m_vendorCounter);
     connect(m_vendor, &QLineEdit::textChanged, this,
             [this](const QString &t) { m_vendorCounter->setText(QStringLiteral("%1/200").arg(t.size())); });
     col->addWidget(m_vendorCounter);
@@ -226,7 +227,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_receiptText->setObjectName(QStringLiteral("receiptText"));
     m_receiptText->setAlignment(Qt::AlignCenter);
     m_receiptText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).applyTo(m_receiptText);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary).applyTo(m_receiptText);
     panel->addWidget(m_receiptPreview, 0, 0);
     panel->addWidget(m_receiptRemote, 0, 0);
     panel->addWidget(m_receiptText, 0, 0);
@@ -252,7 +253,7 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
         auto *sl = new QVBoxLayout(sheet);
         sl->setContentsMargins(16, 16, 16, 16);
         auto *t = new QLabel(QStringLiteral("Select Image Source"));
-        AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(t);
+        AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(t);
         sl->addWidget(t);
         QList<std::pair<QString, int>> entries = {{QStringLiteral("Camera"), 0}, {QStringLiteral("Gallery"), 1}};
         if (m_pickedFile || (m_receiptUrl && !m_receiptUrl->isEmpty()))
@@ -663,11 +664,11 @@ void ExpenseFormScreen::showAddItemDialog()
     col->setSpacing(8);
     auto *head = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Add New Expense Item"));
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     head->addWidget(title, 1);
     auto *closeButton = new QPushButton;
     closeButton->setProperty("kind", QStringLiteral("text"));
-    closeButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor())));
+    followTheme(closeButton, QStringLiteral("icon"), [=] { closeButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor()))); });
     head->addWidget(closeButton);
     col->addLayout(head);
     col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Item Name *")));

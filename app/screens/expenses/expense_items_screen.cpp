@@ -10,6 +10,7 @@
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -64,7 +65,7 @@ ExpenseItemsScreen::ExpenseItemsScreen(ExpenseProvider *expenses, QWidget *paren
     outer->addStretch(1);
     scroll->setWidget(list);
     m_stack->addWidget(scroll);
-    auto *empty = ReportWidgets::messageView(ReportIcons::inventory, AppColors::getTextSecondaryColor(),
+    auto *empty = ReportWidgets::messageView(ReportIcons::inventory, ThemeTextRole::Secondary,
                                              QStringLiteral("No expense items found"),
                                              QStringLiteral("Add your first expense item to get started"));
     empty->setObjectName(QStringLiteral("itemsEmpty"));
@@ -205,15 +206,15 @@ void ExpenseItemsScreen::render()
         auto *texts = new QVBoxLayout;
         auto *name = new QLabel(item.name);
         name->setObjectName(QStringLiteral("itemName"));
-        AppTextStyles::body().withWeight(700).withColor(AppColors::getTextPrimaryColor()).applyTo(name);
+        AppTextStyles::body().withWeight(700).withThemeColor(ThemeTextRole::Primary).applyTo(name);
         // The unit with a ruler, and the category, when there is one, with its symbol.
         auto *details = new QHBoxLayout;
         details->setSpacing(4);
         auto detail = [&](char16_t glyph, const QString &text, const QString &objectName) {
-            QLabel *icon = ReportWidgets::iconLabel(glyph, 14, AppColors::getTextSecondaryColor());
+            QLabel *icon = ReportWidgets::iconLabel(glyph, 14, ThemeTextRole::Secondary);
             auto *label = new QLabel(text);
             label->setObjectName(objectName);
-            AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(label);
+            AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(label);
             for (QLabel *l : {icon, label}) {
                 l->setAttribute(Qt::WA_TransparentForMouseEvents);
                 details->addWidget(l);
@@ -229,7 +230,7 @@ void ExpenseItemsScreen::render()
         texts->addWidget(name);
         texts->addLayout(details);
         row->addLayout(texts, 1);
-        row->addWidget(ReportWidgets::iconLabel(AppIcons::chevronRight, 20, AppColors::getTextSecondaryColor()));
+        row->addWidget(ReportWidgets::iconLabel(AppIcons::chevronRight, 20, ThemeTextRole::Secondary));
         connect(card, &QPushButton::clicked, this, [this, i] { openForm(i); });
         m_cards->addWidget(card);
     }

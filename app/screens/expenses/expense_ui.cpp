@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/button_text.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/navigator.h"
@@ -33,7 +34,7 @@ const std::vector<std::pair<QString, QString>> &ExpenseUi::paymentModes()
 QLabel *ExpenseUi::fieldLabel(const QString &text)
 {
     auto *l = new QLabel(text);
-    AppTextStyles::body().withWeight(600).withColor(AppColors::getTextPrimaryColor()).applyTo(l);
+    AppTextStyles::body().withWeight(600).withThemeColor(ThemeTextRole::Primary).applyTo(l);
     return l;
 }
 

@@ -13,6 +13,7 @@
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
 #include "app/utils/money.h"
@@ -132,7 +133,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
     fl->setSpacing(8);
     auto *fh = new QHBoxLayout;
     auto *filtersTitle = new QLabel(QStringLiteral("Filters"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(filtersTitle);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(filtersTitle);
     fh->addWidget(filtersTitle, 1);
     auto *clear = new QPushButton(QStringLiteral("Clear All"));
     clear->setObjectName(QStringLiteral("clearAllButton"));
@@ -146,7 +147,7 @@ ExpensesScreen::ExpensesScreen(Deps deps, QWidget *parent)
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
         auto *l = new QLabel(label);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(l);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(l);
         box->addWidget(l);
         box->addWidget(w);
         return box;
@@ -360,8 +361,8 @@ void ExpensesScreen::renderFilters()
 {
     m_filterPanel->parentWidget()->setVisible(m_filtersShown);
     m_filterToggle->setChecked(m_filtersShown);
-    m_filterToggle->setIcon(QIcon(AppIcons::pixmap(m_filtersShown ? ReportIcons::filter : ReportIcons::filterOutline, 22,
-                                                   m_filtersShown ? AppColors::primary() : AppColors::getTextPrimaryColor())));
+    followTheme(m_filterToggle, QStringLiteral("icon"), [=] { m_filterToggle->setIcon(QIcon(AppIcons::pixmap(m_filtersShown ? ReportIcons::filter : ReportIcons::filterOutline, 22,
+                                                   m_filtersShown ? AppColors::primary() : AppColors::getTextPrimaryColor()))); });
     int itemIndex = 0;
     if (m_itemId)
         itemIndex = std::max(0, m_itemCombo->findData(QVariant::fromValue<qlonglong>(*m_itemId)));
@@ -450,7 +451,7 @@ void ExpensesScreen::renderOverview()
     col->setSpacing(8);
     auto *head = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Expense Overview"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     head->addWidget(title, 1);
     auto *full = ReportWidgets::iconButton(ReportIcons::trendingUp, QStringLiteral("View Full Report"), QStringLiteral("viewFullReport"));
     connect(full, &QPushButton::clicked, this, &ExpensesScreen::openFullReport);
@@ -522,7 +523,7 @@ void ExpensesScreen::renderContent()
     ReportWidgets::discardAll(m_cardsColumn);
     m_builtCards = 0;
     if (m_expenses.isEmpty()) {
-        auto *empty = ReportWidgets::messageView(AppIcons::receipt, AppColors::getTextSecondaryColor(),
+        auto *empty = ReportWidgets::messageView(AppIcons::receipt, ThemeTextRole::Secondary,
                                                  QStringLiteral("No expenses found"),
                                                  QStringLiteral("Add your first expense to get started"));
         empty->setObjectName(QStringLiteral("expensesEmpty"));
@@ -562,12 +563,12 @@ QWidget *ExpensesScreen::buildCard(const Expense &expense)
     names->setSpacing(2);
     auto *name = new QLabel(expense.itemName);
     name->setObjectName(QStringLiteral("itemName"));
-    AppTextStyles::body().withWeight(700).withColor(AppColors::getTextPrimaryColor()).applyTo(name);
+    AppTextStyles::body().withWeight(700).withThemeColor(ThemeTextRole::Primary).applyTo(name);
     names->addWidget(name);
     if (expense.description && !expense.description->isEmpty()) {
         auto *d = new QLabel;
         d->setObjectName(QStringLiteral("description"));
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(d);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(d);
         d->setWordWrap(true);
         d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
         d->setText(*expense.description);
@@ -587,24 +588,24 @@ QWidget *ExpensesScreen::buildCard(const Expense &expense)
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(6);
-    const QColor secondary = AppColors::getTextSecondaryColor();
+    const ThemeColor secondary = ThemeTextRole::Secondary;
     meta->addWidget(ReportWidgets::iconLabel(ReportIcons::dateRange, 14, secondary));
     auto *date = new QLabel(shortDate(expense));
     date->setObjectName(QStringLiteral("expenseDate"));
-    AppTextStyles::caption().withColor(secondary).applyTo(date);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(date);
     meta->addWidget(date);
     meta->addSpacing(8);
     meta->addWidget(ReportWidgets::iconLabel(ReportIcons::wallet, 14, secondary));
     auto *mode = new QLabel(expense.paymentModeDisplay);
     mode->setObjectName(QStringLiteral("paymentMode"));
-    AppTextStyles::caption().withColor(secondary).applyTo(mode);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(mode);
     meta->addWidget(mode);
     if (expense.vendor && !expense.vendor->isEmpty()) {
         meta->addSpacing(8);
         meta->addWidget(ReportWidgets::iconLabel(ReportIcons::store, 14, secondary));
         auto *vendor = new QLabel;
         vendor->setObjectName(QStringLiteral("vendor"));
-        AppTextStyles::caption().withColor(secondary).applyTo(vendor);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(vendor);
         vendor->setText(vendor->fontMetrics().elidedText(*expense.vendor, Qt::ElideRight, 180));
         vendor->setToolTip(*expense.vendor);
         meta->addWidget(vendor);

@@ -16,6 +16,7 @@
 #include "app/screens/printing/payment_qr_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/widgets/animations.h"
@@ -281,7 +282,7 @@ void OrdersScreen::buildHeader()
     auto *box = new QHBoxLayout(m_tableBox);
     box->setContentsMargins(6, 2, 4, 2);
     box->setSpacing(2);
-    m_tableIcon = AppIcons::label(AppIcons::tableRestaurant, 16, AppColors::getTextSecondaryColor());
+    m_tableIcon = AppIcons::label(AppIcons::tableRestaurant, 16, ThemeTextRole::Secondary);
     m_tableIcon->setObjectName(QStringLiteral("tableFilterIcon"));
     box->addWidget(m_tableIcon);
     m_tableCombo = new ShortTextComboBox;

@@ -7,6 +7,7 @@
 #include "app/services/quick_bill_calculation_service.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/clock.h"
 #include "app/utils/money.h"
 #include "app/utils/screen_utils.h"
@@ -65,13 +66,13 @@ BillDetailsPanel::BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRe
     auto *hh = new QHBoxLayout(header);
     hh->setContentsMargins(20, 14, 12, 10);
     auto *title = new QLabel(QStringLiteral("Bill Details"), header);
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     hh->addWidget(title, 1);
     auto *close = new QPushButton(header);
     close->setObjectName(QStringLiteral("billDetailsClose"));
     close->setFlat(true);
     close->setProperty("iconButton", true);
-    close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor(), 2.0)));
+    followTheme(close, QStringLiteral("icon"), [=] { close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor(), 2.0))); });
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, &BillDetailsPanel::closeRequested);
     hh->addWidget(close);
@@ -93,7 +94,7 @@ BillDetailsPanel::BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRe
     ev->addWidget(icon);
     auto *emptyText = new QLabel(QStringLiteral("No items in bill"), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(emptyText);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withThemeColor(ThemeTextRole::Secondary).applyTo(emptyText);
     ev->addWidget(emptyText);
     lv->addWidget(m_empty);
     lv->addStretch(1);
@@ -250,7 +251,7 @@ void BillDetailsPanel::rebuild()
         const bool final = label == QLatin1String("Final Amount");
         auto *l = new QLabel(label, row);
         auto *v = new QLabel(value, row);
-        const TextStyle style = final ? AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700) : AppTextStyles::body().withColor(AppColors::getTextPrimaryColor());
+        const TextStyle style = final ? AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700) : AppTextStyles::body().withThemeColor(ThemeTextRole::Primary);
         style.applyTo(l);
         style.applyTo(v);
         h->addWidget(l, 1);

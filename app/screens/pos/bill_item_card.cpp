@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 
 #include <QHBoxLayout>
@@ -43,12 +44,12 @@ BillItemCard::BillItemCard(const QString &nameText, const QString &amountText, b
     m_name->setObjectName(QStringLiteral("billItemName"));
     m_name->setWordWrap(true);
     m_name->setMaximumHeight(2 * m_name->fontMetrics().lineSpacing() + 8);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(m_name);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600).applyTo(m_name);
     h->addWidget(m_name, 1);
     m_amount = new QLabel(amountText, this);
     m_amount->setObjectName(QStringLiteral("billItemAmount"));
     m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(m_amount);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(m_amount);
     h->addWidget(m_amount);
     if (canRemove) {
         m_remove = roundButton(QStringLiteral("billItemRemove"), kRemoveGlyph, AppColors::error(), this);

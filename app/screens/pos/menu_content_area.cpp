@@ -3,6 +3,7 @@
 #include "app/api/failure_text.h"
 #include "app/api/menu_service.h"
 #include "app/providers/menu_provider.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
@@ -295,7 +296,7 @@ void MenuContentArea::updateStateWidget()
             addButton(QStringLiteral("Upload Menu Photos"), QStringLiteral("uploadMenuButton"), m_cb.uploadMenuPhotos);
         break;
     case State::NoMatch:
-        box->addWidget(AppIcons::label(kSearchOff, 56, AppColors::getTextSecondaryColor(), w), 0, Qt::AlignHCenter);
+        box->addWidget(AppIcons::label(kSearchOff, 56, ThemeTextRole::Secondary, w), 0, Qt::AlignHCenter);
         addText(QStringLiteral("No items found"), QStringLiteral("noItemsText"), 18, 600);
         addText(QStringLiteral("Try adjusting your search or filter"), QStringLiteral("noItemsHint"), 14, 400);
         addButton(QStringLiteral("Clear Filters"), QStringLiteral("clearFiltersButton"), [this] { m_menu.clearFilters(); });

@@ -20,6 +20,7 @@
 #include "app/services/haptics_service.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_dialog.h"
@@ -582,12 +583,12 @@ void MenuScreen::refreshCategories()
         b->setCheckable(true);
         b->setChecked(on);
         const QColor primary = AppColors::primary();
-        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; border: none; padding: 4px 0; color: %1; %2 "
+        setThemedStyleSheet(b, [=] { return QStringLiteral("QPushButton { font-size: 16px; border: none; padding: 4px 0; color: %1; %2 "
                                         "border-bottom: 2px solid %3; min-width: %4px; }")
                              .arg(on ? primary.name() : AppColors::getTextSecondaryColor().name(),
                                   on ? QStringLiteral("font-weight: 600;") : QStringLiteral("font-weight: 400;"),
                                   on ? primary.name() : QStringLiteral("transparent"))
-                             .arg(8 * name.size() + 8));
+                             .arg(8 * name.size() + 8); });
         connect(b, &QPushButton::clicked, this, [this, id] { m_deps.menu->setCategoryFilter(id); });
         m_filterRow->addWidget(b);
     };
@@ -602,10 +603,10 @@ void MenuScreen::refreshControls()
     const QColor primary = AppColors::primary();
     const QColor green = AppColors::success();
     auto style = [&](QToolButton *b, bool on, const QColor &active, bool indicator = false) {
-        b->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; border: 1px solid %1; background: %2; color: %3; }")
+        setThemedStyleSheet(b, [=] { return QStringLiteral("QToolButton { border-radius: 8px; border: 1px solid %1; background: %2; color: %3; }")
                              .arg(on ? active.name() : AppColors::getGlassBorderColor().name(QColor::HexArgb),
                                   on ? AppColors::withOpacity(active, 0.12).name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                  on ? active.name() : AppColors::getTextSecondaryColor().name()));
+                                  on ? active.name() : AppColors::getTextSecondaryColor().name()); });
         b->setProperty("indicator", indicator);
         // The indicator: an 8-wide green dot at the button's top right corner.
         auto *dot = b->findChild<QLabel *>(QStringLiteral("indicatorDot"));
@@ -976,13 +977,13 @@ void MenuScreen::openSortSheet()
         b->setObjectName(QStringLiteral("sort_") + value);
         const bool on = value == current;
         b->setText(literalButtonText(label) + (on ? QStringLiteral("  ") + QChar(0x2713) : QString()));
-        b->setIcon(QIcon(AppIcons::pixmap(sortIcon(value), 20, on ? AppColors::primary() : AppColors::getTextSecondaryColor())));
+        followTheme(b, QStringLiteral("icon"), [=] { b->setIcon(QIcon(AppIcons::pixmap(sortIcon(value), 20, on ? AppColors::primary() : AppColors::getTextSecondaryColor()))); });
         b->setProperty("kind", QStringLiteral("text"));
         b->setMinimumHeight(44);
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid %1; color: %2; %3 }")
+        setThemedStyleSheet(b, [=] { return QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid %1; color: %2; %3 }")
                              .arg(AppColors::getGlassBorderColor().name(QColor::HexArgb),
                                   on ? AppColors::primary().name() : AppColors::getTextPrimaryColor().name(),
-                                  on ? QStringLiteral("font-weight: 700;") : QString()));
+                                  on ? QStringLiteral("font-weight: 700;") : QString()); });
         QPointer<MenuScreen> self(this);
         connect(b, &QPushButton::clicked, content, [self, overlay, value = value] {
             if (self)

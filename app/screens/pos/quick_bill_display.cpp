@@ -10,6 +10,7 @@
 #include "app/providers/order_provider.h"
 #include "app/providers/table_provider.h"
 #include "app/screens/pos/pos_ui.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/screens/pos/quick_bill_rules.h"
 #include "app/screens/printing/bill_preview_dialog.h"
@@ -858,11 +859,13 @@ void QuickBillDisplay::refresh()
 
     // The panel's own surface: a column with a rule at its left, or a
     // floating card over the catalogue.
-    const QString surface = AppColors::getSurfaceColor().name();
-    const QString border = AppColors::getGlassBorderColor().name(QColor::HexArgb);
-    setStyleSheet(sidebar ? QStringLiteral("QWidget#quickBillDisplay { background: %1; border-left: 1px solid %2; }").arg(surface, border)
-                          : QStringLiteral("QWidget#quickBillDisplay { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                                .arg(surface, border));
+    setThemedStyleSheet(this, [sidebar] {
+        const QString surface = AppColors::getSurfaceColor().name();
+        const QString border = AppColors::getGlassBorderColor().name(QColor::HexArgb);
+        return sidebar ? QStringLiteral("QWidget#quickBillDisplay { background: %1; border-left: 1px solid %2; }").arg(surface, border)
+                       : QStringLiteral("QWidget#quickBillDisplay { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                             .arg(surface, border);
+    });
     m_bar->setVisible(overlayBar);
     m_body->setVisible(!overlayBar);
     m_closeCard->setVisible(!sidebar);
@@ -892,8 +895,8 @@ void QuickBillDisplay::refresh()
         double opacity = active ? 1.0 : 0.6;
         if (switchDisabled)
             opacity = 0.3;
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(
-            AppColors::withOpacity(AppColors::getTextPrimaryColor(), opacity).name(QColor::HexArgb)));
+        setThemedStyleSheet(l, [=] { return QStringLiteral("color: %1;").arg(
+            AppColors::withOpacity(AppColors::getTextPrimaryColor(), opacity).name(QColor::HexArgb)); });
     };
     labelStyle(m_dineInLabel, !m_isDelivery);
     labelStyle(m_deliveryLabel, m_isDelivery);
@@ -956,7 +959,7 @@ void QuickBillDisplay::refresh()
     df.setPixelSize(label.size() > 12 ? 11 : 13);
     m_detailsButton->setFont(df);
     const int iconSize = label.size() > 16 ? 12 : (label.size() > 12 ? 13 : 16);
-    m_detailsButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::info, iconSize, AppColors::getTextPrimaryColor())));
+    followTheme(m_detailsButton, QStringLiteral("icon"), [=] { m_detailsButton->setIcon(QIcon(AppIcons::pixmap(AppIcons::info, iconSize, AppColors::getTextPrimaryColor()))); });
     m_detailsButton->setText(label.size() > 16 ? QString() : QStringLiteral("Order Details"));
     m_detailsButton->setToolTip(QStringLiteral("Order Details"));
     m_cancelOrderButton->setVisible(editing);

@@ -5,6 +5,7 @@
 #include "app/services/thermal_printer_byte_generator.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/utils/money.h"
@@ -55,7 +56,7 @@ QFrame *rule(int thickness)
 {
     auto *line = new QFrame;
     line->setFixedHeight(thickness);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::getTextSecondaryColor())));
+    setThemedStyleSheet(line, [=] { return QStringLiteral("background: %1;").arg(cssColor(AppColors::getTextSecondaryColor())); });
     return line;
 }
 

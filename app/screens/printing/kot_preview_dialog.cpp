@@ -5,6 +5,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/receipt_text.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
@@ -59,22 +60,22 @@ QWidget *ticketBody(const Order &order, const QList<OrderItem> &orderItems)
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(4, 4, 4, 4);
     col->setSpacing(8);
-    TextStyle name = AppTextStyles::heading2().withColor(AppColors::getTextPrimaryColor()).withWeight(700);
+    TextStyle name = AppTextStyles::heading2().withThemeColor(ThemeTextRole::Primary).withWeight(700);
     name.letterSpacing = 1.2;
     col->addWidget(label(orgName, QStringLiteral("organizationName"), name, Qt::AlignHCenter));
     col->addWidget(label(QStringLiteral("KITCHEN ORDER TICKET (#%1)").arg(order.orderNumber), QStringLiteral("ticketTitle"),
-                         AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).withColor(AppColors::getTextSecondaryColor()), Qt::AlignHCenter));
+                         AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600).withThemeColor(ThemeTextRole::Secondary), Qt::AlignHCenter));
     col->addWidget(new DashedRule);
 
     const bool walkIn = !order.userName || order.userName->isEmpty() || *order.userName == QLatin1String("Walk-in");
     auto *who = new QHBoxLayout;
     who->addWidget(label(walkIn ? QStringLiteral("Customer: Walk-in") : QStringLiteral("Customer: ") + *order.userName,
-                         QStringLiteral("customer"), AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600)), 1);
+                         QStringLiteral("customer"), AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600)), 1);
     who->addWidget(label(ReceiptText::formatTicketTime(order.createdOn.toDateTime()), QStringLiteral("createdOn"),
                          AppTextStyles::caption(), Qt::AlignRight));
     col->addLayout(who);
     if (order.tableNumber && !order.tableNumber->isEmpty())
-        col->addWidget(label(QStringLiteral("Table: ") + *order.tableNumber, QStringLiteral("table"), AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600)));
+        col->addWidget(label(QStringLiteral("Table: ") + *order.tableNumber, QStringLiteral("table"), AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600)));
     col->addWidget(new DashedRule);
 
     int rows = 0;
@@ -82,17 +83,17 @@ QWidget *ticketBody(const Order &order, const QList<OrderItem> &orderItems)
     for (const OrderItem &item : PreviewFrame::activeLines(orderItems)) {
         auto *row = new QHBoxLayout;
         auto *qty = label(QString::number(item.quantity) + u'x', QStringLiteral("itemQty"),
-                          AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700).withColor(AppColors::primary()));
+                          AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700).withColor(AppColors::primary()));
         qty->setFixedWidth(48);
         row->addWidget(qty);
-        row->addWidget(label(PreviewFrame::lineName(item), QStringLiteral("itemName"), AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600)), 1);
+        row->addWidget(label(PreviewFrame::lineName(item), QStringLiteral("itemName"), AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600)), 1);
         col->addLayout(row);
         ++rows;
         quantity += item.quantity;
     }
     col->addWidget(new DashedRule);
     col->addWidget(label(QStringLiteral("Total: %1 items, %2 qty").arg(rows).arg(quantity), QStringLiteral("totalLine"),
-                         AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(700), Qt::AlignHCenter));
+                         AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700), Qt::AlignHCenter));
     col->addStretch(1);
     return body;
 }

@@ -6,6 +6,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/utils/money.h"
 #include "app/utils/screen_utils.h"
@@ -43,7 +44,7 @@ QToolButton *closeButton(QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QStringLiteral("closeButton"));
-    b->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 22, AppColors::getTextSecondaryColor())));
+    followTheme(b, QStringLiteral("icon"), [=] { b->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 22, AppColors::getTextSecondaryColor()))); });
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -87,8 +88,8 @@ PaymentQrDialog::PaymentQrDialog(Order order, QList<OrderItem> orderItems, Sourc
 {
     setObjectName(QStringLiteral("PaymentQrDialog"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#PaymentQrDialog { background: %1; border-radius: 20px; }")
-                      .arg(cssColor(AppColors::getSurfaceColor())));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QFrame#PaymentQrDialog { background: %1; border-radius: 20px; }")
+                      .arg(cssColor(AppColors::getSurfaceColor())); });
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(buildLoadingState());
     QCoro::connect(loadData(), this, [] {});

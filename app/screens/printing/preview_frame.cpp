@@ -4,6 +4,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
@@ -70,7 +71,7 @@ PreviewFrame::PreviewFrame(char16_t glyph, const QString &title, QWidget *body, 
     header->addWidget(AppIcons::label(glyph, 24, AppColors::primary(), panel));
     auto *titleLabel = new QLabel(title, panel);
     titleLabel->setObjectName(QStringLiteral("previewTitle"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(titleLabel);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(titleLabel);
     titleLabel->setWordWrap(true);
     header->addWidget(titleLabel, 1);
     auto *closeIcon = new QPushButton(QString(QChar(AppIcons::close)), panel);
@@ -85,7 +86,7 @@ PreviewFrame::PreviewFrame(char16_t glyph, const QString &title, QWidget *body, 
         auto *rule = new QFrame(panel);
         rule->setObjectName(QStringLiteral("previewHeaderRule"));
         rule->setFixedHeight(1);
-        rule->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::getGlassBorderColor())));
+        setThemedStyleSheet(rule, [=] { return QStringLiteral("background: %1;").arg(cssColor(AppColors::getGlassBorderColor())); });
         col->addWidget(rule);
     }
 
@@ -101,7 +102,7 @@ PreviewFrame::PreviewFrame(char16_t glyph, const QString &title, QWidget *body, 
     auto *close = new QPushButton(QStringLiteral("Close"), panel);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setProperty("kind", QStringLiteral("outlined"));
-    close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 18, AppColors::getTextPrimaryColor())));
+    followTheme(close, QStringLiteral("icon"), [=] { close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 18, AppColors::getTextPrimaryColor()))); });
     close->setMinimumHeight(44);
     connect(close, &QPushButton::clicked, this, &PreviewFrame::closeRequested);
     footer->addWidget(close);

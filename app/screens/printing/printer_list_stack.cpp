@@ -49,7 +49,7 @@ PrinterListStack::PrinterListStack(int emptyIconSize, int rowSpacing, QWidget *p
     auto *none = new QLabel(QStringLiteral("No printers found"), empty);
     none->setObjectName(QStringLiteral("emptyTitle"));
     none->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(none);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(none);
     emptyCol->addWidget(none);
     m_emptyExtras = new QVBoxLayout;
     emptyCol->addLayout(m_emptyExtras);

@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 
 #include <QHBoxLayout>
@@ -43,15 +44,15 @@ PrinterRow::PrinterRow(const DiscoveredThermalPrinter &printer, ConnectedMark ma
     text->setSpacing(2);
     auto *name = new QLabel(printer.name, this);
     name->setObjectName(QStringLiteral("printerName"));
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(name);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600).applyTo(name);
     text->addWidget(name);
     auto *portLine = new QHBoxLayout;
     portLine->setSpacing(4);
-    portLine->addWidget(AppIcons::label(AppIcons::usb, 14, AppColors::getTextSecondaryColor(), this));
+    portLine->addWidget(AppIcons::label(AppIcons::usb, 14, ThemeTextRole::Secondary, this));
     auto *port = new QLabel(portText(printer), this);
     port->setObjectName(QStringLiteral("printerPort"));
     port->setWordWrap(true);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(port);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(port);
     portLine->addWidget(port, 1);
     text->addLayout(portLine);
     if (printer.isConnected && mark == ConnectedMark::OwnLine) {

@@ -7,6 +7,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_icons.h"
@@ -73,7 +74,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
                                       AppColors::primary(), this));
     auto *title = new QLabel(QStringLiteral("Select ") + kind + QStringLiteral(" Printer"), this);
     title->setObjectName(QStringLiteral("sheetTitle"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     header->addWidget(title, 1);
     auto *close = new QPushButton(QString(QChar(AppIcons::close)), this);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -99,7 +100,7 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
     auto *hint = new QLabel(QStringLiteral("Make sure USB printers are connected"), m_body);
     hint->setObjectName(QStringLiteral("emptyHint"));
     hint->setAlignment(Qt::AlignCenter);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(hint);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(hint);
     m_body->emptyExtras()->addWidget(hint);
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), m_body);
     refresh->setObjectName(QStringLiteral("refreshButton"));

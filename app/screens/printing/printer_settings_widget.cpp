@@ -8,6 +8,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
@@ -33,12 +34,12 @@ namespace quorvel {
 
 namespace {
 
-QPushButton *iconButton(char16_t glyph, const QColor &color, const QString &tip, const QString &name)
+QPushButton *iconButton(char16_t glyph, const ThemeColor &color, const QString &tip, const QString &name)
 {
     auto *b = new QPushButton;
     b->setObjectName(name);
     b->setProperty("kind", QStringLiteral("text"));
-    b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, color)));
+    applyThemeColor(b, QStringLiteral("icon"), color, [=](const QColor &c) { b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, c))); });
     b->setToolTip(tip);
     b->setFixedSize(40, 40);
     return b;
@@ -74,7 +75,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     col->setSpacing(12);
 
     auto *bar = new QHBoxLayout;
-    auto *back = iconButton(AppIcons::chevronLeft, AppColors::getTextPrimaryColor(), QStringLiteral("Back"), QStringLiteral("backButton"));
+    auto *back = iconButton(AppIcons::chevronLeft, ThemeTextRole::Primary, QStringLiteral("Back"), QStringLiteral("backButton"));
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator *n = Navigator::of(this))
             n->pop();
@@ -82,12 +83,12 @@ PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     bar->addWidget(back);
     auto *title = new QLabel(QStringLiteral("Printer Settings"), this);
     title->setObjectName(QStringLiteral("screenTitle"));
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     bar->addWidget(title, 1);
     m_titleRing = new BusyIndicator(this, 20, 2);
     m_titleRing->setColor(AppColors::primary());
     bar->addWidget(m_titleRing);
-    m_refreshButton = iconButton(AppIcons::refresh, AppColors::getTextPrimaryColor(), QStringLiteral("Refresh printers"), QStringLiteral("refreshButton"));
+    m_refreshButton = iconButton(AppIcons::refresh, ThemeTextRole::Primary, QStringLiteral("Refresh printers"), QStringLiteral("refreshButton"));
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { discoverPrinters(true); });
     bar->addWidget(m_refreshButton);
     col->addLayout(bar);
@@ -97,7 +98,7 @@ PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     m_emptyMessage = message;
     message->setObjectName(QStringLiteral("emptyMessage"));
     message->setAlignment(Qt::AlignCenter);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(message);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary).applyTo(message);
     m_body->emptyExtras()->addWidget(message);
     // On the desktop the refresh button and F5 stand for pulling the list down.
     auto *hint = new QLabel(QStringLiteral("Press F5 or the refresh button to search again"), m_body);
@@ -198,7 +199,7 @@ QWidget *PrinterSettingsWidget::buildPrinterCard(const DiscoveredThermalPrinter 
     }
     auto *options = marked
         ? iconButton(AppIcons::check, AppColors::primary(), QStringLiteral("Selected Printer"), QStringLiteral("optionsButton"))
-        : iconButton(AppIcons::moreVert, AppColors::getTextSecondaryColor(), QStringLiteral("Printer Options"), QStringLiteral("optionsButton"));
+        : iconButton(AppIcons::moreVert, ThemeTextRole::Secondary, QStringLiteral("Printer Options"), QStringLiteral("optionsButton"));
     connect(options, &QPushButton::clicked, this, [this, printer] { showPrinterOptions(printer); });
     card->trailing()->addWidget(options);
     return card;
@@ -406,11 +407,11 @@ void PrinterSettingsWidget::showPrinterDetails(const DiscoveredThermalPrinter &p
     auto detail = [rows, grid](const QString &label, const QString &value) {
         const int at = grid->rowCount();
         auto *name = new QLabel(label + u':', rows);
-        AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).withWeight(600).applyTo(name);
+        AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary).withWeight(600).applyTo(name);
         auto *text = new QLabel(value, rows);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(text);
+        AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).applyTo(text);
         grid->addWidget(name, at, 0, Qt::AlignTop);
         grid->addWidget(text, at, 1);
     };

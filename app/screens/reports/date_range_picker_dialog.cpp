@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/modal_overlay.h"
 
 #include <QCalendarWidget>
@@ -47,7 +48,7 @@ ModalOverlay *DateRangePickerDialog::open(QWidget *anchor, const QDate &start, c
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Select Date Range"));
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     col->addWidget(title);
     auto *row = new QHBoxLayout;
     auto *from = calendar(QStringLiteral("startCalendar"), start, first, last);
@@ -55,7 +56,7 @@ ModalOverlay *DateRangePickerDialog::open(QWidget *anchor, const QDate &start, c
     for (auto [label, cal] : {std::pair{QStringLiteral("Start date"), from}, std::pair{QStringLiteral("End date"), to}}) {
         auto *c = new QVBoxLayout;
         auto *l = new QLabel(label);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(l);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(l);
         c->addWidget(l);
         c->addWidget(cal);
         row->addLayout(c);

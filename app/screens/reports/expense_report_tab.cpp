@@ -5,6 +5,7 @@
 #include "app/screens/reports/report_widgets.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/money.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
@@ -41,7 +42,7 @@ ExpenseReportTab::ExpenseReportTab(ExpenseReportProvider *provider, QWidget *par
     error->setObjectName(QStringLiteral("expenseErrorView"));
     m_stack->addWidget(error);
 
-    auto *empty = ReportWidgets::messageView(ReportIcons::wallet, AppColors::getTextSecondaryColor(),
+    auto *empty = ReportWidgets::messageView(ReportIcons::wallet, ThemeTextRole::Secondary,
                                              QStringLiteral("No expenses found"),
                                              QStringLiteral("No expenses found for the selected date range"));
     empty->setObjectName(QStringLiteral("expenseEmptyView"));
@@ -107,7 +108,7 @@ QWidget *ExpenseReportTab::buildContent()
     sl->setContentsMargins(16, 16, 16, 16);
     sl->setSpacing(12);
     auto *heading = new QLabel(QStringLiteral("Expense Summary"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(heading);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(heading);
     sl->addWidget(heading);
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
@@ -135,7 +136,7 @@ QWidget *ExpenseReportTab::buildContent()
     auto *tl = new QHBoxLayout(totalBar);
     tl->setContentsMargins(12, 10, 12, 10);
     auto *caption = new QLabel(QStringLiteral("Selected Range Total"));
-    AppTextStyles::body().withWeight(600).withColor(AppColors::getTextPrimaryColor()).applyTo(caption);
+    AppTextStyles::body().withWeight(600).withThemeColor(ThemeTextRole::Primary).applyTo(caption);
     auto *value = new QLabel(ReportRules::money(report.selectedRangeTotalExpense()));
     value->setObjectName(QStringLiteral("selectedRangeTotalValue"));
     AppTextStyles::heading4().withColor(AppColors::primary()).applyTo(value);
@@ -146,7 +147,7 @@ QWidget *ExpenseReportTab::buildContent()
 
     auto *listHeading = new QLabel(QStringLiteral("Expenses (%1)").arg(report.expenses.size()));
     listHeading->setObjectName(QStringLiteral("expenseListHeading"));
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).applyTo(listHeading);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).applyTo(listHeading);
     col->addWidget(listHeading);
     for (const Expense &e : report.expenses) {
         auto *card = ReportWidgets::framedBox(QStringLiteral("expenseCard"));
@@ -157,10 +158,10 @@ QWidget *ExpenseReportTab::buildContent()
         auto *names = new QVBoxLayout;
         auto *name = new QLabel(e.itemName);
         name->setObjectName(QStringLiteral("expenseItemName"));
-        AppTextStyles::body().withWeight(700).withColor(AppColors::getTextPrimaryColor()).applyTo(name);
+        AppTextStyles::body().withWeight(700).withThemeColor(ThemeTextRole::Primary).applyTo(name);
         auto *qty = new QLabel(quantityText(e.quantity, e.itemMeasurementUnit));
         qty->setObjectName(QStringLiteral("expenseQuantity"));
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(qty);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(qty);
         names->addWidget(name);
         names->addWidget(qty);
         top->addLayout(names, 1);
@@ -173,21 +174,21 @@ QWidget *ExpenseReportTab::buildContent()
             auto *d = new QLabel(*e.description);
             d->setObjectName(QStringLiteral("expenseDescription"));
             d->setWordWrap(true);
-            AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(d);
+            AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(d);
             cl->addWidget(d);
         }
         auto *meta = new QHBoxLayout;
         meta->setSpacing(6);
-        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::dateRange, 14, AppColors::getTextSecondaryColor()));
+        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::dateRange, 14, ThemeTextRole::Secondary));
         auto *date = new QLabel(dateText(e));
         date->setObjectName(QStringLiteral("expenseDate"));
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(date);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(date);
         meta->addWidget(date);
         meta->addSpacing(12);
-        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::wallet, 14, AppColors::getTextSecondaryColor()));
+        meta->addWidget(ReportWidgets::iconLabel(ReportIcons::wallet, 14, ThemeTextRole::Secondary));
         auto *mode = new QLabel(e.paymentModeDisplay);
         mode->setObjectName(QStringLiteral("expensePaymentMode"));
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(mode);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(mode);
         meta->addWidget(mode);
         meta->addStretch(1);
         cl->addLayout(meta);

@@ -5,6 +5,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/money.h"
 #include "app/screens/reports/report_icons.h"
 #include "app/widgets/app_icons.h"
@@ -30,8 +31,8 @@ void addSummaryRow(QVBoxLayout *col, const QString &label, const QString &value,
 {
     auto *row = new QHBoxLayout;
     const TextStyle base = isTotal ? AppTextStyles::body().withWeight(700).withSize(16) : AppTextStyles::body();
-    row->addWidget(text(label, base.withColor(AppColors::getTextSecondaryColor())), 1);
-    row->addWidget(text(value, base.withColor(AppColors::getTextPrimaryColor()), name));
+    row->addWidget(text(label, base.withThemeColor(ThemeTextRole::Secondary)), 1);
+    row->addWidget(text(value, base.withThemeColor(ThemeTextRole::Primary), name));
     col->addLayout(row);
 }
 }  // namespace
@@ -50,10 +51,10 @@ OrderReportRow::OrderReportRow(const Order &order, QWidget *parent)
     auto *left = new QVBoxLayout;
     left->setSpacing(2);
     left->addWidget(text(QStringLiteral("Order #%1").arg(order.orderNumber),
-                         AppTextStyles::body().withWeight(700).withColor(AppColors::getTextPrimaryColor()),
+                         AppTextStyles::body().withWeight(700).withThemeColor(ThemeTextRole::Primary),
                          QStringLiteral("orderNumber")));
     left->addWidget(text(order.userName.value_or(QStringLiteral("Walk-in Customer")),
-                         AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()),
+                         AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary),
                          QStringLiteral("customerName")));
     head->addLayout(left, 1);
     auto *right = new QVBoxLayout;
@@ -73,13 +74,13 @@ OrderReportRow::OrderReportRow(const Order &order, QWidget *parent)
 
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(ReportWidgets::iconLabel(ReportIcons::schedule, 14, AppColors::getTextSecondaryColor()));
+    line->addWidget(ReportWidgets::iconLabel(ReportIcons::schedule, 14, ThemeTextRole::Secondary));
     line->addWidget(text(ReportRules::createdText(order.createdOn),
-                         AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()),
+                         AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary),
                          QStringLiteral("createdTime")),
                     1);
     line->addWidget(text(QStringLiteral("%1 items").arg(order.itemsCount.value_or(0)),
-                         AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()),
+                         AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary),
                          QStringLiteral("itemCount")));
     col->addLayout(line);
 
@@ -97,7 +98,7 @@ OrderReportRow::OrderReportRow(const Order &order, QWidget *parent)
         addSummaryRow(dl, QStringLiteral("Tax"), ReportRules::money(order.taxAmount), false, QStringLiteral("taxValue"));
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(divider, [=] { return QStringLiteral("color: %1;").arg(cssColor(AppColors::getGlassBorderColor())); });
     dl->addWidget(divider);
     addSummaryRow(dl, QStringLiteral("Total"), ReportRules::money(order.finalAmount), true, QStringLiteral("totalValue"));
     m_details->setVisible(false);

@@ -14,6 +14,7 @@
 #include "app/services/pdf_report_service.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
 #include "app/utils/format_date_range.h"
@@ -425,7 +426,7 @@ void OrderReportScreen::showSortOptions()
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(4);
     auto *title = new QLabel(QStringLiteral("Sort Orders"));
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     col->addWidget(title);
     ModalOverlay *overlay = nullptr;
     QList<QPushButton *> rows;
@@ -477,7 +478,7 @@ QCoro::Task<void> OrderReportScreen::generatePdf()
     ring->setColor(AppColors::primary());
     cl->addWidget(ring);
     auto *label = new QLabel(QStringLiteral("Generating report..."));
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(label);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).applyTo(label);
     cl->addWidget(label);
     ModalOverlay::Options options;
     options.barrierDismissible = false;
@@ -593,7 +594,7 @@ void OrderReportScreen::renderRangeBar()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *caption = new QLabel(QStringLiteral("Date Range"));
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(caption);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(caption);
         texts->addWidget(caption);
         auto *line = new QHBoxLayout;
         line->addWidget(rangeText);
@@ -647,7 +648,7 @@ QWidget *OrderReportScreen::buildPageBar()
     connect(previous, &QPushButton::clicked, this, [this] { goToPage(m_currentPage - 1); });
     auto *label = new QLabel(QStringLiteral("Page %1 of %2").arg(m_currentPage).arg(m_totalPages));
     label->setObjectName(QStringLiteral("pageLabel"));
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).applyTo(label);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).applyTo(label);
     auto *next = ReportWidgets::iconButton(AppIcons::chevronRight, QStringLiteral("Next page"), QStringLiteral("nextPage"));
     next->setEnabled(m_hasNext);
     connect(next, &QPushButton::clicked, this, [this] { goToPage(m_currentPage + 1); });
@@ -689,7 +690,7 @@ void OrderReportScreen::renderOrders()
             m_ordersColumn->addWidget(buildPageBar());
         break;
     case OrdersView::Empty: {
-        auto *view = ReportWidgets::messageView(AppIcons::receipt, AppColors::getTextSecondaryColor(),
+        auto *view = ReportWidgets::messageView(AppIcons::receipt, ThemeTextRole::Secondary,
                                                 QStringLiteral("No Orders Found"),
                                                 QStringLiteral("No orders found for the selected date range"));
         view->setObjectName(QStringLiteral("ordersEmpty"));

@@ -5,6 +5,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/floating_placement.h"
@@ -64,7 +65,7 @@ QWidget *ReportWidgets::searchBox(const QString &caption, const QString &placeho
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(16, 4, 16, 8);
     auto *label = new QLabel(caption);
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(label);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(label);
     col->addWidget(label);
     field = new QLineEdit;
     field->setObjectName(QStringLiteral("searchField"));
@@ -115,7 +116,7 @@ QPushButton *ReportWidgets::iconButton(char16_t glyph, const QString &tip, const
     auto *b = new QPushButton;
     b->setObjectName(objectName);
     b->setProperty("kind", QStringLiteral("text"));
-    b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, AppColors::getTextPrimaryColor())));
+    followTheme(b, QStringLiteral("icon"), [=] { b->setIcon(QIcon(AppIcons::pixmap(glyph, 22, AppColors::getTextPrimaryColor()))); });
     b->setToolTip(tip);
     b->setFixedSize(40, 40);
     return b;
@@ -129,15 +130,15 @@ QFrame *ReportWidgets::framedBox(const QString &objectName)
     return f;
 }
 
-QLabel *ReportWidgets::iconLabel(char16_t icon, int size, const QColor &color)
+QLabel *ReportWidgets::iconLabel(char16_t icon, int size, const ThemeColor &color)
 {
     auto *l = new QLabel;
-    l->setPixmap(AppIcons::pixmap(icon, size, color));
+    applyThemeColor(l, QStringLiteral("pixmap"), color, [=](const QColor &c) { l->setPixmap(AppIcons::pixmap(icon, size, c)); });
     l->setFixedSize(size, size);
     return l;
 }
 
-QWidget *ReportWidgets::messageView(char16_t icon, const QColor &iconColor, const QString &title, const QString &text)
+QWidget *ReportWidgets::messageView(char16_t icon, const ThemeColor &iconColor, const QString &title, const QString &text)
 {
     auto *w = new QWidget;
     auto *col = new QVBoxLayout(w);
@@ -148,13 +149,13 @@ QWidget *ReportWidgets::messageView(char16_t icon, const QColor &iconColor, cons
     auto *t = new QLabel(title);
     t->setObjectName(QStringLiteral("messageTitle"));
     t->setAlignment(Qt::AlignCenter);
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(t);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(t);
     col->addWidget(t);
     auto *body = new QLabel(text);
     body->setObjectName(QStringLiteral("messageText"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    AppTextStyles::body().withColor(AppColors::getTextSecondaryColor()).applyTo(body);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary).applyTo(body);
     col->addWidget(body);
     col->addStretch(1);
     return w;
@@ -168,13 +169,13 @@ QFrame *ReportWidgets::periodCard(const QString &caption, double total, int64_t 
     col->setSpacing(4);
     auto *c = new QLabel(caption);
     c->setObjectName(QStringLiteral("periodCaption"));
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(c);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(c);
     auto *v = new QLabel(ReportRules::money(total));
     v->setObjectName(QStringLiteral("periodTotal"));
     AppTextStyles::heading4().withColor(color).applyTo(v);
     auto *n = new QLabel(QStringLiteral("%1 expenses").arg(count));
     n->setObjectName(QStringLiteral("periodCount"));
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(n);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(n);
     col->addWidget(c);
     col->addWidget(v);
     col->addWidget(n);
@@ -204,7 +205,7 @@ QFrame *ReportWidgets::figureCard(char16_t icon, const QColor &color, const QStr
     col->addWidget(square);
     auto *v = new QLabel;
     v->setObjectName(QStringLiteral("figureValue"));
-    AppTextStyles::heading3().withWeight(700).withColor(AppColors::getTextPrimaryColor()).applyTo(v);
+    AppTextStyles::heading3().withWeight(700).withThemeColor(ThemeTextRole::Primary).applyTo(v);
     v->setText(value);
     v->setToolTip(value);
     v->setMinimumWidth(40);
@@ -212,7 +213,7 @@ QFrame *ReportWidgets::figureCard(char16_t icon, const QColor &color, const QStr
     col->addWidget(v);
     auto *c = new QLabel(caption);
     c->setObjectName(QStringLiteral("figureCaption"));
-    AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(c);
+    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(c);
     col->addWidget(c);
     return card;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/theme/theme_follow.h"
+
 #include <QColor>
 #include <QList>
 #include <QMargins>
@@ -50,9 +52,9 @@ public:
     // A framed card (the theme's card style).
     static QFrame *framedBox(const QString &objectName);
     // A centred icon, title and text (the text label is named "messageText").
-    static QWidget *messageView(char16_t icon, const QColor &iconColor, const QString &title, const QString &text);
+    static QWidget *messageView(char16_t icon, const ThemeColor &iconColor, const QString &title, const QString &text);
     // A Material Icons glyph in a label.
-    static QLabel *iconLabel(char16_t icon, int size, const QColor &color);
+    static QLabel *iconLabel(char16_t icon, int size, const ThemeColor &color);
     // A period card of the expense summary: caption, total, "<n> expenses".
     static QFrame *periodCard(const QString &caption, double total, int64_t count, const QColor &color);
     // A summary figure: icon (0: the rupee sign) in a tinted square, value

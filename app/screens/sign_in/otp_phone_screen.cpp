@@ -8,6 +8,7 @@
 #include "app/screens/sign_in/sign_in_feedback.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/app_logo.h"
@@ -48,9 +49,7 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
 {
     setObjectName(QStringLiteral("OtpPhoneScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#OtpPhoneScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())));
-    const QColor textPrimary = AppColors::getTextPrimaryColor();
-    const QColor textSecondary = AppColors::getTextSecondaryColor();
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QWidget#OtpPhoneScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -82,22 +81,22 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
     auto *title = new QLabel(QStringLiteral("WELCOME BACK"), column);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 26px; font-weight: 800; letter-spacing: 1px;")
-                             .arg(cssColor(textPrimary)));
+    setThemedStyleSheet(title, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 26px; font-weight: 800; letter-spacing: 1px;")
+                             .arg(cssColor(AppColors::getTextPrimaryColor())); });
     col->addWidget(title);
     col->addSpacing(8);
     auto *subtitle = new QLabel(QStringLiteral("Enter your phone number to continue"), column);
     subtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(cssColor(textSecondary)));
+    setThemedStyleSheet(subtitle, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(cssColor(AppColors::getTextSecondaryColor())); });
     col->addWidget(subtitle);
     col->addSpacing(32);
 
     auto *card = new QFrame(column);
     card->setObjectName(QStringLiteral("phoneCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#phoneCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                            .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(card, [=] { return QStringLiteral("QFrame#phoneCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                            .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor())); });
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(20, 24, 20, 24);
     cardLayout->setSpacing(0);
@@ -110,12 +109,12 @@ OtpPhoneScreen::OtpPhoneScreen(SignInContext context, QWidget *parent) : QWidget
     fieldRow->setSpacing(12);
     auto *prefix = new QLabel(QStringLiteral("+91"), m_fieldFrame);
     prefix->setObjectName(QStringLiteral("phonePrefix"));
-    prefix->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 600; border: none;")
-                              .arg(cssColor(textPrimary)));
+    setThemedStyleSheet(prefix, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 600; border: none;")
+                              .arg(cssColor(AppColors::getTextPrimaryColor())); });
     fieldRow->addWidget(prefix);
     auto *divider = new QFrame(m_fieldFrame);
     divider->setFixedSize(1, 24);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(divider, [=] { return QStringLiteral("background: %1; border: none;").arg(cssColor(AppColors::getGlassBorderColor())); });
     fieldRow->addWidget(divider);
     m_phone = new QLineEdit(m_fieldFrame);
     m_phone->setObjectName(QStringLiteral("phoneField"));
@@ -178,11 +177,11 @@ void OtpPhoneScreen::fitPhoneField()
     }
     if (QLayout *card = m_fieldFrame->parentWidget() ? m_fieldFrame->parentWidget()->layout() : nullptr)
         card->setContentsMargins(compact ? 12 : 20, 24, compact ? 12 : 20, 24);
-    m_phone->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
+    setThemedStyleSheet(m_phone, [=] { return QStringLiteral("QLineEdit { background: transparent; border: none; color: %1;"
                                           " font-family: Inter; font-size: %2px; letter-spacing: %3px; }")
                                .arg(cssColor(AppColors::getTextPrimaryColor()))
                                .arg(compact ? 14 : 16)
-                               .arg(compact ? 0 : 1));
+                               .arg(compact ? 0 : 1); });
 }
 
 void OtpPhoneScreen::showEvent(QShowEvent *event)

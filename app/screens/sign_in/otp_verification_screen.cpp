@@ -8,6 +8,7 @@
 #include "app/screens/sign_in/user_onboarding_screen.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/bottom_sheet.h"
@@ -75,7 +76,7 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
     setObjectName(QStringLiteral("OtpVerificationScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFocusPolicy(Qt::ClickFocus);
-    setStyleSheet(QStringLiteral("QWidget#OtpVerificationScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())));
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QWidget#OtpVerificationScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())); });
     const QColor textPrimary = AppColors::getTextPrimaryColor();
     const QColor textSecondary = AppColors::getTextSecondaryColor();
 
@@ -112,8 +113,8 @@ OtpVerificationScreen::OtpVerificationScreen(SignInContext context, QString phon
 
     auto *card = new QFrame(column);
     card->setObjectName(QStringLiteral("otpCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#otpCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                            .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(card, [=] { return QStringLiteral("QFrame#otpCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                            .arg(cssColor(AppColors::getSurfaceColor()), cssColor(AppColors::getGlassBorderColor())); });
     auto *cardCol = new QVBoxLayout(card);
     cardCol->setContentsMargins(20, 24, 20, 24);
     cardCol->setSpacing(0);
@@ -406,7 +407,7 @@ void OtpVerificationScreen::refreshResend()
         m_resend->setIcon(QIcon());
     } else if (m_countdown == 0) {
         m_resend->setText(QStringLiteral("Resend OTP"));
-        m_resend->setIcon(QIcon(AppIcons::pixmap(kRefresh, 18, textPrimary, devicePixelRatioF())));
+        followTheme(m_resend, QStringLiteral("icon"), [=] { m_resend->setIcon(QIcon(AppIcons::pixmap(kRefresh, 18, AppColors::getTextPrimaryColor(), devicePixelRatioF()))); });
     } else {
         m_resend->setText(QStringLiteral("Resend in ") + QString::number(m_countdown) + QStringLiteral("s"));
         m_resend->setIcon(QIcon());

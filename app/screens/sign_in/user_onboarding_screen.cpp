@@ -7,6 +7,7 @@
 #include "app/screens/sign_in/sign_in_layout.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/app_icons.h"
@@ -68,17 +69,17 @@ QWidget *labelled(const QString &label, char16_t icon, QWidget *input, QWidget *
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     auto *caption = new QLabel(label.toUpper(), w);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 12px; font-weight: 700; letter-spacing: 0.5px;")
-                               .arg(cssColor(AppColors::getTextSecondaryColor())));
+    setThemedStyleSheet(caption, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 12px; font-weight: 700; letter-spacing: 0.5px;")
+                               .arg(cssColor(AppColors::getTextSecondaryColor())); });
     col->addWidget(caption);
     auto *box = new QFrame(w);
     box->setObjectName(QStringLiteral("fieldBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#fieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(cssColor(AppColors::getSurfaceVariantColor()), cssColor(AppColors::getGlassBorderColor())));
+    setThemedStyleSheet(box, [=] { return QStringLiteral("QFrame#fieldBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(cssColor(AppColors::getSurfaceVariantColor()), cssColor(AppColors::getGlassBorderColor())); });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(10);
-    auto *glyph = AppIcons::label(icon, 20, AppColors::getTextSecondaryColor(), box);
+    auto *glyph = AppIcons::label(icon, 20, ThemeTextRole::Secondary, box);
     glyph->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     row->addWidget(glyph, 0, qobject_cast<QPlainTextEdit *>(input) ? Qt::AlignTop : Qt::AlignVCenter);
     input->setParent(box);
@@ -104,10 +105,7 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
 {
     setObjectName(QStringLiteral("UserOnboardingScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#UserOnboardingScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())));
-    const QColor textPrimary = AppColors::getTextPrimaryColor();
-    const QColor textSecondary = AppColors::getTextSecondaryColor();
-
+    setThemedStyleSheet(this, [=] { return QStringLiteral("QWidget#UserOnboardingScreen { background: %1; }").arg(cssColor(AppColors::getBackgroundColor())); });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -140,7 +138,7 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     col->addSpacing(10);
     m_stepName = new QLabel(m_animated);
     m_stepName->setObjectName(QStringLiteral("stepNameLabel"));
-    m_stepName->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;").arg(cssColor(textSecondary)));
+    setThemedStyleSheet(m_stepName, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 13px; font-weight: 600;").arg(cssColor(AppColors::getTextSecondaryColor())); });
     col->addWidget(m_stepName);
     col->addSpacing(20);
 
@@ -185,10 +183,10 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
         bar->setFixedSize(4, 24);
         bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(AppColors::primary())));
         heading->addWidget(bar);
-        heading->addWidget(AppIcons::label(kStepIcons[s], 22, textPrimary, stepPage));
+        heading->addWidget(AppIcons::label(kStepIcons[s], 22, ThemeTextRole::Primary, stepPage));
         auto *stepTitle = new QLabel(QString::fromLatin1(kStepNames[s]).toUpper(), stepPage);
-        stepTitle->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 800; letter-spacing: 0.5px;")
-                                     .arg(cssColor(textPrimary)));
+        setThemedStyleSheet(stepTitle, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 16px; font-weight: 800; letter-spacing: 0.5px;")
+                                     .arg(cssColor(AppColors::getTextPrimaryColor())); });
         heading->addWidget(stepTitle, 1);
         sc->addLayout(heading);
         if (s == 0) {
@@ -215,13 +213,14 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
         infoRow->setContentsMargins(14, 12, 14, 12);
         infoRow->setSpacing(10);
         auto *infoIcon = AppIcons::label(AppIcons::info, 20, AppColors::info(), info);
-        infoIcon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        // The card's border rule must not reach the glyph; its colour stays.
+        infoIcon->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(AppColors::info())));
         infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
         auto *infoText = new QLabel(QString::fromLatin1(kStepInfo[s]), info);
         infoText->setObjectName(QStringLiteral("infoText"));
         infoText->setWordWrap(true);
-        infoText->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 13px; background: transparent; border: none;")
-                                    .arg(cssColor(textSecondary)));
+        setThemedStyleSheet(infoText, [=] { return QStringLiteral("color: %1; font-family: Inter; font-size: 13px; background: transparent; border: none;")
+                                    .arg(cssColor(AppColors::getTextSecondaryColor())); });
         infoRow->addWidget(infoText, 1);
         sc->addWidget(info);
         sc->addStretch(1);
@@ -238,16 +237,16 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     m_back->setFixedHeight(56);
     m_back->setCursor(Qt::PointingHandCursor);
     m_back->setLayoutDirection(Qt::LeftToRight);
-    m_back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 20, textPrimary, devicePixelRatioF())));
-    m_back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px;"
+    followTheme(m_back, QStringLiteral("icon"), [=] { m_back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 20, AppColors::getTextPrimaryColor(), devicePixelRatioF()))); });
+    setThemedStyleSheet(m_back, [=] { return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px;"
                                          " font-family: Inter; font-size: 15px; font-weight: 700; letter-spacing: 1px; }")
-                              .arg(cssColor(textPrimary), cssColor(AppColors::getGlassBorderColor())));
+                              .arg(cssColor(AppColors::getTextPrimaryColor()), cssColor(AppColors::getGlassBorderColor())); });
     connect(m_back, &QPushButton::clicked, this, &UserOnboardingScreen::previousStep);
     buttons->addWidget(m_back, 1);
     SignInButton::Look look;
     look.background = AppColors::primary();
     look.busyBackground = AppColors::getSurfaceVariantColor();
-    look.busyIndicator = textPrimary;
+    look.busyIndicator = AppColors::getTextPrimaryColor();
     look.height = 56;
     look.indicatorSize = 24;
     m_primary = new SignInButton(QStringLiteral("NEXT"), kArrowForward, look, m_animated);

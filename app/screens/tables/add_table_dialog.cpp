@@ -5,6 +5,7 @@
 #include "app/providers/table_provider.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
@@ -100,13 +101,13 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     auto *title = new QLabel(m_table ? QStringLiteral("Update Table ") + m_table->tableNumber : QStringLiteral("Add New Table"),
                              header);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(title);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(title);
     h->addWidget(title, 1);
     auto *close = new QPushButton(header);
     close->setObjectName(QStringLiteral("dialogClose"));
     close->setFlat(true);
     close->setProperty("iconButton", true);
-    close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor(), 2.0)));
+    followTheme(close, QStringLiteral("icon"), [=] { close->setIcon(QIcon(AppIcons::pixmap(AppIcons::close, 20, AppColors::getTextSecondaryColor(), 2.0))); });
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, this, &AddTableDialog::closeDialog);
     h->addWidget(close);
@@ -144,7 +145,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     v->addWidget(m_capacity);
 
     auto *infoLabel = new QLabel(QStringLiteral("Table Information (Optional)"), form);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(infoLabel);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600).applyTo(infoLabel);
     v->addWidget(infoLabel);
     m_info = new QTextEdit(form);
     m_info->setObjectName(QStringLiteral("tableInfoField"));
@@ -155,7 +156,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     v->addWidget(m_info);
 
     auto *imageLabel = new QLabel(QStringLiteral("Table Image (Optional)"), form);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withWeight(600).applyTo(imageLabel);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(600).applyTo(imageLabel);
     v->addWidget(imageLabel);
     if (imageButtonFactory()) {
         QPointer<AddTableDialog> self(this);
@@ -170,7 +171,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
         m_imageState = new QLabel(form);
         m_imageState->setObjectName(QStringLiteral("tableImageState"));
         m_imageState->setWordWrap(true);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(m_imageState);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(m_imageState);
         row->addWidget(m_imageState, 1);
         m_removeImage = new QPushButton(QStringLiteral("Remove Image"), form);
         m_removeImage->setCursor(Qt::PointingHandCursor);

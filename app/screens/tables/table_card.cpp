@@ -5,6 +5,7 @@
 #include "app/screens/tables/table_card_presenter.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/widgets/animations.h"
 #include "app/widgets/app_icons.h"
@@ -134,7 +135,7 @@ TableCard::TableCard(const Table &table, Callbacks callbacks, std::optional<QStr
     title->setObjectName(QStringLiteral("tableCardTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    AppTextStyles::heading4().withColor(AppColors::getTextPrimaryColor()).withSize(m_narrow ? 13 : 15).withWeight(700).withColor(QColor(0x21, 0x21, 0x21)).applyTo(title);
+    AppTextStyles::heading4().withThemeColor(ThemeTextRole::Primary).withSize(m_narrow ? 13 : 15).withWeight(700).withColor(QColor(0x21, 0x21, 0x21)).applyTo(title);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(title, 1);
     header->addSpacing(qrSize);
@@ -157,9 +158,10 @@ TableCard::TableCard(const Table &table, Callbacks callbacks, std::optional<QStr
     auto *symbol = AppIcons::label(AppIcons::tableRestaurant, box - 14, status, symbolHost);
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setGeometry(0, 6, box, box);
-    symbol->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 2px solid %2; border-radius: 10px; }")
+    // The glyph keeps its status colour inside the tinted box.
+    symbol->setStyleSheet(QStringLiteral("QLabel { color: %3; background: %1; border: 2px solid %2; border-radius: 10px; }")
                               .arg(AppColors::withOpacity(status, 0.10).name(QColor::HexArgb),
-                                   AppColors::withOpacity(status, 0.30).name(QColor::HexArgb)));
+                                   AppColors::withOpacity(status, 0.30).name(QColor::HexArgb), status.name()));
     if (m_table.activeOrderId) {
         m_dot = new BlinkingDot(symbolHost);
         m_dot->move(box - 10, 0);

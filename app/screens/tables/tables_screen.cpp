@@ -7,6 +7,7 @@
 #include "app/screens/tables/tables_view_model.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/log.h"
 #include "app/utils/screen_utils.h"
 #include "app/utils/storage_manager.h"
@@ -38,7 +39,7 @@ QString idText(std::optional<int> id)
 }
 
 // A message view (empty or error) that fills most of the window's height.
-QWidget *messageView(char16_t glyph, const QColor &glyphColor, const QString &title, QLabel **textOut, QWidget *parent)
+QWidget *messageView(char16_t glyph, const ThemeColor &glyphColor, const QString &title, QLabel **textOut, QWidget *parent)
 {
     auto *view = new QWidget(parent);
     auto *v = new QVBoxLayout(view);
@@ -49,12 +50,12 @@ QWidget *messageView(char16_t glyph, const QColor &glyphColor, const QString &ti
     auto *t = new QLabel(title, view);
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("messageTitle"));
-    AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).applyTo(t);
+    AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).applyTo(t);
     v->addWidget(t);
     auto *text = new QLabel(view);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    AppTextStyles::body().withColor(AppColors::getTextPrimaryColor()).withColor(AppColors::getTextSecondaryColor()).applyTo(text);
+    AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary).applyTo(text);
     v->addWidget(text);
     *textOut = text;
     return view;
@@ -89,7 +90,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     m_refreshButton->setFlat(true);
     m_refreshButton->setProperty("iconButton", true);
     m_refreshButton->setToolTip(QStringLiteral("Refresh"));
-    m_refreshButton->setIcon(QIcon(AppIcons::pixmap(kRefreshGlyph, 22, AppColors::getTextSecondaryColor(), 2.0)));
+    followTheme(m_refreshButton, QStringLiteral("icon"), [=] { m_refreshButton->setIcon(QIcon(AppIcons::pixmap(kRefreshGlyph, 22, AppColors::getTextSecondaryColor(), 2.0))); });
     m_refreshButton->setCursor(Qt::PointingHandCursor);
     connect(m_refreshButton, &QPushButton::clicked, this, [this] {
         auto task = refreshTables();
@@ -148,13 +149,13 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
         top->addWidget(dot);
         auto *count = new QLabel(QStringLiteral("0"), item);
-        AppTextStyles::heading3().withColor(AppColors::getTextPrimaryColor()).withWeight(700).applyTo(count);
+        AppTextStyles::heading3().withThemeColor(ThemeTextRole::Primary).withWeight(700).applyTo(count);
         top->addWidget(count);
         top->addStretch(1);
         iv->addLayout(top);
         auto *name = new QLabel(label, item);
         name->setAlignment(Qt::AlignCenter);
-        AppTextStyles::caption().withColor(AppColors::getTextSecondaryColor()).applyTo(name);
+        AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(name);
         iv->addWidget(name);
         sl->addWidget(item, 1);
         m_statCounts.push_back(count);
@@ -174,7 +175,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     m_grid = new QWidget(scrollBody);
     sb->addWidget(m_grid);
     QLabel *emptyText = nullptr;
-    m_emptyView = messageView(AppIcons::tableRestaurant, AppColors::getTextSecondaryColor(), QStringLiteral("No tables found"),
+    m_emptyView = messageView(AppIcons::tableRestaurant, ThemeTextRole::Secondary, QStringLiteral("No tables found"),
                               &emptyText, scrollBody);
     emptyText->setText(QStringLiteral("Press the refresh button or add a new table"));
     sb->addWidget(m_emptyView);
