@@ -4,6 +4,7 @@
 #include "app/services/text_to_speech_service.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_text_styles.h"
+#include "app/theme/theme_follow.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/widgets/app_dialog.h"
@@ -120,7 +121,8 @@ void NotificationSettingsScreen::build()
     // An icon button: the theme draws it without a filled background, in the text colour.
     auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("back"));
-    back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 24, AppColors::getTextPrimaryColor())));
+    applyThemeColor(back, QStringLiteral("icon"), ThemeTextRole::Primary,
+                    [back](const QColor &c) { back->setIcon(QIcon(AppIcons::pixmap(kArrowBack, 24, c))); });
     back->setIconSize(QSize(24, 24));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] {
@@ -277,7 +279,8 @@ QWidget *NotificationSettingsScreen::tapRow(char16_t icon, const QString &title,
     button->setObjectName(title);
     button->setFlat(true);
     button->setProperty("iconButton", true);
-    button->setIcon(QIcon(AppIcons::pixmap(trailing, 20, AppColors::getTextSecondaryColor())));
+    applyThemeColor(button, QStringLiteral("icon"), ThemeTextRole::Secondary,
+                    [button, trailing](const QColor &c) { button->setIcon(QIcon(AppIcons::pixmap(trailing, 20, c))); });
     button->setToolTip(title);
     connect(button, &QPushButton::clicked, this, [onTap] { onTap(); });
     return row(icon, title, subtitle, button, subtitleOut, std::move(onTap));
@@ -459,9 +462,10 @@ QCoro::Task<void> NotificationSettingsScreen::showVoiceSelectionDialog()
         select->setObjectName(QStringLiteral("voice:") + name);
         select->setFlat(true);
         select->setProperty("iconButton", true);
-        select->setStyleSheet(QStringLiteral("text-align: left; color: %1;%2")
-                                  .arg(AppColors::getTextPrimaryColor().name(),
-                                       indian ? QStringLiteral(" font-weight: bold;") : QString()));
+        setThemedStyleSheet(select, [indian] {
+            return QStringLiteral("text-align: left; color: %1;%2")
+                .arg(AppColors::getTextPrimaryColor().name(), indian ? QStringLiteral(" font-weight: bold;") : QString());
+        });
         connect(select, &QPushButton::clicked, this, [this, overlay, voice] {
             if (*overlay)
                 (*overlay)->close();
