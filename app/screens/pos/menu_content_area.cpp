@@ -361,7 +361,7 @@ void MenuContentArea::relayout()
     m_layoutDirty = false;
     const int width = viewport()->width();
     m_laidOutWidth = width;
-    const auto grid = ScreenConfig::menuGrid(width);
+    const MenuGridParameters grid = ScreenConfig::menuGrid(width);
     m_columns = std::max(1, grid.crossAxisCount);
     m_spacing = grid.spacing;
     m_tileWidth = CatalogueRules::tileWidth(width, m_columns, m_spacing);
