@@ -2,6 +2,7 @@
 
 #include "app/models/product.h"
 #include "app/screens/pos/catalogue_rules.h"
+#include "app/screens/pos/editable_product_card.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -161,18 +162,9 @@ private:
     void onDragUpdate(int place);
     void onDragEnd();
     void reorderProduct(int section, int from, int to);
-    QRect editRectFor(const QRect &tile) const;
-    QRect deleteRectFor(const QRect &tile) const;
     QRect tileRectIn(const Row &row, int column) const;
-    QRect pictureRect(const QRect &tile) const;
-    QRect plusRect(const QRect &tile) const;
-    QRect minusRectFor(const QRect &tile) const;
     void paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions = true);
-    // A card's background and border, as a picture to copy.
-    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr);
     void paintDragPicture(QPainter &p);
-    void paintAddTile(QPainter &p, const QRect &tile, const QString &section);
-    void paintHeader(QPainter &p, const QRect &rect, const QString &name);
     const QImage *imageFor(const QString &url);
     void markJustAdded(int64_t productId);
 
@@ -202,7 +194,7 @@ private:
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QSet<int64_t> m_justAdded;
     QHash<QString, QImage> m_images;
-    QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
+    EditableProductCard m_card;
     QHash<QString, QPointer<QObject>> m_pendingImages;
     int64_t m_hoverProduct = -1;
 
