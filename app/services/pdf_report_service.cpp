@@ -2,8 +2,8 @@
 
 #include "app/screens/reports/report_rules.h"
 #include "app/services/desktop_opener.h"
-#include "app/services/pdf_components.h"
 #include "app/services/organization_logo_loader.h"
+#include "app/services/pdf_components.h"
 #include "app/utils/clock.h"
 #include "app/utils/format_date_range.h"
 #include "app/utils/log.h"
