@@ -164,7 +164,7 @@ void MenuContentArea::rebuildGroups()
         const QString name = CatalogueRules::sectionName(category);
         if (m_sectionIndex.contains(name))
             continue;  // two categories of one name share one section
-        Section s;
+        ReorderableProductGrid s;
         s.name = name;
         if (const auto *g = byName.value(name))
             s.incoming = g->products;
@@ -197,21 +197,14 @@ void MenuContentArea::rebuildGroups()
     m_layoutDirty = true;
 }
 
-void MenuContentArea::refreshShown(Section &section)
+void MenuContentArea::refreshShown(ReorderableProductGrid &section)
 {
-    QHash<int64_t, const Product *> byId;
-    for (const Product *p : section.incoming)
-        byId.insert(p->id, p);
     QList<int64_t> order = m_copies.value(section.name);
     const int index = m_sectionIndex.value(section.name, int(m_sections.size()));
     if (m_drag.active && m_drag.section == index && m_drag.dragged >= 0 && m_drag.hover >= 0
         && m_drag.dragged != m_drag.hover && m_drag.dragged < order.size() && m_drag.hover < order.size())
         order.move(m_drag.dragged, m_drag.hover);
-    section.products.clear();
-    for (int64_t id : order) {
-        if (const Product *p = byId.value(id))
-            section.products << p;
-    }
+    section.showInOrder(order);
 }
 
 void MenuContentArea::updateStateWidget()
@@ -360,7 +353,7 @@ void MenuContentArea::relayout()
     int y = kTopSpace;
     if (m_state == State::Grouped) {
         for (int s = 0; s < int(m_sections.size()); ++s) {
-            const Section &sec = m_sections[size_t(s)];
+            const ReorderableProductGrid &sec = m_sections[size_t(s)];
             m_rows.push_back({Row::Header, y, kHeaderHeight, s, 0, 0, false});
             y += kHeaderHeight;
             const int n = int(sec.products.size());
@@ -420,7 +413,7 @@ const Product *MenuContentArea::productAt(const QPoint &pos, QRect *tileOut, int
 QStringList MenuContentArea::sectionNames() const
 {
     QStringList out;
-    for (const Section &s : m_sections)
+    for (const ReorderableProductGrid &s : m_sections)
         out << s.name;
     return m_state == State::Grouped ? out : QStringList();
 }
@@ -834,7 +827,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
         --it;
     for (; it != m_rows.end() && it->y < bottom; ++it) {
         const Row &row = *it;
-        const Section &sec = m_sections[size_t(row.section)];
+        const ReorderableProductGrid &sec = m_sections[size_t(row.section)];
         if (row.kind == Row::Header) {
             CategoryHeader::paint(p, QRect(0, row.y - top, viewport()->width(), row.height), sec.name, font());
             continue;

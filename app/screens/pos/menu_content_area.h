@@ -3,6 +3,7 @@
 #include "app/models/product.h"
 #include "app/screens/pos/catalogue_rules.h"
 #include "app/screens/pos/editable_product_card.h"
+#include "app/screens/pos/reorderable_product_grid.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -25,9 +26,11 @@ namespace quorvel {
 class MenuProvider;
 
 // The catalogue of the menu screen: products grouped under one header per
-// category, sorted, in rows of tiles. Only the rows on screen are drawn (the
-// tiles are painted, not widgets), so a catalogue of thousands of products
-// lays out and scrolls within a frame. Shows, by precedence, loading, an
+// category (CategoryHeader), sorted, in rows of tiles (each category's
+// ReorderableProductGrid, its EditableProductCards and, in edit mode, its
+// AddNewItemCard). Only the rows on screen are drawn (the tiles are painted,
+// not widgets), so a catalogue of thousands of products lays out and scrolls
+// within a frame. Shows, by precedence, loading, an
 // error with "Retry", the empty catalogue, the grouped view or "No items
 // found" with "Clear Filters".
 //
@@ -128,11 +131,6 @@ private:
         int count = 0;
         bool addTile = false;  // edit mode: the add-new tile ends this row
     };
-    struct Section {
-        QString name;
-        QList<const Product *> products;  // in the order shown
-        QList<const Product *> incoming;  // in the catalogue's order
-    };
     struct Drag {
         bool active = false;
         int section = -1;
@@ -157,7 +155,7 @@ private:
     void scrollToCategory(const QString &name);
     const Product *productAt(const QPoint &viewportPos, QRect *tile = nullptr, int *section = nullptr,
                              int *place = nullptr) const;
-    void refreshShown(Section &section);
+    void refreshShown(ReorderableProductGrid &section);
     void startDrag();
     void onDragUpdate(int place);
     void onDragEnd();
@@ -179,7 +177,7 @@ private:
     // into the provider's list and are renewed on every change of it, so a
     // card never shows a stale record.
     QList<const Product *> m_products;
-    std::vector<Section> m_sections;
+    std::vector<ReorderableProductGrid> m_sections;
     QHash<QString, int> m_sectionIndex;
 
     std::vector<Row> m_rows;
