@@ -1,5 +1,6 @@
 #include "app/screens/pos/menu_app_bar.h"
 
+#include "app/screens/pos/menu_search_bar.h"
 #include "app/screens/pos/pos_ui.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_logo.h"
@@ -11,10 +12,6 @@
 #include <QToolButton>
 
 namespace quorvel {
-
-namespace {
-constexpr char16_t kSearch = 0xe8b6;
-}  // namespace
 
 MenuAppBar::MenuAppBar(QWidget *parent) : QWidget(parent)
 {
@@ -47,7 +44,7 @@ MenuAppBar::MenuAppBar(QWidget *parent) : QWidget(parent)
     narrow->addWidget(m_badgeNarrow);
     narrow->addStretch(1);
     m_searchToggle = pos_ui::toolButton(m_narrow, QStringLiteral("appBarSearchButton"), QStringLiteral("Search"));
-    m_searchToggle->setText(QString(QChar(kSearch)));
+    m_searchToggle->setText(QString(QChar(MenuSearchBar::kSearchGlyph)));
     narrow->addWidget(m_searchToggle);
     m_printer = pos_ui::toolButton(m_narrow, QStringLiteral("appBarPrinterButton"), QString());
     m_sort = pos_ui::toolButton(m_narrow, QStringLiteral("appBarSortButton"), QStringLiteral("Sort"));

@@ -9,10 +9,6 @@
 
 namespace quorvel {
 
-namespace {
-constexpr char16_t kSearch = 0xe8b6;
-}  // namespace
-
 MenuSearchBar::MenuSearchBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("menuSearchBar"));
@@ -35,7 +31,7 @@ QLineEdit *MenuSearchBar::makeField(QWidget *parent)
     field->setPlaceholderText(QStringLiteral("Search items..."));
     field->setMinimumHeight(40);
     field->setClearButtonEnabled(false);
-    field->addAction(QIcon(AppIcons::pixmap(kSearch, 18, AppColors::getTextSecondaryColor())),
+    field->addAction(QIcon(AppIcons::pixmap(kSearchGlyph, 18, AppColors::getTextSecondaryColor())),
                      QLineEdit::LeadingPosition);
     return field;
 }

@@ -14,6 +14,9 @@ namespace quorvel {
 class MenuSearchBar : public QWidget {
     Q_OBJECT
 public:
+    // The search glyph, also on the app bar's search toggle.
+    static constexpr char16_t kSearchGlyph = 0xe8b6;
+
     explicit MenuSearchBar(QWidget *parent = nullptr);
 
     // The menu's search field: 40 high, "Search items...", a search icon at
