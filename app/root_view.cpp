@@ -15,7 +15,7 @@
 #include "app/screens/main_screen.h"
 #include "app/providers/api_client_backend_calls.h"
 #include "app/services/error_presenter.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/services/notification_service.h"
 #include "app/services/stored_session_preferences.h"
 #include "app/utils/storage_manager.h"
@@ -116,9 +116,9 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
     QLocale::setDefault(supported);
     setLocale(supported);
     WheelGuard::install();
-    GlobalErrorHandler::instance().setPresenter(&g_presenter);
+    ErrorHandlerService::instance().setPresenter(&g_presenter);
     UnhandledExceptions::setHandler(
-        [](const QString &description) { GlobalErrorHandler::instance().handleUnexpectedError(description); });
+        [](const QString &description) { ErrorHandlerService::instance().handleUnexpectedError(description); });
     QPointer<RootView> self(this);
     m_notices = new SessionNotices([self]() -> Navigator * { return self ? self->navigator() : nullptr; },
                                    [self]() -> QCoro::Task<void> {
@@ -132,7 +132,7 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
 RootView::~RootView()
 {
     if (g_current == this) {
-        GlobalErrorHandler::instance().setPresenter(nullptr);
+        ErrorHandlerService::instance().setPresenter(nullptr);
         // The handler is code of this library, which may be unloaded next.
         UnhandledExceptions::setHandler({});
     }

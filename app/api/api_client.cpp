@@ -7,7 +7,7 @@
 #include "app/build_config.h"
 #include "app/models/json_read.h"
 #include "app/models/model_error.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/json_decode.h"
 #include "app/utils/log.h"
@@ -85,9 +85,9 @@ void ApiClient::configureErrorHandling()
     errorHandler().configureErrorHandling();
 }
 
-GlobalErrorHandler &ApiClient::errorHandler() const
+ErrorHandlerService &ApiClient::errorHandler() const
 {
-    return m_errorHandler ? *m_errorHandler : GlobalErrorHandler::instance();
+    return m_errorHandler ? *m_errorHandler : ErrorHandlerService::instance();
 }
 
 QNetworkAccessManager &ApiClient::network()
@@ -175,7 +175,7 @@ Json ApiClient::handleResponse(const QString &path, int statusCode, const QByteA
         }
     }
 
-    const ApiError error = GlobalErrorHandler::createApiError(text, text, statusCode);
+    const ApiError error = ErrorHandlerService::createApiError(text, text, statusCode);
 
     if (path == QLatin1String(kCreateCustomerPath) && error.type() == ApiErrorType::validation
         && error.responseData()) {
@@ -258,7 +258,7 @@ QCoro::Task<Json> ApiClient::sendJson(QByteArray verb, QString path, QueryParams
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
-        errorHandler().handleGlobalError(GlobalErrorHandler::handleNetworkError(e), [this] { clearToken(); });
+        errorHandler().handleGlobalError(ErrorHandlerService::handleNetworkError(e), [this] { clearToken(); });
     }
     std::rethrow_exception(failure);
 }

@@ -21,14 +21,14 @@ class QNetworkReply;
 
 namespace quorvel {
 
-class GlobalErrorHandler;
+class ErrorHandlerService;
 
 // The one way the application talks to the back end's REST API. Every URL is
 // base + organization slug (or "_") + "/api/" + path; every JSON request
 // carries "Content-Type: application/json" and, while signed in,
 // "Authorization: Token <token>". JSON requests time out after 30 s (the
 // request itself is not cancelled; a late answer is dropped). Failures are
-// described as ApiError, handed to the GlobalErrorHandler and rethrown:
+// described as ApiError, handed to the ErrorHandlerService and rethrown:
 //  - error answers as ApiException carrying the user-facing text,
 //  - no answer in time as TimeoutException,
 //  - a failed connection as NetworkException,
@@ -62,7 +62,7 @@ public:
     // Tests: a shorter time-out, another error handler (not owned).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
-    void setErrorHandler(GlobalErrorHandler *handler) { m_errorHandler = handler; }
+    void setErrorHandler(ErrorHandlerService *handler) { m_errorHandler = handler; }
 
     // GET; the result may be an object or a list. `queryParams` are appended
     // in order, form-encoded (a space as "+"). `forceRefresh` adds no-cache
@@ -104,14 +104,14 @@ private:
     Json handleResponse(const QString &path, int statusCode, const QByteArray &body, const QByteArray &contentType);
     QHttpMultiPart *makeMultipart(const Json &fields, const Files &files) const;
     QNetworkReply *sendMultipart(const Json &fields, const Files &files);
-    GlobalErrorHandler &errorHandler() const;
+    ErrorHandlerService &errorHandler() const;
     QNetworkAccessManager &network();
 
     QString m_baseUrl;
     std::optional<QString> m_token;
     std::optional<QString> m_organizationSlug;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
-    GlobalErrorHandler *m_errorHandler = nullptr;
+    ErrorHandlerService *m_errorHandler = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

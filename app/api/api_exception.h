@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/utils/app_exception.h"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/network_exception.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/utils/json_decode.h"
 
 #include <QFile>
@@ -123,15 +123,15 @@ QCoro::Task<Json> MenuService::uploadMenuImages(QStringList imagePaths, bool tax
         try {
             co_return decodeJson(text.toUtf8());
         } catch (const JsonDecodeError &e) {
-            GlobalErrorHandler::instance().handleGlobalError(
+            ErrorHandlerService::instance().handleGlobalError(
                 ApiError(status, QStringLiteral("Invalid server response"), ApiErrorType::parseError), clearToken);
             throw AppException(QStringLiteral("Invalid JSON response: ") + QString::fromUtf8(e.what()));
         }
     }
     // An error answer gets the same global handling as any request (a 401
     // ends the session, a 400 shows its message), then reaches the caller.
-    const ApiError error = GlobalErrorHandler::createApiError(text, text, status);
-    GlobalErrorHandler::instance().handleGlobalError(error, clearToken);
+    const ApiError error = ErrorHandlerService::createApiError(text, text, status);
+    ErrorHandlerService::instance().handleGlobalError(error, clearToken);
     throw ApiException(error.userFriendlyMessage(), error);
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/api/api_client.h"
 #include "app/api/api_exception.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/api/failure_text.h"
 #include "app/models/model_error.h"
 #include "app/services/fcm_service.h"
@@ -339,7 +339,7 @@ QCoro::Task<void> AuthProvider::checkAuthStatus()
                 ApiClient check(globalApiClient().baseUrl());
                 check.setToken(globalApiClient().token());
                 check.setOrganizationSlug(globalApiClient().organizationSlug());
-                GlobalErrorHandler quiet;  // no presenter: tells nobody
+                ErrorHandlerService quiet;  // no presenter: tells nobody
                 check.setErrorHandler(&quiet);
                 const Json me = co_await check.get(QStringLiteral("users/me/"));
                 Q_UNUSED(me);

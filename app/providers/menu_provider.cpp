@@ -3,7 +3,7 @@
 #include "app/models/menu_category.h"
 #include "app/models/model_error.h"
 #include "app/api/failure_text.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
 
@@ -26,7 +26,7 @@ QString userMessageFor(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &e) {
-        return GlobalErrorHandler::handleNetworkError(e).userFriendlyMessage();
+        return ErrorHandlerService::handleNetworkError(e).userFriendlyMessage();
     } catch (...) {
     }
     return ApiError(0, QStringLiteral("Unknown failure"), ApiErrorType::unknown).userFriendlyMessage();

@@ -1,5 +1,6 @@
 #include "app/screens/main_screen.h"
 
+#include "app/screens/global_back_button_handler.h"
 #include "app/services/haptics_service.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
@@ -21,11 +22,9 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -162,26 +161,14 @@ MainScreen::MainScreen(TabFactory factory, Options options, QWidget *parent)
         relayout();
     });
 
-    // Back: the Back key, Alt+Left and the mouse's Back button.
-    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Back), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (ModalOverlay::openOverlays(this).isEmpty())
-                handleBackButton();
-        });
-    }
-    qApp->installEventFilter(this);
+    new GlobalBackButtonHandler(this, [this] { handleBackButton(); });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::themeApplied, this, &MainScreen::restyle);
 
     restyle();
     showTab();
 }
 
-MainScreen::~MainScreen()
-{
-    qApp->removeEventFilter(this);
-}
+MainScreen::~MainScreen() = default;
 
 bool MainScreen::isSideBarLayout() const
 {
@@ -595,33 +582,7 @@ bool MainScreen::eventFilter(QObject *watched, QEvent *event)
         }
         return QWidget::eventFilter(watched, event);
     }
-    // Back actions anywhere in this screen's window while it is the top screen.
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton
-        && isVisible() && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == window()) {
-        if (ModalOverlay::openOverlays(this).isEmpty()) {
-            handleBackButton();
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
-}
-
-void MainScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
-        handleBackButton();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void MainScreen::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::BackButton) {
-        handleBackButton();
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 }  // namespace quorvel

@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-ScreenConfig::GridConfig ScreenConfig::menuGrid(double width)
+MenuGridParameters ScreenConfig::menuGrid(double width)
 {
     if (width <= 900)
         return {3, 8};
@@ -17,7 +17,7 @@ ScreenConfig::GridConfig ScreenConfig::menuGrid(double width)
 
 Json ScreenConfig::getMenuGridConfig(double width)
 {
-    const GridConfig c = menuGrid(width);
+    const MenuGridParameters c = menuGrid(width);
     Json out = Json::object();
     out["crossAxisCount"] = c.crossAxisCount;
     out["spacing"] = c.spacing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/utils/json.h"
+#include "app/utils/menu_grid_parameters.h"
 
 namespace quorvel {
 
@@ -9,11 +10,7 @@ class ScreenConfig {
 public:
     ScreenConfig() = delete;
 
-    struct GridConfig {
-        int crossAxisCount;
-        double spacing;
-    };
-    static GridConfig menuGrid(double width);
+    static MenuGridParameters menuGrid(double width);
     // {"crossAxisCount": int, "spacing": number}
     static Json getMenuGridConfig(double width);
 };

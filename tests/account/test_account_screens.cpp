@@ -12,7 +12,8 @@
 #include "app/screens/account/profile_edit_widget.h"
 #include "app/screens/account/profile_menu_screen.h"
 #include "app/screens/account/staff_actions_bottom_sheet.h"
-#include "app/screens/account/staff_form_dialog.h"
+#include "app/screens/account/add_staff_dialog.h"
+#include "app/screens/account/edit_staff_dialog.h"
 #include "app/screens/account/staff_management_widget.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/themed_form_field.h"
@@ -354,7 +355,7 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
     ASSERT_TRUE(owner.is_object());
 
     // Add: validation first, then the body the back end gets.
-    auto *dialog = new StaffFormDialog(std::nullopt);
+    auto *dialog = new AddStaffDialog;
     dialog->phoneField()->setText(QStringLiteral("12345"));
     await(dialog->submit());
     EXPECT_EQ(dialog->phoneField()->errorText(), QStringLiteral("Please enter a valid phone number"));
@@ -370,7 +371,7 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
               TestJson({{"phone_number", phone.toStdString()}, {"first_name", "Ravi"}, {"role", "admin"},
                         {"profile_picture", ""}}));
     // The same phone again: refused, the dialog keeps its entries.
-    auto *again = new StaffFormDialog(std::nullopt);
+    auto *again = new AddStaffDialog;
     again->phoneField()->setText(phone);
     again->firstNameField()->setText(QStringLiteral("Ravi"));
     bool savedAgain = false;
@@ -406,7 +407,7 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
     staff.setSearchText(QString());
 
     // Editing the owner keeps the role "owner".
-    auto *edit = new StaffFormDialog(owner);
+    auto *edit = new EditStaffDialog(owner);
     edit->firstNameField()->setText(QStringLiteral("Asha"));
     Json updated;
     QObject::connect(edit, &StaffFormDialog::saved, [&](const Json &r) { updated = r; });
@@ -450,7 +451,7 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
 // name exactly as typed.
 TEST_F(Staff, ALastNameSurvivesARefusedFirstTry)
 {
-    auto *dialog = new StaffFormDialog(std::nullopt);
+    auto *dialog = new AddStaffDialog;
     nav->push(dialog);
     const QString phone = QStringLiteral("97%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000, 8, 10, QLatin1Char('0'));
     QTest::keyClicks(dialog->phoneField()->lineEdit(), phone);

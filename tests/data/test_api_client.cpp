@@ -6,7 +6,7 @@
 #include "app/api/timeout_exception.h"
 #include "app/models/model_error.h"
 #include "app/services/error_presenter.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 
 #include "tests/support/local_backend.h"
 #include "tests/support/test_env.h"
@@ -107,7 +107,7 @@ protected:
 
     static test::LocalBackend *s_backend;
     static QString s_token;
-    GlobalErrorHandler m_handler;
+    ErrorHandlerService m_handler;
     RecordingPresenter m_presenter;
     std::unique_ptr<ApiClient> m_client;
 };
@@ -302,7 +302,7 @@ TEST_F(ApiClientTest, TimeOutWithANeverAnsweringRoute)
         ADD_FAILURE() << "no failure";
     } catch (const TimeoutException &e) {
         EXPECT_EQ(e.toString(), "TimeoutException after 0:00:00.300000: Request timed out");
-        EXPECT_EQ(GlobalErrorHandler::handleNetworkError(e).type(), ApiErrorType::timeout);
+        EXPECT_EQ(ErrorHandlerService::handleNetworkError(e).type(), ApiErrorType::timeout);
     }
     // A late answer is dropped: the call already failed, and the client keeps working.
     fault({{"path", "late/"}, {"status", 200}, {"body", R"({"late": true})"}, {"delay_ms", 2500}, {"times", 1}});
@@ -321,7 +321,7 @@ TEST_F(ApiClientTest, NetworkFailureOnAClosedPort)
         ADD_FAILURE() << "no failure";
     } catch (const NetworkException &e) {
         EXPECT_TRUE(e.toString().startsWith(QLatin1String("NetworkException: ")));
-        const ApiError described = GlobalErrorHandler::handleNetworkError(e);
+        const ApiError described = ErrorHandlerService::handleNetworkError(e);
         EXPECT_EQ(described.type(), ApiErrorType::networkError);
         EXPECT_EQ(described.userFriendlyMessage(), "Please check your internet connection and try again.");
     }

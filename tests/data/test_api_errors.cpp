@@ -3,7 +3,7 @@
 #include "app/api/secret_redaction.h"
 #include "app/api/timeout_exception.h"
 #include "app/models/model_error.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/utils/organization_slug.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST(ApiError, FixedTextsAndTextForm)
               "ApiError(statusCode: 404, type: ApiErrorType.notFound, message: Not here)");
 }
 
-TEST(GlobalErrorHandler, CreateApiErrorTable)
+TEST(ErrorHandlerService, CreateApiErrorTable)
 {
     struct Case {
         int status;
@@ -106,7 +106,7 @@ TEST(GlobalErrorHandler, CreateApiErrorTable)
     };
     for (const auto &c : cases) {
         const QString body = QString::fromUtf8(c.body);
-        const ApiError e = GlobalErrorHandler::createApiError(body, body, c.status);
+        const ApiError e = ErrorHandlerService::createApiError(body, body, c.status);
         EXPECT_EQ(e.type(), c.type) << c.status;
         EXPECT_EQ(e.statusCode(), c.status);
         EXPECT_EQ(e.message(), c.message) << c.status;
@@ -114,24 +114,24 @@ TEST(GlobalErrorHandler, CreateApiErrorTable)
     }
 }
 
-TEST(GlobalErrorHandler, HandleNetworkErrorTable)
+TEST(ErrorHandlerService, HandleNetworkErrorTable)
 {
-    const ApiError timeout = GlobalErrorHandler::handleNetworkError(
+    const ApiError timeout = ErrorHandlerService::handleNetworkError(
         TimeoutException(std::chrono::seconds(30), QStringLiteral("Request timed out")));
     EXPECT_EQ(timeout.type(), ApiErrorType::timeout);
     EXPECT_EQ(timeout.message(), "Request timed out");
     EXPECT_EQ(timeout.statusCode(), 0);
-    const ApiError network = GlobalErrorHandler::handleNetworkError(NetworkException(QStringLiteral("Connection refused")));
+    const ApiError network = ErrorHandlerService::handleNetworkError(NetworkException(QStringLiteral("Connection refused")));
     EXPECT_EQ(network.type(), ApiErrorType::networkError);
     EXPECT_EQ(network.message(), "Network connection failed");
     const ApiError mentioned =
-        GlobalErrorHandler::handleNetworkError(AppException(QStringLiteral("wrapped NetworkException: reset")));
+        ErrorHandlerService::handleNetworkError(AppException(QStringLiteral("wrapped NetworkException: reset")));
     EXPECT_EQ(mentioned.type(), ApiErrorType::networkError);
     EXPECT_EQ(mentioned.message(), "Network connection error");
-    const ApiError other = GlobalErrorHandler::handleNetworkError(AppException(QStringLiteral("Boom")));
+    const ApiError other = ErrorHandlerService::handleNetworkError(AppException(QStringLiteral("Boom")));
     EXPECT_EQ(other.type(), ApiErrorType::unknown);
     EXPECT_EQ(other.message(), "Exception: Boom");
-    EXPECT_EQ(GlobalErrorHandler::handleNetworkError(std::runtime_error("raw")).message(), "raw");
+    EXPECT_EQ(ErrorHandlerService::handleNetworkError(std::runtime_error("raw")).message(), "raw");
 }
 
 TEST(TimeoutException, TextForm)

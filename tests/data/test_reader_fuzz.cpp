@@ -17,7 +17,7 @@
 #include "app/models/table_reservation.h"
 #include "app/models/user.h"
 #include "app/api/secret_redaction.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/utils/json_decode.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ const std::vector<std::pair<const char *, Reader>> &readers()
         {"ApiError", [](const Json &j) {
              (void)ApiError(400, QString(), ApiErrorType::validation, j).userFriendlyMessage();
              const QString body = QString::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
-             (void)GlobalErrorHandler::createApiError(body, body, 400);
+             (void)ErrorHandlerService::createApiError(body, body, 400);
              (void)redactSecrets(body.toUtf8());
          }},
     };
@@ -274,7 +274,7 @@ TEST(ReaderFuzz, RandomBytesThroughTheDecoder)
         }
         (void)redactSecrets(bytes);
         const QString text = QString::fromUtf8(bytes);
-        (void)GlobalErrorHandler::createApiError(text, text, 400).userFriendlyMessage();
+        (void)ErrorHandlerService::createApiError(text, text, 400).userFriendlyMessage();
     }
     EXPECT_THROW(decodeJson(QByteArray(100000, '[')), JsonDecodeError);
     EXPECT_THROW(decodeJson("[1e999]"), JsonDecodeError);

@@ -1,6 +1,6 @@
 // The decisions of the Orders tab, as tables of cases over plain values.
 #include "app/providers/order_provider.h"
-#include "app/screens/orders/item_status_indicator_state.h"
+#include "app/screens/orders/item_status_flow_indicator.h"
 #include "app/screens/orders/order_card_presenter.h"
 #include "app/screens/orders/order_details_presenter.h"
 #include "app/screens/orders/orders_layout.h"
@@ -218,15 +218,15 @@ TEST(SwipeTrackerTest, ClampsAndOpensOnlyStrictlyPastTheThreshold)
 
 TEST(ItemStatusIndicatorTest, DisplayTapAndWithdrawnOptimisticServed)
 {
-    using D = ItemStatusIndicatorState::Display;
+    using D = ItemStatusFlowIndicator::Display;
     const struct { const char *item; const char *order; bool updating; D display; } rows[] = {
         {"placed", "placed", false, D::Inactive}, {"placed", "accepted", false, D::Active}, {"preparing", "paid", false, D::Active},
         {"placed", "accepted", true, D::Updating}, {"served", "placed", false, D::Served}, {"cancelled", "accepted", false, D::Cancelled},
     };
     for (const auto &r : rows)
-        EXPECT_EQ(ItemStatusIndicatorState(QString::fromLatin1(r.item)).display(QString::fromLatin1(r.order), r.updating), r.display) << r.item << r.order;
+        EXPECT_EQ(ItemStatusFlowIndicator(QString::fromLatin1(r.item)).display(QString::fromLatin1(r.order), r.updating), r.display) << r.item << r.order;
 
-    ItemStatusIndicatorState s(QStringLiteral("preparing"));
+    ItemStatusFlowIndicator s(QStringLiteral("preparing"));
     EXPECT_FALSE(s.tap(QStringLiteral("placed"), false));
     EXPECT_TRUE(s.tap(QStringLiteral("accepted"), false));
     EXPECT_EQ(s.display(QStringLiteral("accepted"), false), D::Served);

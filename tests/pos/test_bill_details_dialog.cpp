@@ -4,6 +4,7 @@
 #include "app/screens/pos/bill_details_dialog.h"
 #include "app/screens/pos/bill_details_panel.h"
 #include "app/screens/pos/bill_item_card.h"
+#include "app/screens/pos/bill_summary.h"
 #include "app/screens/pos/swipeable_bill_item_card.h"
 #include "app/services/quick_bill_calculation_service.h"
 #include "app/theme/app_theme.h"
@@ -305,7 +306,7 @@ TEST(BillDetailsPanelTest, AmountsAndSummaryRows)
     t.tax = 10;
     t.finalAmount = 160;
     t.taxInclusive = false;
-    const auto rows = BillDetailsPanel::summaryRows(t, 50.5);
+    const auto rows = BillSummary::rows(t, 50.5);
     QStringList labels, values;
     for (const auto &[l, v] : rows) {
         labels << l;
@@ -314,7 +315,7 @@ TEST(BillDetailsPanelTest, AmountsAndSummaryRows)
     EXPECT_EQ(labels, (QStringList{"Total Amount", "Tax", "Discount", "Final Amount"}));
     EXPECT_EQ(values[2], "-₹51");
     t.taxInclusive = true;
-    EXPECT_EQ(BillDetailsPanel::summaryRows(t, 0).size(), 2);
+    EXPECT_EQ(BillSummary::rows(t, 0).size(), 2);
 
     const auto [order, items] = BillDetailsPanel::kitchenTicket({}, t, 0, 1765000000123, Timestamp::fromMicros(0));
     EXPECT_EQ(order.orderNumber, 1765000000123);

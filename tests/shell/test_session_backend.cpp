@@ -3,7 +3,7 @@
 #include "app/api/api_client.h"
 #include "app/root_view.h"
 #include "app/screens/placeholder_screen.h"
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 #include "app/services/session_notices.h"
 #include "app/utils/storage_manager.h"
 #include "app/widgets/animations.h"
@@ -142,7 +142,7 @@ TEST_F(BackendSession, ValidationAnswerShowsInvalidDataWithTheFieldMessage)
 
 TEST_F(BackendSession, UnauthorizedBeforeAnythingIsMountedKeepsTheToken)
 {
-    GlobalErrorHandler::instance().setPresenter(nullptr);
+    ErrorHandlerService::instance().setPresenter(nullptr);
     backend.addFault({{"path", "*"}, {"status", 401}, {"times", 1}});
     QCoro::waitFor(request(*client, QStringLiteral("categories/")));
     EXPECT_EQ(client->token(), token);

@@ -4,7 +4,7 @@
 #include "app/api/staff_service.h"
 #include "app/models/json_read.h"
 #include "app/screens/account/account_ui.h"
-#include "app/screens/account/staff_form_dialog.h"
+#include "app/screens/account/edit_staff_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/theme/theme_follow.h"
@@ -84,7 +84,7 @@ ModalOverlay *StaffActionsBottomSheet::show(QWidget *page, Json record, bool isS
             return;
         const QString action = result.toString();
         if (action == QLatin1String("edit")) {
-            StaffFormDialog::open(anchor, record, [onStaffUpdated](const Json &saved) {
+            EditStaffDialog::open(anchor, record, [onStaffUpdated](const Json &saved) {
                 if (!saved.is_null())
                     onStaffUpdated(saved);
             });

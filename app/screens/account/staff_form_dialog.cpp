@@ -183,10 +183,9 @@ QCoro::Task<void> StaffFormDialog::submit()
     refreshButtons();
 }
 
-ModalOverlay *StaffFormDialog::open(QWidget *anchor, std::optional<Json> record,
-                                    std::function<void(const Json &)> onSaved)
+ModalOverlay *StaffFormDialog::present(QWidget *anchor, StaffFormDialog *dialog,
+                                       std::function<void(const Json &)> onSaved)
 {
-    auto *dialog = new StaffFormDialog(std::move(record));
     // 90 % of the window wide, centred, between 200 px and 85 % of the
     // window high.
     ModalOverlay::Options options;

@@ -18,18 +18,13 @@ class ModalOverlay;
 class PictureUploadField;
 class ThemedFormField;
 
-// The add and edit dialogs of staff management. Adding asks for the phone
-// number, names and picture; editing changes the names and picture. The
-// dialog closes with the back end's record only after it accepted the change.
+// The form shared by the add and edit dialogs of staff management
+// (AddStaffDialog, EditStaffDialog). Adding asks for the phone number, names
+// and picture; editing changes the names and picture. The dialog closes with
+// the back end's record only after it accepted the change.
 class StaffFormDialog : public QFrame {
     Q_OBJECT
 public:
-    // No record: "Add New Staff Member"; a record: "Edit Staff Member".
-    explicit StaffFormDialog(std::optional<Json> record, QWidget *parent = nullptr);
-
-    // Shows the dialog over `anchor`; `onSaved` receives the saved record.
-    static ModalOverlay *open(QWidget *anchor, std::optional<Json> record, std::function<void(const Json &)> onSaved);
-
     bool isEditing() const { return m_record.has_value(); }
     ThemedFormField *phoneField() const { return m_phone; }
     ThemedFormField *firstNameField() const { return m_first; }
@@ -41,6 +36,13 @@ public:
 signals:
     void saved(const Json &record);
     void closeRequested();
+
+protected:
+    // No record: "Add New Staff Member"; a record: "Edit Staff Member".
+    explicit StaffFormDialog(std::optional<Json> record, QWidget *parent = nullptr);
+
+    // Shows `dialog` over `anchor`; `onSaved` receives the saved record.
+    static ModalOverlay *present(QWidget *anchor, StaffFormDialog *dialog, std::function<void(const Json &)> onSaved);
 
 private:
     void refreshButtons();

@@ -5,7 +5,7 @@
 #include "app/models/json_read.h"
 #include "app/screens/account/account_ui.h"
 #include "app/screens/account/staff_actions_bottom_sheet.h"
-#include "app/screens/account/staff_form_dialog.h"
+#include "app/screens/account/add_staff_dialog.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/theme_follow.h"
 #include "app/widgets/app_icons.h"
@@ -147,7 +147,7 @@ void StaffManagementWidget::setSearchText(const QString &text)
 void StaffManagementWidget::showAddStaffDialog()
 {
     QPointer<StaffManagementWidget> self(this);
-    StaffFormDialog::open(this, std::nullopt, [self](const Json &staff) {
+    AddStaffDialog::open(this, [self](const Json &staff) {
         if (!self || !staff.is_object())
             return;
         self->m_staff.insert(self->m_staff.begin(), staff);

@@ -111,7 +111,7 @@ void OrderCard::syncIndicators()
         const QString status = OrderCardPresenter::rowStatus(item, liveStatus(m_data));
         auto it = m_state->indicators.find(item.id);
         if (it == m_state->indicators.end())
-            m_state->indicators.emplace(item.id, ItemStatusIndicatorState(status));
+            m_state->indicators.emplace(item.id, ItemStatusFlowIndicator(status));
         else
             it->second.update(status, m_state->updatingItems.contains(item.id));
     }
@@ -502,7 +502,7 @@ void OrderCard::paintEvent(QPaintEvent *)
 
 void OrderCard::paintRow(QPainter &p, const Row &row)
 {
-    using D = ItemStatusIndicatorState::Display;
+    using D = ItemStatusFlowIndicator::Display;
     const bool cancelled = row.status == QLatin1String("cancelled");
     const double offset = itemSwipeOffset(row.item.id);
     const QRect r = row.rect;
@@ -544,7 +544,7 @@ void OrderCard::paintRow(QPainter &p, const Row &row)
         drawChip(p, ind, cancelled ? QStringLiteral("✕ Cancelled") : QStringLiteral("✓ Served"), cancelled ? OrderColors::red() : OrderColors::teal(), 11);
     } else {
         const auto it = m_state->indicators.find(row.item.id);
-        const ItemStatusIndicatorState state = it == m_state->indicators.end() ? ItemStatusIndicatorState(row.status) : it->second;
+        const ItemStatusFlowIndicator state = it == m_state->indicators.end() ? ItemStatusFlowIndicator(row.status) : it->second;
         const D d = state.display(m_data.order.status, m_state->updatingItems.contains(row.item.id));
         switch (d) {
         case D::Cancelled: drawChip(p, ind, QStringLiteral("✕ Cancelled"), OrderColors::red(), 11); break;

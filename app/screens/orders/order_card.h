@@ -3,7 +3,7 @@
 #include "app/models/order.h"
 #include "app/models/order_item.h"
 #include "app/models/order_totals.h"
-#include "app/screens/orders/item_status_indicator_state.h"
+#include "app/screens/orders/item_status_flow_indicator.h"
 #include "app/screens/orders/swipe_tracker.h"
 
 #include <QCoro/QCoroTask>
@@ -37,7 +37,7 @@ struct OrderCardData {
 struct OrderCardState {
     bool showAll = false;
     QSet<int64_t> updatingItems;
-    std::map<int64_t, ItemStatusIndicatorState> indicators;
+    std::map<int64_t, ItemStatusFlowIndicator> indicators;
     int itemScroll = 0;  // grid form: the item list's own scroll offset
 };
 

@@ -1,6 +1,7 @@
 #include "app/screens/pos/bill_details_panel.h"
 
 #include "app/screens/pos/bill_item_card.h"
+#include "app/screens/pos/bill_summary.h"
 #include "app/screens/pos/swipeable_bill_item_card.h"
 #include "app/screens/printing/kot_preview_dialog.h"
 #include "app/services/haptics_service.h"
@@ -101,15 +102,11 @@ BillDetailsPanel::BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRe
     scroll->setWidget(m_listHost);
     outer->addWidget(scroll, 1);
 
-    m_summaryHost = new QFrame(this);
-    m_summaryHost->setObjectName(QStringLiteral("billSummary"));
-    m_summaryHost->setProperty("card", true);
-    m_summary = new QVBoxLayout(m_summaryHost);
-    m_summary->setContentsMargins(16, 10, 16, 10);
+    m_summary = new BillSummary(this);
     auto *summaryOuter = new QWidget(this);
     auto *so = new QVBoxLayout(summaryOuter);
     so->setContentsMargins(12, 6, 12, 0);
-    so->addWidget(m_summaryHost);
+    so->addWidget(m_summary);
     outer->addWidget(summaryOuter);
 
     auto *actions = new QWidget(this);
@@ -160,18 +157,6 @@ QString BillDetailsPanel::amountText(const BillLine &line)
     // The shortest digits that read back as the same number, never in
     // exponent form ("120", "66.5").
     return QStringLiteral("₹") + QString::number(amount, 'f', QLocale::FloatingPointShortest);
-}
-
-QList<std::pair<QString, QString>> BillDetailsPanel::summaryRows(const QuickBillTotals &t, double discount)
-{
-    QList<std::pair<QString, QString>> rows;
-    rows.append({QStringLiteral("Total Amount"), QuickBillCalculationService::getSubtotalString(t)});
-    if (!t.taxInclusive && t.tax > 0)
-        rows.append({QStringLiteral("Tax"), QStringLiteral("+") + QuickBillCalculationService::getTaxString(t)});
-    if (discount > 0)
-        rows.append({QStringLiteral("Discount"), Money::minusRupees(discount)});
-    rows.append({QStringLiteral("Final Amount"), QuickBillCalculationService::getFinalAmountRoundedString(t)});
-    return rows;
 }
 
 std::pair<Order, QList<OrderItem>> BillDetailsPanel::kitchenTicket(const QList<BillLine> &lines, const QuickBillTotals &t,
@@ -241,24 +226,7 @@ void BillDetailsPanel::rebuild()
     }
     m_empty->setVisible(lines.isEmpty());
 
-    clearLayout(m_summary);
-    m_summaryTexts.clear();
-    const auto rows = summaryRows(totals(), m_bill ? m_bill->discount() : 0);
-    for (const auto &[label, value] : rows) {
-        auto *row = new QWidget(m_summaryHost);
-        auto *h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 2, 0, 2);
-        const bool final = label == QLatin1String("Final Amount");
-        auto *l = new QLabel(label, row);
-        auto *v = new QLabel(value, row);
-        const TextStyle style = final ? AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700) : AppTextStyles::body().withThemeColor(ThemeTextRole::Primary);
-        style.applyTo(l);
-        style.applyTo(v);
-        h->addWidget(l, 1);
-        h->addWidget(v);
-        m_summary->addWidget(row);
-        m_summaryTexts << label + QStringLiteral(": ") + value;
-    }
+    m_summary->setTotals(totals(), m_bill ? m_bill->discount() : 0);
 }
 
 void BillDetailsPanel::showEvent(QShowEvent *event)
@@ -362,7 +330,7 @@ bool BillDetailsPanel::isSwipeable(int index) const
 
 QStringList BillDetailsPanel::summaryTexts() const
 {
-    return m_summaryTexts;
+    return m_summary->texts();
 }
 
 bool BillDetailsPanel::isShowingEmpty() const

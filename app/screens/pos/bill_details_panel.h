@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace quorvel {
 
 class BillItemCard;
+class BillSummary;
 
 // The content of the bill details dialog. It draws the menu screen's Bill
 // itself, and draws it again after every change of it, so what it shows is
@@ -47,9 +48,6 @@ public:
 
     // "₹" and price × quantity in its shortest form ("₹120", "₹66.5").
     static QString amountText(const BillLine &line);
-    // "Total Amount", "Tax" (only when added on top), "Discount" (only above
-    // 0) and "Final Amount" with their values.
-    static QList<std::pair<QString, QString>> summaryRows(const QuickBillTotals &totals, double discount);
     // The temporary order and items of the unsaved bill's kitchen ticket.
     static std::pair<Order, QList<OrderItem>> kitchenTicket(const QList<BillLine> &lines, const QuickBillTotals &totals,
                                                             double discount, int64_t nowMs, Timestamp now);
@@ -84,11 +82,9 @@ private:
     QVBoxLayout *m_list = nullptr;
     QWidget *m_listHost = nullptr;
     QWidget *m_empty = nullptr;
-    QVBoxLayout *m_summary = nullptr;
-    QWidget *m_summaryHost = nullptr;
+    BillSummary *m_summary = nullptr;
     std::vector<BillItemCard *> m_cards;
     std::vector<bool> m_swipeable;
-    QStringList m_summaryTexts;
     bool m_shown = false;
 };
 

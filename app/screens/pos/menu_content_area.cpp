@@ -4,12 +4,13 @@
 #include "app/api/menu_service.h"
 #include "app/providers/menu_provider.h"
 #include "app/theme/theme_follow.h"
+#include "app/screens/pos/add_new_item_card.h"
+#include "app/screens/pos/category_header.h"
 #include "app/utils/log.h"
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 #include "app/services/haptics_service.h"
 #include "app/theme/app_colors.h"
-#include "app/utils/money.h"
 #include "app/utils/screen_config.h"
 #include "app/widgets/app_icons.h"
 #include "app/widgets/busy_indicator.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,20 +38,9 @@ constexpr int kTopSpace = 8;
 constexpr int kBottomSpace = 150;
 constexpr int kRowGap = 8;
 constexpr int kTileGap = 6;
-constexpr int kSideMargin = 8;
-constexpr int kButton = 26;
-constexpr char16_t kFastFood = 0xe57a;
-constexpr char16_t kAdd = 0xe145;
-constexpr char16_t kRemove = 0xe15b;
-constexpr char16_t kCheck = 0xe5ca;
-constexpr char16_t kBlock = 0xe14b;
 constexpr char16_t kSearchOff = 0xea76;
 constexpr char16_t kUpload = 0xe2c6;
 
-constexpr char16_t kEditPencil = 0xe3c9;
-constexpr char16_t kBin = 0xe872;
-constexpr char16_t kHourglass = 0xe88b;
-constexpr int kEditButton = 24;
 constexpr int kLongPressMs = 500;
 constexpr int kDragSafetyMs = 5000;
 
@@ -176,7 +165,7 @@ void MenuContentArea::rebuildGroups()
         const QString name = CatalogueRules::sectionName(category);
         if (m_sectionIndex.contains(name))
             continue;  // two categories of one name share one section
-        Section s;
+        ReorderableProductGrid s;
         s.name = name;
         if (const auto *g = byName.value(name))
             s.incoming = g->products;
@@ -209,21 +198,14 @@ void MenuContentArea::rebuildGroups()
     m_layoutDirty = true;
 }
 
-void MenuContentArea::refreshShown(Section &section)
+void MenuContentArea::refreshShown(ReorderableProductGrid &section)
 {
-    QHash<int64_t, const Product *> byId;
-    for (const Product *p : section.incoming)
-        byId.insert(p->id, p);
     QList<int64_t> order = m_copies.value(section.name);
     const int index = m_sectionIndex.value(section.name, int(m_sections.size()));
     if (m_drag.active && m_drag.section == index && m_drag.dragged >= 0 && m_drag.hover >= 0
         && m_drag.dragged != m_drag.hover && m_drag.dragged < order.size() && m_drag.hover < order.size())
         order.move(m_drag.dragged, m_drag.hover);
-    section.products.clear();
-    for (int64_t id : order) {
-        if (const Product *p = byId.value(id))
-            section.products << p;
-    }
+    section.showInOrder(order);
 }
 
 void MenuContentArea::updateStateWidget()
@@ -362,7 +344,7 @@ void MenuContentArea::relayout()
     m_layoutDirty = false;
     const int width = viewport()->width();
     m_laidOutWidth = width;
-    const auto grid = ScreenConfig::menuGrid(width);
+    const MenuGridParameters grid = ScreenConfig::menuGrid(width);
     m_columns = std::max(1, grid.crossAxisCount);
     m_spacing = grid.spacing;
     m_tileWidth = CatalogueRules::tileWidth(width, m_columns, m_spacing);
@@ -372,7 +354,7 @@ void MenuContentArea::relayout()
     int y = kTopSpace;
     if (m_state == State::Grouped) {
         for (int s = 0; s < int(m_sections.size()); ++s) {
-            const Section &sec = m_sections[size_t(s)];
+            const ReorderableProductGrid &sec = m_sections[size_t(s)];
             m_rows.push_back({Row::Header, y, kHeaderHeight, s, 0, 0, false});
             y += kHeaderHeight;
             const int n = int(sec.products.size());
@@ -405,24 +387,6 @@ QRect MenuContentArea::tileRectIn(const Row &row, int column) const
     return QRect(x, row.y - verticalScrollBar()->value(), int(m_tileWidth), row.height);
 }
 
-QRect MenuContentArea::pictureRect(const QRect &tile) const
-{
-    if (m_compact)
-        return {};
-    return QRect(tile.x(), tile.y(), tile.width(), tile.height() * 2 / 3);
-}
-
-QRect MenuContentArea::plusRect(const QRect &tile) const
-{
-    return QRect(tile.right() - 6 - kButton, tile.bottom() - 6 - kButton, kButton, kButton);
-}
-
-QRect MenuContentArea::minusRectFor(const QRect &tile) const
-{
-    const QRect plus = plusRect(tile);
-    return plus.translated(-(kButton + 6), 0);
-}
-
 const Product *MenuContentArea::productAt(const QPoint &pos, QRect *tileOut, int *sectionOut, int *placeOut) const
 {
     const int contentY = pos.y() + verticalScrollBar()->value();
@@ -450,7 +414,7 @@ const Product *MenuContentArea::productAt(const QPoint &pos, QRect *tileOut, int
 QStringList MenuContentArea::sectionNames() const
 {
     QStringList out;
-    for (const Section &s : m_sections)
+    for (const ReorderableProductGrid &s : m_sections)
         out << s.name;
     return m_state == State::Grouped ? out : QStringList();
 }
@@ -493,13 +457,13 @@ QRect MenuContentArea::tileRect(int64_t productId) const
 QRect MenuContentArea::addButtonRect(int64_t productId) const
 {
     const QRect t = tileRect(productId);
-    return t.isNull() ? QRect() : plusRect(t);
+    return t.isNull() ? QRect() : EditableProductCard::plusRect(t);
 }
 
 QRect MenuContentArea::minusButtonRect(int64_t productId) const
 {
     const QRect t = tileRect(productId);
-    return t.isNull() ? QRect() : minusRectFor(t);
+    return t.isNull() ? QRect() : EditableProductCard::minusRect(t);
 }
 
 void MenuContentArea::resizeEvent(QResizeEvent *event)
@@ -575,12 +539,12 @@ void MenuContentArea::mousePressEvent(QMouseEvent *event)
     if (m_editMode) {
         // The edit and delete buttons lie above the unavailable veil.
         const Product product = *p;
-        if (editRectFor(tile).contains(pos)) {
+        if (EditableProductCard::editRect(tile).contains(pos)) {
             if (m_cb.editProduct)
                 m_cb.editProduct(product);
             return;
         }
-        if (deleteRectFor(tile).contains(pos)) {
+        if (EditableProductCard::deleteRect(tile).contains(pos)) {
             if (!m_deleting.contains(product.id) && m_cb.deleteProduct)
                 m_cb.deleteProduct(product);
             return;
@@ -595,13 +559,13 @@ void MenuContentArea::mousePressEvent(QMouseEvent *event)
     }
     const Product product = *p;
     const int quantity = m_cb.quantityOf ? m_cb.quantityOf(product.id) : 0;
-    if (quantity > 0 && minusRectFor(tile).contains(pos)) {
+    if (quantity > 0 && EditableProductCard::minusRect(tile).contains(pos)) {
         HapticsService::fire(&HapticsService::removeItemFromCart);
         if (m_cb.removeFromBill)
             m_cb.removeFromBill(product.id);
         return;
     }
-    if (plusRect(tile).contains(pos)) {
+    if (EditableProductCard::plusRect(tile).contains(pos)) {
         HapticsService::fire(&HapticsService::addItemToCart);
         if (m_cb.addToBill)
             m_cb.addToBill(product);
@@ -609,11 +573,11 @@ void MenuContentArea::mousePressEvent(QMouseEvent *event)
     }
     if (m_editMode) {
         // A long press starts a drag; a short tap on the picture edits.
-        m_press = Press{section, place, pos, tile, pictureRect(tile).contains(pos)};
+        m_press = Press{section, place, pos, tile, EditableProductCard::pictureRect(tile, m_compact).contains(pos)};
         m_longPress->start();
         return;
     }
-    if (pictureRect(tile).contains(pos)) {
+    if (EditableProductCard::pictureRect(tile, m_compact).contains(pos)) {
         HapticsService::fire(&HapticsService::menuItemTap);
         HapticsService::fire(&HapticsService::addItemToCart);
         markJustAdded(product.id);
@@ -770,20 +734,10 @@ void MenuContentArea::setDeleting(int64_t productId, bool deleting)
     viewport()->update();
 }
 
-QRect MenuContentArea::deleteRectFor(const QRect &tile) const
-{
-    return QRect(tile.right() - 6 - kEditButton, tile.y() + 6, kEditButton, kEditButton);
-}
-
-QRect MenuContentArea::editRectFor(const QRect &tile) const
-{
-    return deleteRectFor(tile).translated(-(kEditButton + 4), 0);
-}
-
 QRect MenuContentArea::deleteButtonRect(int64_t productId) const
 {
     const QRect t = tileRect(productId);
-    return t.isNull() || !m_editMode ? QRect() : deleteRectFor(t);
+    return t.isNull() || !m_editMode ? QRect() : EditableProductCard::deleteRect(t);
 }
 
 void MenuContentArea::markJustAdded(int64_t productId)
@@ -817,201 +771,19 @@ const QImage *MenuContentArea::imageFor(const QString &url)
     return nullptr;
 }
 
-void MenuContentArea::paintHeader(QPainter &p, const QRect &rect, const QString &name)
-{
-    const QColor secondary = AppColors::getTextSecondaryColor();
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    p.setFont(f);
-    const QString text = name.toUpper();
-    const int tw = QFontMetrics(f).horizontalAdvance(text) + 24;
-    const QRect textRect((rect.width() - tw) / 2, rect.y(), tw, rect.height());
-    p.setPen(secondary);
-    p.drawText(textRect, Qt::AlignCenter, text);
-    auto rule = [&](int x1, int x2) {
-        if (x2 <= x1)
-            return;
-        QLinearGradient g(x1, 0, x2, 0);
-        QColor mid = secondary;
-        mid.setAlphaF(0.8);
-        QColor end = secondary;
-        end.setAlpha(0);
-        g.setColorAt(0, end);
-        g.setColorAt(0.5, mid);
-        g.setColorAt(1, end);
-        p.fillRect(QRect(x1, rect.center().y(), x2 - x1, 1), g);
-    };
-    rule(kSideMargin + 8, textRect.left());
-    rule(textRect.right(), rect.width() - kSideMargin - 8);
-}
-
-const QPixmap &MenuContentArea::cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr)
-{
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height())
-                            .arg(fill.rgba()).arg(border.rgba()).arg(dpr);
-    auto it = m_cardFrames.find(key);
-    if (it == m_cardFrames.end()) {
-        QPixmap frame(size * dpr);
-        frame.setDevicePixelRatio(dpr);
-        frame.fill(Qt::transparent);
-        QPainter q(&frame);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        q.fillPath(card, fill);
-        q.setPen(QPen(border, 1));
-        q.drawPath(card);
-        q.end();
-        if (m_cardFrames.size() >= 8)
-            m_cardFrames.clear();  // sizes or colours changed: the old ones are not needed
-        it = m_cardFrames.insert(key, frame);
-    }
-    return *it;
-}
-
 void MenuContentArea::paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions)
 {
-    const QColor primary = AppColors::primary();
-    const QColor surface = AppColors::getSurfaceColor();
-    const QColor border = product.id == m_hoverProduct ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor();
-    QPainterPath card;
-    card.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    if (p.transform().type() <= QTransform::TxTranslate && !p.testRenderHint(QPainter::Antialiasing)) {
-        // Every card of a size looks the same: drawn once, then copied.
-        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, p.device()->devicePixelRatioF()));
-    } else {
-        p.fillPath(card, surface);
-        p.setPen(QPen(border, 1));
-        p.drawPath(card);
-    }
-
-    const QRect pic = pictureRect(tile);
-    if (!pic.isNull()) {
-        p.save();
-        // The picture fills the card's top, under its rounded corners.
-        QPainterPath clip;
-        clip.setFillRule(Qt::WindingFill);
-        clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
-        clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
-        p.setClipPath(clip);
-        QString url;
-        if (!product.images.empty() && product.images.front().contains("url") && product.images.front()["url"].is_string())
-            url = toQString(product.images.front()["url"].get<std::string>());
-        if (const QImage *img = imageFor(url)) {
-            const QSize scaled = img->size().scaled(pic.size(), Qt::KeepAspectRatioByExpanding);
-            const QRect target(pic.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
-            p.drawImage(target, *img);
-        } else {
-            p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
-            p.setFont(AppIcons::font(40));
-            p.setPen(AppColors::withOpacity(primary, 0.45));
-            p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
-        }
-        if (m_justAdded.contains(product.id)) {
-            p.fillRect(pic, AppColors::withOpacity(primary, 0.85));
-            p.setPen(Qt::white);
-            p.setFont(AppIcons::font(28));
-            p.drawText(pic.adjusted(0, 0, 0, -20), Qt::AlignCenter, QString(QChar(kCheck)));
-            QFont f = font();
-            f.setPixelSize(13);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(pic.adjusted(0, 30, 0, 0), Qt::AlignCenter, QStringLiteral("Item Added!"));
-        }
-        p.restore();
-    }
-
-    // Name.
-    const int textTop = pic.isNull() ? tile.y() + 6 : pic.bottom() + 4;
-    const QRect nameRect(tile.x() + 8, textTop, tile.width() - 16, tile.bottom() - textTop - kButton - 8);
-    QFont nameFont = font();
-    nameFont.setPixelSize(11);
-    nameFont.setWeight(QFont::DemiBold);
-    p.setFont(nameFont);
-    p.setPen(AppColors::getTextPrimaryColor());
-    const QFontMetrics fm(nameFont);
-    const QString name = CatalogueRules::toProperCase(product.productName);
-    const int lines = std::max(1, nameRect.height() / fm.lineSpacing());
-    QString shown = name;
-    if (fm.boundingRect(nameRect, Qt::TextWordWrap, name).height() > nameRect.height())
-        shown = fm.elidedText(name, Qt::ElideRight, nameRect.width() * lines - 8);
-    p.drawText(nameRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
-
-    // Price and the quantity buttons.
-    const QRect plus = plusRect(tile);
-    QFont priceFont = font();
-    priceFont.setPixelSize(14);
-    priceFont.setBold(true);
-    p.setFont(priceFont);
-    p.setPen(primary);
-    p.drawText(QRect(tile.x() + 8, plus.y(), tile.width() - 16, plus.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               Money::kRupeeSign + CatalogueRules::formatPrice(CatalogueRules::productPrice(product)));
-    const int quantity = withActions && m_cb.quantityOf ? m_cb.quantityOf(product.id) : 0;
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!withActions) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        return;
-    }
-    if (quantity > 0) {
-        const QRect minus = minusRectFor(tile);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25));
-        p.drawEllipse(minus);
-        p.setPen(AppColors::getTextPrimaryColor());
-        p.setFont(AppIcons::font(18));
-        p.drawText(minus, Qt::AlignCenter, QString(QChar(kRemove)));
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(product.isAvailable ? primary : AppColors::getTextSecondaryColor());
-    p.drawEllipse(plus);
-    p.setPen(Qt::white);
-    if (quantity > 0) {
-        QFont q = font();
-        q.setPixelSize(12);
-        q.setBold(true);
-        p.setFont(q);
-        p.drawText(plus, Qt::AlignCenter, QString::number(quantity));
-    } else {
-        p.setFont(AppIcons::font(18));
-        p.drawText(plus, Qt::AlignCenter, QString(QChar(kAdd)));
-    }
-    p.setBrush(Qt::NoBrush);
-
-    if (!product.isAvailable) {
-        p.fillPath(card, QColor(128, 128, 128, 153));
-        QFont f = font();
-        f.setPixelSize(11);
-        f.setBold(true);
-        const QString text = QStringLiteral("Not Available");
-        const int w = QFontMetrics(f).horizontalAdvance(text) + 34;
-        const QRect badge(tile.center().x() - w / 2, tile.center().y() - 12, w, 24);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 204));
-        p.drawRoundedRect(badge, 12, 12);
-        p.setPen(Qt::white);
-        p.setFont(AppIcons::font(14));
-        p.drawText(badge.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(kBlock)));
-        p.setFont(f);
-        p.drawText(badge.adjusted(24, 0, -6, 0), Qt::AlignCenter, text);
-        p.setBrush(Qt::NoBrush);
-    }
-    if (m_editMode) {
-        // Above everything, the veil included.
-        const bool deleting = m_deleting.contains(product.id);
-        const std::pair<QRect, char16_t> buttons[] = {{editRectFor(tile), kEditPencil},
-                                                      {deleteRectFor(tile), deleting ? kHourglass : kBin}};
-        for (const auto &[r, glyph] : buttons) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(glyph == kEditPencil ? primary : AppColors::error());
-            p.drawRoundedRect(r, 6, 6);
-            p.setPen(Qt::white);
-            p.setFont(AppIcons::font(16));
-            p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
-        }
-        p.setBrush(Qt::NoBrush);
-    }
-    p.setRenderHint(QPainter::Antialiasing, false);
+    EditableProductCard::Look look;
+    look.compact = m_compact;
+    look.editMode = m_editMode;
+    look.hovered = product.id == m_hoverProduct;
+    look.justAdded = m_justAdded.contains(product.id);
+    look.deleting = m_deleting.contains(product.id);
+    look.withActions = withActions;
+    look.quantity = withActions && m_cb.quantityOf ? m_cb.quantityOf(product.id) : 0;
+    if (!m_compact)
+        look.image = imageFor(EditableProductCard::imageUrl(product));
+    m_card.paint(p, tile, product, look, font());
 }
 
 void MenuContentArea::paintDragPicture(QPainter &p)
@@ -1043,39 +815,6 @@ void MenuContentArea::paintDragPicture(QPainter &p)
     p.restore();
 }
 
-void MenuContentArea::paintAddTile(QPainter &p, const QRect &tile, const QString &section)
-{
-    const QColor primary = AppColors::primary();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(AppColors::withOpacity(primary, 0.6), 1.5, Qt::DashLine));
-    p.setBrush(AppColors::withOpacity(primary, 0.06));
-    p.drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), 12, 12);
-    const int r = m_compact ? 14 : 22;
-    const QRect badge(tile.center().x() - r, tile.y() + (m_compact ? 6 : tile.height() / 3 - r), 2 * r, 2 * r);
-    p.setPen(Qt::NoPen);
-    p.setBrush(primary);
-    p.drawEllipse(badge);
-    p.setPen(Qt::white);
-    p.setFont(AppIcons::font(r));
-    p.drawText(badge, Qt::AlignCenter, QString(QChar(kAdd)));
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(AppColors::getTextPrimaryColor());
-    if (!m_compact) {
-        p.drawText(QRect(tile.x(), badge.bottom() + 8, tile.width(), 18), Qt::AlignCenter, QStringLiteral("Add New Item"));
-        f.setBold(false);
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.setPen(AppColors::getTextSecondaryColor());
-        p.drawText(QRect(tile.x() + 4, badge.bottom() + 26, tile.width() - 8, 18), Qt::AlignCenter,
-                   QFontMetrics(f).elidedText(QStringLiteral("to ") + section, Qt::ElideRight, tile.width() - 8));
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setRenderHint(QPainter::Antialiasing, false);
-}
-
 void MenuContentArea::paintEvent(QPaintEvent *)
 {
     if (m_state != State::Grouped)
@@ -1089,9 +828,9 @@ void MenuContentArea::paintEvent(QPaintEvent *)
         --it;
     for (; it != m_rows.end() && it->y < bottom; ++it) {
         const Row &row = *it;
-        const Section &sec = m_sections[size_t(row.section)];
+        const ReorderableProductGrid &sec = m_sections[size_t(row.section)];
         if (row.kind == Row::Header) {
-            paintHeader(p, QRect(0, row.y - top, viewport()->width(), row.height), sec.name);
+            CategoryHeader::paint(p, QRect(0, row.y - top, viewport()->width(), row.height), sec.name, font());
             continue;
         }
         for (int c = 0; c < row.count; ++c) {
@@ -1107,7 +846,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
             paintTile(p, tileRectIn(row, c), *sec.products[row.first + c]);
         }
         if (row.addTile)
-            paintAddTile(p, tileRectIn(row, row.count), sec.name);
+            AddNewItemCard::paint(p, tileRectIn(row, row.count), sec.name, m_compact, font());
     }
     paintDragPicture(p);
 }

@@ -2,6 +2,8 @@
 
 #include "app/models/product.h"
 #include "app/screens/pos/catalogue_rules.h"
+#include "app/screens/pos/editable_product_card.h"
+#include "app/screens/pos/reorderable_product_grid.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -24,9 +26,11 @@ namespace quorvel {
 class MenuProvider;
 
 // The catalogue of the menu screen: products grouped under one header per
-// category, sorted, in rows of tiles. Only the rows on screen are drawn (the
-// tiles are painted, not widgets), so a catalogue of thousands of products
-// lays out and scrolls within a frame. Shows, by precedence, loading, an
+// category (CategoryHeader), sorted, in rows of tiles (each category's
+// ReorderableProductGrid, its EditableProductCards and, in edit mode, its
+// AddNewItemCard). Only the rows on screen are drawn (the tiles are painted,
+// not widgets), so a catalogue of thousands of products lays out and scrolls
+// within a frame. Shows, by precedence, loading, an
 // error with "Retry", the empty catalogue, the grouped view or "No items
 // found" with "Clear Filters".
 //
@@ -127,11 +131,6 @@ private:
         int count = 0;
         bool addTile = false;  // edit mode: the add-new tile ends this row
     };
-    struct Section {
-        QString name;
-        QList<const Product *> products;  // in the order shown
-        QList<const Product *> incoming;  // in the catalogue's order
-    };
     struct Drag {
         bool active = false;
         int section = -1;
@@ -156,23 +155,14 @@ private:
     void scrollToCategory(const QString &name);
     const Product *productAt(const QPoint &viewportPos, QRect *tile = nullptr, int *section = nullptr,
                              int *place = nullptr) const;
-    void refreshShown(Section &section);
+    void refreshShown(ReorderableProductGrid &section);
     void startDrag();
     void onDragUpdate(int place);
     void onDragEnd();
     void reorderProduct(int section, int from, int to);
-    QRect editRectFor(const QRect &tile) const;
-    QRect deleteRectFor(const QRect &tile) const;
     QRect tileRectIn(const Row &row, int column) const;
-    QRect pictureRect(const QRect &tile) const;
-    QRect plusRect(const QRect &tile) const;
-    QRect minusRectFor(const QRect &tile) const;
     void paintTile(QPainter &p, const QRect &tile, const Product &product, bool withActions = true);
-    // A card's background and border, as a picture to copy.
-    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr);
     void paintDragPicture(QPainter &p);
-    void paintAddTile(QPainter &p, const QRect &tile, const QString &section);
-    void paintHeader(QPainter &p, const QRect &rect, const QString &name);
     const QImage *imageFor(const QString &url);
     void markJustAdded(int64_t productId);
 
@@ -187,7 +177,7 @@ private:
     // into the provider's list and are renewed on every change of it, so a
     // card never shows a stale record.
     QList<const Product *> m_products;
-    std::vector<Section> m_sections;
+    std::vector<ReorderableProductGrid> m_sections;
     QHash<QString, int> m_sectionIndex;
 
     std::vector<Row> m_rows;
@@ -202,7 +192,7 @@ private:
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QSet<int64_t> m_justAdded;
     QHash<QString, QImage> m_images;
-    QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
+    EditableProductCard m_card;
     QHash<QString, QPointer<QObject>> m_pendingImages;
     int64_t m_hoverProduct = -1;
 

@@ -12,7 +12,12 @@
 #include "app/screens/catalogue/ai_menu_upload_screen.h"
 #include "app/screens/pos/bill_details_dialog.h"
 #include "app/screens/pos/catalogue_rules.h"
+#include "app/screens/pos/category_filter_bar.h"
+#include "app/screens/pos/edit_mode_instructions.h"
+#include "app/screens/pos/menu_app_bar.h"
 #include "app/screens/pos/menu_content_area.h"
+#include "app/screens/pos/menu_search_bar.h"
+#include "app/screens/pos/pos_ui.h"
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/screens/pos/variant_selection_sheet.h"
 #include "app/screens/printing/printer_selection_bottom_sheet.h"
@@ -25,12 +30,10 @@
 #include "app/utils/storage_manager.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/app_icons.h"
-#include "app/widgets/app_logo.h"
 #include "app/widgets/button_text.h"
 #include "app/widgets/bottom_sheet.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 
@@ -45,7 +48,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,7 +57,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr char16_t kSearch = 0xe8b6;
 constexpr char16_t kPrint = 0xe8ad;
 constexpr char16_t kUsb = 0xe1e0;
 constexpr char16_t kBluetooth = 0xe1a7;
@@ -67,7 +68,6 @@ constexpr char16_t kGrid = 0xe5c3;
 constexpr char16_t kAgenda = 0xe8e9;
 constexpr char16_t kEdit = 0xe3c9;
 constexpr char16_t kEditOff = 0xe950;
-constexpr char16_t kDragHandle = 0xe25d;
 
 MenuScreen::PrinterSelectionOpener &printerOpener()
 {
@@ -201,51 +201,13 @@ MenuScreen::~MenuScreen()
     *m_alive = false;
 }
 
-QWidget *MenuScreen::buildEditBanner()
-{
-    const QColor primary = AppColors::primary();
-    auto *banner = new QFrame(m_mainColumn);
-    banner->setObjectName(QStringLiteral("editModeInstructions"));
-    banner->setFixedHeight(40);
-    banner->setStyleSheet(QStringLiteral("QFrame#editModeInstructions { background: %1; border: 1px solid %2; }")
-                              .arg(AppColors::withOpacity(primary, 0.1).name(QColor::HexArgb),
-                                   AppColors::withOpacity(primary, 0.3).name(QColor::HexArgb)));
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
-    row->addWidget(AppIcons::label(kDragHandle, 20, primary, banner));
-    auto *text = new QLabel(QStringLiteral("Long press & drag items to reorder within categories"), banner);
-    text->setObjectName(QStringLiteral("editModeInstructionsText"));
-    text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 500;").arg(primary.name()));
-    row->addWidget(text, 1);
-    return banner;
-}
-
-QToolButton *MenuScreen::toolButton(const QString &name, const QString &tooltip)
-{
-    auto *b = new QToolButton(this);
-    b->setObjectName(name);
-    b->setToolTip(tooltip);
-    b->setFixedSize(38, 38);
-    b->setFont(AppIcons::font(20));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setAutoRaise(false);
-    return b;
-}
-
 void MenuScreen::build()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("menuSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search items..."));
-    m_search->setMinimumHeight(40);
-    m_search->setClearButtonEnabled(false);
-    m_search->addAction(QIcon(AppIcons::pixmap(kSearch, 18, AppColors::getTextSecondaryColor())),
-                        QLineEdit::LeadingPosition);
+    m_search = MenuSearchBar::makeField(this);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) { m_deps.menu->setSearchQuery(t); });
     // The catalogue holder outlives this screen and may still hold the search
     // of an earlier Menu tab, whose field is gone: a new screen starts with
@@ -273,26 +235,22 @@ void MenuScreen::build()
     column->setSpacing(0);
     m_toolbar = buildToolbar();
     column->addWidget(m_toolbar);
-    m_filterBar = buildFilterBar();
+    m_filterBar = new CategoryFilterBar(
+        [this](std::optional<int64_t> id) { m_deps.menu->setCategoryFilter(id); },
+        [this] {
+            if (categoryOpener())
+                categoryOpener()(this);
+        },
+        m_mainColumn);
     column->addWidget(m_filterBar);
-    m_editBanner = buildEditBanner();
+    m_editBanner = new EditModeInstructions(m_mainColumn);
     column->addWidget(m_editBanner);
-    m_searchBar = new QWidget(m_mainColumn);
-    m_searchBar->setObjectName(QStringLiteral("menuSearchBar"));
-    m_searchBarSlot = new QHBoxLayout(m_searchBar);
-    m_searchBarSlot->setContentsMargins(12, 4, 12, 4);
-    m_searchClear = new QToolButton(m_searchBar);
-    m_searchClear->setObjectName(QStringLiteral("searchCloseButton"));
-    m_searchClear->setFont(AppIcons::font(18));
-    m_searchClear->setText(QString(QChar(AppIcons::close)));
-    m_searchClear->setAutoRaise(true);
-    connect(m_searchClear, &QToolButton::clicked, this, [this] {
+    m_searchBar = new MenuSearchBar(m_mainColumn);
+    connect(m_searchBar, &MenuSearchBar::clearRequested, this, [this] {
         setSearchShown(false);
         m_search->clear();
         m_deps.menu->setSearchQuery(QString());
     });
-    m_searchBarSlot->addStretch(0);
-    m_searchBarSlot->addWidget(m_searchClear);
     column->addWidget(m_searchBar);
 
     MenuContentArea::Callbacks cb;
@@ -352,10 +310,10 @@ void MenuScreen::build()
                                 .arg(primary.name(), AppColors::withOpacity(primary, pulse).name(QColor::HexArgb))
                                 .arg(1.5 + pulse * 0.5)
                                 .arg(primary.name());
-        m_badgeWide->setStyleSheet(css + QStringLiteral("font-size: 14px;"));
-        m_badgeNarrow->setStyleSheet(css + QStringLiteral("font-size: 12px;"));
+        m_appBar->wideBadge()->setStyleSheet(css + QStringLiteral("font-size: 14px;"));
+        m_appBar->narrowBadge()->setStyleSheet(css + QStringLiteral("font-size: 12px;"));
         // The glow follows the same pulse.
-        for (QLabel *badge : {m_badgeWide, m_badgeNarrow}) {
+        for (QLabel *badge : {m_appBar->wideBadge(), m_appBar->narrowBadge()}) {
             auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(badge->graphicsEffect());
             if (!glow) {
                 glow = new QGraphicsDropShadowEffect(badge);
@@ -369,62 +327,18 @@ void MenuScreen::build()
     applyLayout();
 }
 
-QWidget *MenuScreen::buildAppBar()
+MenuAppBar *MenuScreen::buildAppBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("menuAppBar"));
-    bar->setFixedHeight(50);
-    bar->setMinimumWidth(1);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
-
-    m_appBarNarrow = new QWidget(bar);
-    auto *narrow = new QHBoxLayout(m_appBarNarrow);
-    narrow->setContentsMargins(0, 0, 0, 0);
-    narrow->setSpacing(8);
-    auto *logo = new NetworkImage(m_appBarNarrow);
-    logo->setObjectName(QStringLiteral("organizationLogo"));
-    logo->setFixedSize(96, 32);
-    logo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    const auto builtIn = [](QPainter &p, const QRect &r) {
-        // The mark on its dark tile: the bare white ring would vanish on the light bar.
-        const QPixmap pm = AppLogo::tile(r.height(), p.device()->devicePixelRatioF());
-        p.drawPixmap(QRect(r.topLeft(), QSize(r.height(), r.height())), pm);
-    };
-    logo->setPlaceholderPainter(builtIn);
-    logo->setErrorPainter(builtIn);
-    logo->setUrl(StorageManager::instance().getOrganizationLogo().value_or(QString()));
-    narrow->addWidget(logo);
-    m_badgeNarrow = new QLabel(m_appBarNarrow);
-    m_badgeNarrow->setObjectName(QStringLiteral("tableBadge"));
-    narrow->addWidget(m_badgeNarrow);
-    narrow->addStretch(1);
-    m_searchToggle = toolButton(QStringLiteral("appBarSearchButton"), QStringLiteral("Search"));
-    m_searchToggle->setText(QString(QChar(kSearch)));
-    connect(m_searchToggle, &QToolButton::clicked, this, [this] { setSearchShown(!m_searchShown); });
-    narrow->addWidget(m_searchToggle);
-    auto *printer = toolButton(QStringLiteral("appBarPrinterButton"), QString());
-    auto *sort = toolButton(QStringLiteral("appBarSortButton"), QStringLiteral("Sort"));
-    auto *compact = toolButton(QStringLiteral("appBarCompactButton"), QStringLiteral("Compact View"));
-    auto *edit = toolButton(QStringLiteral("appBarEditButton"), QStringLiteral("Edit Mode"));
-    for (QToolButton *b : {printer, sort, compact, edit})
-        narrow->addWidget(b);
-    m_printerButtons << printer;
-    m_sortButtons << sort;
-    m_compactButtons << compact;
-    m_editButtons << edit;
-    row->addWidget(m_appBarNarrow, 1);
-
-    m_badgeWide = new QLabel(bar);
-    m_badgeWide->setObjectName(QStringLiteral("tableBadgeWide"));
-    row->addWidget(m_badgeWide);
-    row->addStretch(0);
-
-    connect(printer, &QToolButton::clicked, this, &MenuScreen::openPrinterSelection);
-    connect(sort, &QToolButton::clicked, this, &MenuScreen::openSortSheet);
-    connect(compact, &QToolButton::clicked, this, [this] { setCompact(!m_compact); });
-    connect(edit, &QToolButton::clicked, this, [this] { setEditMode(!m_editMode); });
+    auto *bar = new MenuAppBar(this);
+    connect(bar->searchToggle(), &QToolButton::clicked, this, [this] { setSearchShown(!m_searchShown); });
+    m_printerButtons << bar->printerButton();
+    m_sortButtons << bar->sortButton();
+    m_compactButtons << bar->compactButton();
+    m_editButtons << bar->editButton();
+    connect(bar->printerButton(), &QToolButton::clicked, this, &MenuScreen::openPrinterSelection);
+    connect(bar->sortButton(), &QToolButton::clicked, this, &MenuScreen::openSortSheet);
+    connect(bar->compactButton(), &QToolButton::clicked, this, [this] { setCompact(!m_compact); });
+    connect(bar->editButton(), &QToolButton::clicked, this, [this] { setEditMode(!m_editMode); });
     return bar;
 }
 
@@ -437,10 +351,10 @@ QWidget *MenuScreen::buildToolbar()
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
     m_toolbarSearchSlot = row;
-    auto *printer = toolButton(QStringLiteral("toolbarPrinterButton"), QString());
-    auto *sort = toolButton(QStringLiteral("toolbarSortButton"), QStringLiteral("Sort"));
-    auto *compact = toolButton(QStringLiteral("toolbarCompactButton"), QStringLiteral("Compact View"));
-    auto *edit = toolButton(QStringLiteral("toolbarEditButton"), QStringLiteral("Edit Mode"));
+    auto *printer = pos_ui::toolButton(this, QStringLiteral("toolbarPrinterButton"), QString());
+    auto *sort = pos_ui::toolButton(this, QStringLiteral("toolbarSortButton"), QStringLiteral("Sort"));
+    auto *compact = pos_ui::toolButton(this, QStringLiteral("toolbarCompactButton"), QStringLiteral("Compact View"));
+    auto *edit = pos_ui::toolButton(this, QStringLiteral("toolbarEditButton"), QStringLiteral("Edit Mode"));
     for (QToolButton *b : {printer, sort, compact, edit})
         row->addWidget(b);
     m_printerButtons << printer;
@@ -511,35 +425,6 @@ QWidget *MenuScreen::buildSidePanel()
     return panel;
 }
 
-QWidget *MenuScreen::buildFilterBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("categoryFilterBar"));
-    auto *col = new QVBoxLayout(bar);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *scroll = new QScrollArea(bar);
-    scroll->setFixedHeight(45);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *host = new QWidget;
-    m_filterRow = new QHBoxLayout(host);
-    m_filterRow->setContentsMargins(12, 0, 12, 0);
-    m_filterRow->setSpacing(24);
-    scroll->setWidget(host);
-    col->addWidget(scroll);
-    m_filterEditCategories = new QPushButton(literalButtonText(QStringLiteral("Edit & Add Categories")), bar);
-    m_filterEditCategories->setObjectName(QStringLiteral("filterEditCategoriesButton"));
-    connect(m_filterEditCategories, &QPushButton::clicked, this, [this] {
-        if (categoryOpener())
-            categoryOpener()(this);
-    });
-    col->addWidget(m_filterEditCategories, 0, Qt::AlignHCenter);
-    return bar;
-}
-
 void MenuScreen::refreshCategories()
 {
     const QList<Json> &categories = m_deps.menu->categories();
@@ -571,31 +456,7 @@ void MenuScreen::refreshCategories()
     }
 
     // Strip: "All", then each distinct name once.
-    while (QLayoutItem *item = m_filterRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto entry = [&](const QString &name, std::optional<int64_t> id, bool on) {
-        auto *b = new QPushButton(name);
-        b->setObjectName(QStringLiteral("filterEntry"));
-        b->setProperty("kind", QStringLiteral("text"));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setCheckable(true);
-        b->setChecked(on);
-        const QColor primary = AppColors::primary();
-        setThemedStyleSheet(b, [=] { return QStringLiteral("QPushButton { font-size: 16px; border: none; padding: 4px 0; color: %1; %2 "
-                                        "border-bottom: 2px solid %3; min-width: %4px; }")
-                             .arg(on ? primary.name() : AppColors::getTextSecondaryColor().name(),
-                                  on ? QStringLiteral("font-weight: 600;") : QStringLiteral("font-weight: 400;"),
-                                  on ? primary.name() : QStringLiteral("transparent"))
-                             .arg(8 * name.size() + 8); });
-        connect(b, &QPushButton::clicked, this, [this, id] { m_deps.menu->setCategoryFilter(id); });
-        m_filterRow->addWidget(b);
-    };
-    entry(QStringLiteral("All"), std::nullopt, !selected);
-    for (const auto &e : CatalogueRules::filterEntries(categories))
-        entry(e.name, e.id, e.id && selected == e.id);
-    m_filterRow->addStretch(1);
+    m_filterBar->setEntries(categories, selected);
 }
 
 void MenuScreen::refreshControls()
@@ -658,14 +519,14 @@ void MenuScreen::refreshControls()
     }
     m_editBanner->setVisible(m_editMode);
     m_editCategoriesButton->setVisible(m_editMode && bool(categoryOpener()));
-    m_filterEditCategories->setVisible(m_editMode && bool(categoryOpener()));
+    m_filterBar->editCategoriesButton()->setVisible(m_editMode && bool(categoryOpener()));
 
     const auto &table = m_bill.selectedTable();
     const QString badge = table ? QStringLiteral("T - ") + table->tableNumber : QString();
-    m_badgeWide->setText(badge);
-    m_badgeNarrow->setText(badge);
-    m_badgeWide->setVisible(table && m_wide);
-    m_badgeNarrow->setVisible(bool(table));
+    m_appBar->wideBadge()->setText(badge);
+    m_appBar->narrowBadge()->setText(badge);
+    m_appBar->wideBadge()->setVisible(table && m_wide);
+    m_appBar->narrowBadge()->setVisible(bool(table));
     // In the wide layout the app bar is there only to carry the table badge:
     // it comes and goes with the table, not only with the next resize.
     m_appBar->setVisible(!m_wide || bool(table));
@@ -687,14 +548,14 @@ void MenuScreen::applyLayout()
     m_sidePanel->setFixedWidth(desktop ? 220 : 180);
     m_toolbar->setVisible(wide);
     m_toolbar->layout()->setContentsMargins(desktop ? 16 : 12, 8, desktop ? 16 : 12, 8);
-    m_appBarNarrow->setVisible(!wide);
+    m_appBar->narrowPart()->setVisible(!wide);
     m_filterBar->setVisible(!wide);
     if (changed) {
         if (wide) {
             m_toolbarSearchSlot->insertWidget(0, m_search, 1);
             m_search->show();
         } else {
-            m_searchBarSlot->insertWidget(0, m_search, 1);
+            m_searchBar->holdField(m_search);
         }
     }
     m_searchBar->setVisible(!wide && m_searchShown);

@@ -29,8 +29,12 @@ namespace quorvel {
 
 class AppScope;
 class AuthProvider;
+class CategoryFilterBar;
+class EditModeInstructions;
+class MenuAppBar;
 class MenuContentArea;
 class MenuProvider;
+class MenuSearchBar;
 class OrderProvider;
 class QuickBillDisplay;
 class TableProvider;
@@ -123,11 +127,8 @@ protected:
 private:
     void build();
     QWidget *buildToolbar();
-    QWidget *buildAppBar();
+    MenuAppBar *buildAppBar();
     QWidget *buildSidePanel();
-    QWidget *buildFilterBar();
-    QWidget *buildEditBanner();
-    QToolButton *toolButton(const QString &name, const QString &tooltip);
     void applyLayout();
     void placeOverlayPanel();
     void refreshCategories();
@@ -171,24 +172,17 @@ private:
     QList<QString> m_trackedOrder;
     QHash<QString, QSet<int64_t>> m_trackedMoves;
 
-    QWidget *m_appBar = nullptr;
-    QWidget *m_appBarNarrow = nullptr;
-    QLabel *m_badgeWide = nullptr;
-    QLabel *m_badgeNarrow = nullptr;
+    MenuAppBar *m_appBar = nullptr;
     QWidget *m_sidePanel = nullptr;
     QListWidget *m_categoryList = nullptr;
     QPushButton *m_editCategoriesButton = nullptr;
     QWidget *m_mainColumn = nullptr;
     QWidget *m_toolbar = nullptr;
     QHBoxLayout *m_toolbarSearchSlot = nullptr;
-    QWidget *m_filterBar = nullptr;
-    QHBoxLayout *m_filterRow = nullptr;
-    QPushButton *m_filterEditCategories = nullptr;
-    QWidget *m_searchBar = nullptr;
-    QHBoxLayout *m_searchBarSlot = nullptr;
+    CategoryFilterBar *m_filterBar = nullptr;
+    MenuSearchBar *m_searchBar = nullptr;
     QLineEdit *m_search = nullptr;
-    QToolButton *m_searchClear = nullptr;
-    QWidget *m_editBanner = nullptr;
+    EditModeInstructions *m_editBanner = nullptr;
     MenuContentArea *m_content = nullptr;
     QuickBillDisplay *m_panel = nullptr;
     QHBoxLayout *m_row = nullptr;
@@ -196,7 +190,6 @@ private:
     QList<QToolButton *> m_sortButtons;
     QList<QToolButton *> m_compactButtons;
     QList<QToolButton *> m_editButtons;
-    QToolButton *m_searchToggle = nullptr;
     QVariantAnimation *m_badgePulse = nullptr;
     QStringList m_shownCategories;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -9,11 +9,11 @@ namespace quorvel {
 // until the change is answered, and once it is answered the control shows
 // the item's real status again (still "served" when the change went through,
 // the old status when it was refused).
-class ItemStatusIndicatorState {
+class ItemStatusFlowIndicator {
 public:
     enum class Display { Cancelled, Served, Active, Inactive, Updating };
 
-    explicit ItemStatusIndicatorState(QString itemStatus = QStringLiteral("placed")) : m_itemStatus(itemStatus), m_current(std::move(itemStatus)) {}
+    explicit ItemStatusFlowIndicator(QString itemStatus = QStringLiteral("placed")) : m_itemStatus(itemStatus), m_current(std::move(itemStatus)) {}
 
     Display display(const QString &orderStatus, bool isUpdating) const;
     // A tap: true when it is taken (the caller then sends "served").

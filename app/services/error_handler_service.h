@@ -60,9 +60,9 @@ private:
 // The application-wide policy for failed back-end calls: describes failures
 // as ApiError values, ends the session on 401 and shows the message of a 400
 // through the installed ErrorPresenter.
-class GlobalErrorHandler {
+class ErrorHandlerService {
 public:
-    static GlobalErrorHandler &instance();
+    static ErrorHandlerService &instance();
 
     // Switches the handling on (it starts on).
     void configureErrorHandling() { m_enabled = true; }

@@ -1,8 +1,8 @@
-#include "app/screens/orders/item_status_indicator_state.h"
+#include "app/screens/orders/item_status_flow_indicator.h"
 
 namespace quorvel {
 
-ItemStatusIndicatorState::Display ItemStatusIndicatorState::display(const QString &orderStatus, bool isUpdating) const
+ItemStatusFlowIndicator::Display ItemStatusFlowIndicator::display(const QString &orderStatus, bool isUpdating) const
 {
     if (m_current == QLatin1String("cancelled"))
         return Display::Cancelled;
@@ -14,7 +14,7 @@ ItemStatusIndicatorState::Display ItemStatusIndicatorState::display(const QStrin
     return active ? Display::Active : Display::Inactive;
 }
 
-bool ItemStatusIndicatorState::tap(const QString &orderStatus, bool isUpdating)
+bool ItemStatusFlowIndicator::tap(const QString &orderStatus, bool isUpdating)
 {
     if (display(orderStatus, isUpdating) != Display::Active)
         return false;
@@ -24,7 +24,7 @@ bool ItemStatusIndicatorState::tap(const QString &orderStatus, bool isUpdating)
     return true;
 }
 
-void ItemStatusIndicatorState::update(const QString &itemStatus, bool isUpdating)
+void ItemStatusFlowIndicator::update(const QString &itemStatus, bool isUpdating)
 {
     const bool finished = m_wasUpdating && !isUpdating;
     if (itemStatus != m_itemStatus || finished)

@@ -1,4 +1,4 @@
-#include "app/services/global_error_handler.h"
+#include "app/services/error_handler_service.h"
 
 #include "app/api/network_exception.h"
 #include "app/api/timeout_exception.h"
@@ -156,13 +156,13 @@ std::optional<QString> ApiError::extractValidationMessage(const Json &data)
     return std::nullopt;
 }
 
-GlobalErrorHandler &GlobalErrorHandler::instance()
+ErrorHandlerService &ErrorHandlerService::instance()
 {
-    static GlobalErrorHandler handler;
+    static ErrorHandlerService handler;
     return handler;
 }
 
-ApiError GlobalErrorHandler::handleNetworkError(const std::exception &error)
+ApiError ErrorHandlerService::handleNetworkError(const std::exception &error)
 {
     try {
         if (dynamic_cast<const TimeoutException *>(&error))
@@ -178,7 +178,7 @@ ApiError GlobalErrorHandler::handleNetworkError(const std::exception &error)
     }
 }
 
-ApiErrorType GlobalErrorHandler::typeForStatus(int statusCode)
+ApiErrorType ErrorHandlerService::typeForStatus(int statusCode)
 {
     switch (statusCode) {
     case 400: return ApiErrorType::validation;
@@ -194,7 +194,7 @@ ApiErrorType GlobalErrorHandler::typeForStatus(int statusCode)
     }
 }
 
-ApiError GlobalErrorHandler::createApiError(const QString &body, const QString &fallbackText, int statusCode)
+ApiError ErrorHandlerService::createApiError(const QString &body, const QString &fallbackText, int statusCode)
 {
     const ApiErrorType type = typeForStatus(statusCode);
     const QString fallback = fallbackText.isEmpty() ? QStringLiteral("Server error occurred") : fallbackText;
@@ -215,7 +215,7 @@ ApiError GlobalErrorHandler::createApiError(const QString &body, const QString &
     }
 }
 
-void GlobalErrorHandler::handleGlobalError(const ApiError &error, const std::function<void()> &clearToken)
+void ErrorHandlerService::handleGlobalError(const ApiError &error, const std::function<void()> &clearToken)
 {
     if (!m_enabled || !m_presenter)
         return;
@@ -236,7 +236,7 @@ void GlobalErrorHandler::handleGlobalError(const ApiError &error, const std::fun
     }
 }
 
-void GlobalErrorHandler::handleUnexpectedError(const QString &description)
+void ErrorHandlerService::handleUnexpectedError(const QString &description)
 {
     try {
         log::error(QStringLiteral("Unexpected error: %1").arg(description));

@@ -1,0 +1,232 @@
+#include "app/screens/pos/editable_product_card.h"
+
+#include "app/screens/pos/catalogue_rules.h"
+#include "app/theme/app_colors.h"
+#include "app/utils/money.h"
+#include "app/widgets/app_icons.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kButton = 26;
+constexpr int kEditButton = 24;
+constexpr char16_t kFastFood = 0xe57a;
+constexpr char16_t kAdd = 0xe145;
+constexpr char16_t kRemove = 0xe15b;
+constexpr char16_t kCheck = 0xe5ca;
+constexpr char16_t kBlock = 0xe14b;
+constexpr char16_t kEditPencil = 0xe3c9;
+constexpr char16_t kBin = 0xe872;
+constexpr char16_t kHourglass = 0xe88b;
+
+}  // namespace
+
+QRect EditableProductCard::pictureRect(const QRect &tile, bool compact)
+{
+    if (compact)
+        return {};
+    return QRect(tile.x(), tile.y(), tile.width(), tile.height() * 2 / 3);
+}
+
+QRect EditableProductCard::plusRect(const QRect &tile)
+{
+    return QRect(tile.right() - 6 - kButton, tile.bottom() - 6 - kButton, kButton, kButton);
+}
+
+QRect EditableProductCard::minusRect(const QRect &tile)
+{
+    const QRect plus = plusRect(tile);
+    return plus.translated(-(kButton + 6), 0);
+}
+
+QRect EditableProductCard::deleteRect(const QRect &tile)
+{
+    return QRect(tile.right() - 6 - kEditButton, tile.y() + 6, kEditButton, kEditButton);
+}
+
+QRect EditableProductCard::editRect(const QRect &tile)
+{
+    return deleteRect(tile).translated(-(kEditButton + 4), 0);
+}
+
+QString EditableProductCard::imageUrl(const Product &product)
+{
+    QString url;
+    if (!product.images.empty() && product.images.front().contains("url") && product.images.front()["url"].is_string())
+        url = toQString(product.images.front()["url"].get<std::string>());
+    return url;
+}
+
+const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr)
+{
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height())
+                            .arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+    auto it = m_cardFrames.find(key);
+    if (it == m_cardFrames.end()) {
+        QPixmap frame(size * dpr);
+        frame.setDevicePixelRatio(dpr);
+        frame.fill(Qt::transparent);
+        QPainter q(&frame);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        q.fillPath(card, fill);
+        q.setPen(QPen(border, 1));
+        q.drawPath(card);
+        q.end();
+        if (m_cardFrames.size() >= 8)
+            m_cardFrames.clear();  // sizes or colours changed: the old ones are not needed
+        it = m_cardFrames.insert(key, frame);
+    }
+    return *it;
+}
+
+void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &product, const Look &look,
+                                const QFont &base)
+{
+    const QColor primary = AppColors::primary();
+    const QColor surface = AppColors::getSurfaceColor();
+    const QColor border = look.hovered ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor();
+    QPainterPath card;
+    card.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    if (p.transform().type() <= QTransform::TxTranslate && !p.testRenderHint(QPainter::Antialiasing)) {
+        // Every card of a size looks the same: drawn once, then copied.
+        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, p.device()->devicePixelRatioF()));
+    } else {
+        p.fillPath(card, surface);
+        p.setPen(QPen(border, 1));
+        p.drawPath(card);
+    }
+
+    const QRect pic = pictureRect(tile, look.compact);
+    if (!pic.isNull()) {
+        p.save();
+        // The picture fills the card's top, under its rounded corners.
+        QPainterPath clip;
+        clip.setFillRule(Qt::WindingFill);
+        clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
+        clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
+        p.setClipPath(clip);
+        if (const QImage *img = look.image) {
+            const QSize scaled = img->size().scaled(pic.size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(pic.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+            p.drawImage(target, *img);
+        } else {
+            p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
+            p.setFont(AppIcons::font(40));
+            p.setPen(AppColors::withOpacity(primary, 0.45));
+            p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
+        }
+        if (look.justAdded) {
+            p.fillRect(pic, AppColors::withOpacity(primary, 0.85));
+            p.setPen(Qt::white);
+            p.setFont(AppIcons::font(28));
+            p.drawText(pic.adjusted(0, 0, 0, -20), Qt::AlignCenter, QString(QChar(kCheck)));
+            QFont f = base;
+            f.setPixelSize(13);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(pic.adjusted(0, 30, 0, 0), Qt::AlignCenter, QStringLiteral("Item Added!"));
+        }
+        p.restore();
+    }
+
+    // Name.
+    const int textTop = pic.isNull() ? tile.y() + 6 : pic.bottom() + 4;
+    const QRect nameRect(tile.x() + 8, textTop, tile.width() - 16, tile.bottom() - textTop - kButton - 8);
+    QFont nameFont = base;
+    nameFont.setPixelSize(11);
+    nameFont.setWeight(QFont::DemiBold);
+    p.setFont(nameFont);
+    p.setPen(AppColors::getTextPrimaryColor());
+    const QFontMetrics fm(nameFont);
+    const QString name = CatalogueRules::toProperCase(product.productName);
+    const int lines = std::max(1, nameRect.height() / fm.lineSpacing());
+    QString shown = name;
+    if (fm.boundingRect(nameRect, Qt::TextWordWrap, name).height() > nameRect.height())
+        shown = fm.elidedText(name, Qt::ElideRight, nameRect.width() * lines - 8);
+    p.drawText(nameRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
+
+    // Price and the quantity buttons.
+    const QRect plus = plusRect(tile);
+    QFont priceFont = base;
+    priceFont.setPixelSize(14);
+    priceFont.setBold(true);
+    p.setFont(priceFont);
+    p.setPen(primary);
+    p.drawText(QRect(tile.x() + 8, plus.y(), tile.width() - 16, plus.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               Money::kRupeeSign + CatalogueRules::formatPrice(CatalogueRules::productPrice(product)));
+    const int quantity = look.withActions ? look.quantity : 0;
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!look.withActions) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        return;
+    }
+    if (quantity > 0) {
+        const QRect minus = minusRect(tile);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25));
+        p.drawEllipse(minus);
+        p.setPen(AppColors::getTextPrimaryColor());
+        p.setFont(AppIcons::font(18));
+        p.drawText(minus, Qt::AlignCenter, QString(QChar(kRemove)));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(product.isAvailable ? primary : AppColors::getTextSecondaryColor());
+    p.drawEllipse(plus);
+    p.setPen(Qt::white);
+    if (quantity > 0) {
+        QFont q = base;
+        q.setPixelSize(12);
+        q.setBold(true);
+        p.setFont(q);
+        p.drawText(plus, Qt::AlignCenter, QString::number(quantity));
+    } else {
+        p.setFont(AppIcons::font(18));
+        p.drawText(plus, Qt::AlignCenter, QString(QChar(kAdd)));
+    }
+    p.setBrush(Qt::NoBrush);
+
+    if (!product.isAvailable) {
+        p.fillPath(card, QColor(128, 128, 128, 153));
+        QFont f = base;
+        f.setPixelSize(11);
+        f.setBold(true);
+        const QString text = QStringLiteral("Not Available");
+        const int w = QFontMetrics(f).horizontalAdvance(text) + 34;
+        const QRect badge(tile.center().x() - w / 2, tile.center().y() - 12, w, 24);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 204));
+        p.drawRoundedRect(badge, 12, 12);
+        p.setPen(Qt::white);
+        p.setFont(AppIcons::font(14));
+        p.drawText(badge.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(kBlock)));
+        p.setFont(f);
+        p.drawText(badge.adjusted(24, 0, -6, 0), Qt::AlignCenter, text);
+        p.setBrush(Qt::NoBrush);
+    }
+    if (look.editMode) {
+        // Above everything, the veil included.
+        const bool deleting = look.deleting;
+        const std::pair<QRect, char16_t> buttons[] = {{editRect(tile), kEditPencil},
+                                                      {deleteRect(tile), deleting ? kHourglass : kBin}};
+        for (const auto &[r, glyph] : buttons) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(glyph == kEditPencil ? primary : AppColors::error());
+            p.drawRoundedRect(r, 6, 6);
+            p.setPen(Qt::white);
+            p.setFont(AppIcons::font(16));
+            p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+}  // namespace quorvel
