@@ -143,6 +143,27 @@ TEST_F(SpeechDispatcherTest, QueuedUtterancesAllFinishInOrder)
     EXPECT_EQ(dispatcher->finishedCount(), 3);
 }
 
+TEST_F(SpeechDispatcherTest, NotificationsDoNotWaitForSpeechAndTheFirstOrderIsSpokenOnceItIsReady)
+{
+    // The speech server can take seconds to set up; the notifications (and
+    // the start-up waiting on them) go on while it is set up on its thread.
+    start(true);
+    RecordingNotifier notifier;
+    NotificationService notifications(notifier, *speech);
+    runVoid(notifications.initialize());
+    EXPECT_TRUE(notifications.isInitialized());
+    EXPECT_FALSE(engine->isReady());
+    EXPECT_FALSE(speech->isInitialized());
+
+    // An order arriving meanwhile waits for the set-up and is then spoken.
+    runVoid(speech->announceNewOrder(sampleOrder()));
+    ASSERT_TRUE(speech->isInitialized());
+    ASSERT_TRUE(waitFinished(1));
+    const auto spoken = dispatcher->spoken();
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_EQ(spoken[0].value(0), QStringLiteral("hi"));
+}
+
 TEST_F(SpeechDispatcherTest, NothingIsSetUpUntilTheFirstAnnouncementWhichIsSpokenInTheStoredLanguage)
 {
     // Setting speech up costs about a second of CPU: starting the
