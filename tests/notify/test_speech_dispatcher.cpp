@@ -371,3 +371,23 @@ TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
     }
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nobody.sock")));
 }
+
+TEST(SpeechWithoutDispatcher, TheVoiceSettingsPageWarnsThatHindiIsMissing)
+{
+    // Without speech-dispatcher there is no Hindi voice: once the page's
+    // set-up has ended, the warning says how to install one.
+    const QString dir = makeScratchDir(QStringLiteral("speechd-none-page"));
+    SpeechdAddress address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock"));
+    ScopedTestClock clock(Timestamp::fromMillis(1'700'000'000'000));
+    StorageManager store(dir + QStringLiteral("/store"), false);
+    runVoid(store.initialize());
+    QtSpeechEngine engine;
+    TextToSpeechService speech(engine, store);
+    RecordingNotifier notifier;
+    NotificationService notifications(notifier, speech);
+    NotificationSettingsScreen page(speech, notifications);
+    QSignalSpy voicesKnown(&page, &NotificationSettingsScreen::voicesKnown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voicesKnown.count() > 0; }, kWaitMs));
+    EXPECT_EQ(engine.setUpsStarted(), 1);
+    EXPECT_TRUE(page.isHindiWarningVisible());
+}

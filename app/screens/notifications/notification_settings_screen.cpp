@@ -382,13 +382,13 @@ QCoro::Task<void> NotificationSettingsScreen::loadNotificationSettings()
 QCoro::Task<void> NotificationSettingsScreen::learnVoices()
 {
     // Speech is set up on its own thread while the page is in use; it may
-    // find no Hindi voice and fall back to English.
+    // find no Hindi voice and fall back to English, or no speech at all.
     QPointer<NotificationSettingsScreen> self(this);
     co_await m_speech.initialize();
-    if (!self || !m_speech.isInitialized())
+    if (!self)
         co_return;
     const TTSSettingsService &settings = m_speech.settings();
-    m_hindiAvailable = m_speech.isHindiVoiceAvailable();
+    m_hindiAvailable = m_speech.isInitialized() && m_speech.isHindiVoiceAvailable();
     m_language = settings.getTtsLanguage();
     m_languageSubtitle->setText(languageSubtitle());
     m_hindiWarning->setVisible(isHindiWarningVisible());
