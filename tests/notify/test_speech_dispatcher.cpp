@@ -351,17 +351,34 @@ TEST_F(SpeechDispatcherTest, ShutdownDoesNotWaitForAHungServer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return engine->abandonedThreadCount() == 0; }, kWaitMs));
 }
 
-TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
-{
-    // Nobody listens on this socket: the engine must not wait for it nor
-    // start a speech-dispatcher of its own.
-    const QString dir = makeScratchDir(QStringLiteral("speechd-none"));
-    SpeechdAddress address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock"));
-    ScopedTestClock clock(Timestamp::fromMillis(1'700'000'000'000));
-    StorageManager store(dir + QStringLiteral("/store"), false);
-    runVoid(store.initialize());
+namespace {
+
+// Speech pointed at a socket nobody listens on.
+class SpeechWithoutDispatcher : public ::testing::Test {
+protected:
+    SpeechWithoutDispatcher()
+        : dir(makeScratchDir(QStringLiteral("speechd-none"))),
+          address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock")),
+          store(dir + QStringLiteral("/store"), false),
+          speech(engine, store)
+    {
+        runVoid(store.initialize());
+    }
+
+    const QString dir;
+    SpeechdAddress address;
+    ScopedTestClock clock{Timestamp::fromMillis(1'700'000'000'000)};
+    StorageManager store;
     QtSpeechEngine engine;
-    TextToSpeechService speech(engine, store);
+    TextToSpeechService speech;
+};
+
+}  // namespace
+
+TEST_F(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
+{
+    // The engine must not wait for the socket nor start a speech-dispatcher
+    // of its own.
     runVoid(speech.initialize());
     EXPECT_NE(engine.engineName(), QStringLiteral("speechd"));
     if (!QTextToSpeech::availableEngines().contains(QStringLiteral("flite"))) {
@@ -372,17 +389,10 @@ TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nobody.sock")));
 }
 
-TEST(SpeechWithoutDispatcher, TheVoiceSettingsPageWarnsThatHindiIsMissing)
+TEST_F(SpeechWithoutDispatcher, TheVoiceSettingsPageWarnsThatHindiIsMissing)
 {
     // Without speech-dispatcher there is no Hindi voice: once the page's
     // set-up has ended, the warning says how to install one.
-    const QString dir = makeScratchDir(QStringLiteral("speechd-none-page"));
-    SpeechdAddress address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock"));
-    ScopedTestClock clock(Timestamp::fromMillis(1'700'000'000'000));
-    StorageManager store(dir + QStringLiteral("/store"), false);
-    runVoid(store.initialize());
-    QtSpeechEngine engine;
-    TextToSpeechService speech(engine, store);
     RecordingNotifier notifier;
     NotificationService notifications(notifier, speech);
     NotificationSettingsScreen page(speech, notifications);
