@@ -119,11 +119,10 @@ QCoro::Task<void> NotificationService::initialize()
         }
         m_notifierInitialized = true;
     }
-    // Speech is started here but not waited for: its platform service can
-    // take seconds to answer (speech-dispatcher lists every voice first), and
-    // the notifications, and the start-up behind them, must not wait that
-    // long. Each announcement waits for the set-up itself.
-    QCoro::connect(m_speech.initialize(), this, [] {});
+    // Speech is not set up here: setting it up costs about a second of CPU
+    // (speech-dispatcher's plug-in lists every voice of every output module)
+    // and a till may never need it in a run. The first announcement, or the
+    // voice settings page, sets it up on the speech thread.
     m_initialized = true;
     m_initializedAt = now();
     m_initializing = false;

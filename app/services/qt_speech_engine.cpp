@@ -179,6 +179,7 @@ QCoro::Task<void> QtSpeechEngine::initialize()
 void QtSpeechEngine::startSetUp()
 {
     m_state = State::SettingUp;
+    ++m_setUpsStarted;
     const int generation = ++m_generation;
     if (!m_abandoned.isEmpty()) {
         // A thread given up on has not come back: the server still hangs.

@@ -69,6 +69,9 @@ public:
     int setUpTimeout() const { return m_setUpTimeoutMs; }
     void setExitTimeout(int ms) { m_exitTimeoutMs = ms; }
     int exitTimeout() const { return m_exitTimeoutMs; }
+    // Set-ups started since the engine was made (each costs about a second
+    // of CPU with speech-dispatcher).
+    int setUpsStarted() const { return m_setUpsStarted; }
     // Speech threads given up on that have not ended yet.
     int abandonedThreadCount() const { return static_cast<int>(m_abandoned.size()); }
 
@@ -111,6 +114,7 @@ private:
     State m_state = State::Idle;
     // Tells a set-up's answer from that of one shut down before it.
     int m_generation = 0;
+    int m_setUpsStarted = 0;
     QString m_failure;
     QString m_engineName;
     QList<QLocale> m_locales;

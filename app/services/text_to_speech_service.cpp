@@ -41,14 +41,7 @@ QCoro::Task<void> TextToSpeechService::initialize()
     setUp.start();
     m_settingUp = setUp.future();
     try {
-        co_await m_settings.initialize();
-        // A choice of English (US) lasts until the next start.
-        if (m_settings.getTtsLanguage() == QStringLiteral("en-US")) {
-            co_await m_settings.setTtsLanguage(kHindi);
-            co_await m_settings.setTtsSpeechRate(TTSSettingsService::kDefaultRate);
-            co_await m_settings.setTtsVolume(TTSSettingsService::kDefaultVolume);
-            co_await m_settings.setTtsPitch(TTSSettingsService::kDefaultPitch);
-        }
+        co_await loadSettings();
         co_await m_engine.initialize();
         co_await loadAndApplySettings();
         m_initialized = true;
@@ -57,6 +50,29 @@ QCoro::Task<void> TextToSpeechService::initialize()
     }
     m_settingUp.reset();
     setUp.finish();
+}
+
+QCoro::Task<void> TextToSpeechService::loadSettings()
+{
+    co_await m_settings.initialize();
+    if (m_settingsLoaded)
+        co_return;
+    m_settingsLoaded = true;
+    // A choice of English (US) lasts until the next start.
+    if (m_settings.getTtsLanguage() == QStringLiteral("en-US")) {
+        co_await m_settings.setTtsLanguage(kHindi);
+        co_await m_settings.setTtsSpeechRate(TTSSettingsService::kDefaultRate);
+        co_await m_settings.setTtsVolume(TTSSettingsService::kDefaultVolume);
+        co_await m_settings.setTtsPitch(TTSSettingsService::kDefaultPitch);
+    }
+}
+
+QCoro::Task<void> TextToSpeechService::prepareToSpeak()
+{
+    co_await loadSettings();
+    // Speech is set up by the first announcement that is to be spoken.
+    if (isEnabled() && !m_initialized)
+        co_await initialize();
 }
 
 QCoro::Task<void> TextToSpeechService::loadAndApplySettings()
@@ -209,7 +225,8 @@ QCoro::Task<void> TextToSpeechService::testTTS()
 QCoro::Task<bool> TextToSpeechService::resetToDefaults()
 {
     const bool ok = co_await m_settings.resetToDefaults();
-    if (ok)
+    // Before speech is set up the set-up applies them.
+    if (ok && m_initialized)
         co_await loadAndApplySettings();
     co_return ok;
 }
@@ -217,7 +234,8 @@ QCoro::Task<bool> TextToSpeechService::resetToDefaults()
 QCoro::Task<bool> TextToSpeechService::resetToHindiDefaults()
 {
     const bool ok = co_await m_settings.resetToHindiDefaults();
-    if (ok)
+    // Before speech is set up the set-up applies them.
+    if (ok && m_initialized)
         co_await loadAndApplySettings();
     co_return ok;
 }
@@ -231,8 +249,7 @@ void TextToSpeechService::markAnnounced() { m_lastAnnouncement = Clock::current(
 
 QCoro::Task<void> TextToSpeechService::announceNewOrder(Order order)
 {
-    if (!m_initialized)
-        co_await initialize();  // set up now if it could not be at start-up
+    co_await prepareToSpeak();
     if (!isEnabled() || !m_initialized || !gapAllows() || m_announcedOrders.contains(order.id))
         co_return;
     speak(newOrderSentence(order, m_settings.getTtsLanguage()));
@@ -242,8 +259,7 @@ QCoro::Task<void> TextToSpeechService::announceNewOrder(Order order)
 
 QCoro::Task<void> TextToSpeechService::announceNewItems(std::vector<OrderItem> items, Order order)
 {
-    if (!m_initialized)
-        co_await initialize();  // set up now if it could not be at start-up
+    co_await prepareToSpeak();
     if (!isEnabled() || !m_initialized || items.empty() || !gapAllows())
         co_return;
     speak(newItemsSentence(items, order, m_settings.getTtsLanguage()));
@@ -252,8 +268,7 @@ QCoro::Task<void> TextToSpeechService::announceNewItems(std::vector<OrderItem> i
 
 QCoro::Task<void> TextToSpeechService::announceStatusUpdate(QString orderReference, QString status)
 {
-    if (!m_initialized)
-        co_await initialize();  // set up now if it could not be at start-up
+    co_await prepareToSpeak();
     if (!isEnabled() || !m_initialized || !gapAllows())
         co_return;
     speak(statusSentence(orderReference, status, m_settings.getTtsLanguage()));
@@ -262,8 +277,7 @@ QCoro::Task<void> TextToSpeechService::announceStatusUpdate(QString orderReferen
 
 QCoro::Task<void> TextToSpeechService::announceGeneric(QString text)
 {
-    if (!m_initialized)
-        co_await initialize();  // set up now if it could not be at start-up
+    co_await prepareToSpeak();
     if (!isEnabled() || !m_initialized || text.isEmpty() || !gapAllows())
         co_return;
     speak(text);

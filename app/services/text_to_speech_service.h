@@ -28,7 +28,13 @@ public:
     static TextToSpeechService &instance();
     TextToSpeechService(SpeechEngine &engine, StorageManager &store);
 
+    // Sets speech up (on the engine's own thread, about a second of CPU with
+    // speech-dispatcher): by the first announcement to be spoken, or by the
+    // voice settings page, never at start.
     QCoro::Task<void> initialize();
+    // Opens the stored settings, once per run: a choice of English (US) is
+    // put back to Hindi.
+    QCoro::Task<void> loadSettings();
     bool isInitialized() const { return m_initialized; }
     bool isEnabled() const { return m_settings.getTtsEnabled(); }
     TTSSettingsService &settings() { return m_settings; }
@@ -68,6 +74,8 @@ private:
     bool gapAllows() const;
     void markAnnounced();
     void speak(const QString &text);
+    // Loads the settings and, when speech is switched on, sets it up.
+    QCoro::Task<void> prepareToSpeak();
     QCoro::Task<void> loadAndApplySettings();
     QCoro::Task<void> setBestHindiVoice();
     void setBestIndianEnglishVoice();
@@ -75,6 +83,7 @@ private:
     SpeechEngine &m_engine;
     TTSSettingsService m_settings;
     bool m_initialized = false;
+    bool m_settingsLoaded = false;
     // Finishes when the set-up under way ends: later callers wait for it
     // rather than set up again.
     std::optional<QFuture<void>> m_settingUp;

@@ -27,8 +27,8 @@ UnifiedAnnouncementService::UnifiedAnnouncementService(NotificationService &noti
 QCoro::Task<void> UnifiedAnnouncementService::initialize()
 {
     try {
+        // Speech is set up by the first announcement that speaks.
         co_await m_notifications.initialize();
-        co_await m_speech.initialize();
         m_initialized = true;
     } catch (const std::exception &e) {
         log::warning(QStringLiteral("Announcements could not be set up: %1").arg(describe(e)));

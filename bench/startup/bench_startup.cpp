@@ -1,11 +1,17 @@
 // Start-up timer of the host: under a private Xvfb, launches quorvel several
 // times and measures, for each run, the time from launch until its window
 // titled "Quorvel" is mapped (the window shows at the application's first
-// frame) and the run's peak resident memory. Prints every run and the median.
-// A bare Qt window (bench_bare_window) is timed the same way in the same run,
-// and the ratio of the two medians is printed (the goal: at most 1.5).
+// frame), the CPU time the process has used by then and by a few seconds
+// later (when the start-up's background work is done), the time from asking
+// the window to close until the process has ended, and the run's peak
+// resident memory. Prints every run and the medians. A bare Qt window
+// (bench_bare_window) is measured the same way in the same run, and the ratio
+// of the two medians is printed (the goal: at most 1.5).
 //
-//   bench_startup [runs] [path/to/quorvel]
+// The programs inherit the environment: to measure with speech, point
+// SPEECHD_ADDRESS at a speech-dispatcher of your own.
+//
+//   bench_startup [runs] [path/to/quorvel] [settle ms, default 3000]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -152,6 +158,28 @@ void requestClose(xcb_connection_t *c, xcb_window_t w)
     xcb_flush(c);
 }
 
+// CPU time (user + system, all threads) the live process has used so far.
+double cpuMsOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // The fields after the command name (which may hold spaces) in brackets.
+    const char *p = std::strrchr(buf, ')');
+    if (!p)
+        return -1;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return -1;
+    return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -165,6 +193,7 @@ int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     const std::string host = argc > 2 ? argv[2] : QUORVEL_BENCH_HOST_EXE;
+    const int settleMs = argc > 3 ? std::max(0, atoi(argv[3])) : 3000;
 
     Xvfb xvfb;
     if (!xvfb.start()) {
@@ -189,7 +218,7 @@ int main(int argc, char **argv)
     };
 
     struct Timing {
-        std::vector<double> mapMs, rssMiB;
+        std::vector<double> mapMs, rssMiB, cpuAtMapMs, cpuSettledMs, exitMs;
     };
     // Launches `exe` `runs` times after one warm-up run; empty on a failure.
     auto measure = [&](const std::string &exe, const char *label) -> std::optional<Timing> {
@@ -203,6 +232,13 @@ int main(int argc, char **argv)
             }
             const auto window = waitForMappedWindow(c, 30000);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            const double cpuAtMap = cpuMsOf(pid);
+            double cpuSettled = cpuAtMap;
+            if (window && settleMs > 0) {
+                usleep(static_cast<useconds_t>(settleMs) * 1000);
+                cpuSettled = cpuMsOf(pid);
+            }
+            const auto closeAt = Clock::now();
             if (window)
                 requestClose(c, *window);
             else
@@ -210,17 +246,22 @@ int main(int argc, char **argv)
             int status = 0;
             rusage usage{};
             wait4(pid, &status, 0, &usage);
+            const double exitAfter = std::chrono::duration<double, std::milli>(Clock::now() - closeAt).count();
             const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (!window || !clean) {
                 std::fprintf(stderr, "%s run %d: %s\n", label, i, window ? "did not exit with 0 after closing" : "no window within 30 s");
                 return std::nullopt;
             }
             const double rss = usage.ru_maxrss / 1024.0;
-            std::printf("%s %s %2d: window mapped after %7.1f ms, peak RSS %6.1f MiB\n", label, i == 0 ? "warm-up" : "run    ", i,
-                        ms, rss);
+            std::printf("%s %s %2d: window mapped after %7.1f ms, CPU %6.0f ms by then and %6.0f ms %d ms later, "
+                        "ended %6.1f ms after the close, peak RSS %6.1f MiB\n",
+                        label, i == 0 ? "warm-up" : "run    ", i, ms, cpuAtMap, cpuSettled, settleMs, exitAfter, rss);
             if (i > 0) {
                 t.mapMs.push_back(ms);
                 t.rssMiB.push_back(rss);
+                t.cpuAtMapMs.push_back(cpuAtMap);
+                t.cpuSettledMs.push_back(cpuSettled);
+                t.exitMs.push_back(exitAfter);
             }
         }
         return t;
@@ -237,6 +278,10 @@ int main(int argc, char **argv)
                 *std::min_element(mapMs.begin(), mapMs.end()), *std::max_element(mapMs.begin(), mapMs.end()));
     std::printf("peak RSS: median %.1f MiB, max %.1f MiB\n", median(rssMiB),
                 *std::max_element(rssMiB.begin(), rssMiB.end()));
+    std::printf("CPU: median %.0f ms by the mapped window, %.0f ms %d ms later; bare window %.0f ms and %.0f ms\n",
+                median(app->cpuAtMapMs), median(app->cpuSettledMs), settleMs, median(bare->cpuAtMapMs), median(bare->cpuSettledMs));
+    std::printf("ended after the close: median %.1f ms, max %.1f ms (goal: within 200 ms); bare window median %.1f ms\n",
+                median(app->exitMs), *std::max_element(app->exitMs.begin(), app->exitMs.end()), median(bare->exitMs));
     std::printf("bare Qt window: median %.1f ms, peak RSS median %.1f MiB\n", median(bare->mapMs), median(bare->rssMiB));
     std::printf("ratio to the bare window: %.2f (goal: at most 1.5)\n", median(mapMs) / median(bare->mapMs));
     xcb_disconnect(c);

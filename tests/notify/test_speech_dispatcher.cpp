@@ -1,6 +1,7 @@
 // Speech through the real engine: Qt TextToSpeech's speechd plugin talking to
 // a speech-dispatcher of the test's own whose output module records every
 // utterance and renders it with espeak-ng.
+#include "app/screens/notifications/notification_settings_screen.h"
 #include "app/services/notification_service.h"
 #include "app/services/qt_speech_engine.h"
 #include "app/services/text_to_speech_service.h"
@@ -12,6 +13,7 @@
 #include "tests/support/test_env.h"
 
 #include <QFileInfo>
+#include <optional>
 #include <csignal>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,6 +43,13 @@ class SpeechDispatcherTest : public ::testing::Test {
 protected:
     void start(bool hindi)
     {
+        // A table's next row starts afresh, the engine going before its server.
+        speech.reset();
+        idle.reset();
+        engine.reset();
+        store.reset();
+        address.reset();
+        dispatcher.reset();
         dispatcher = std::make_unique<PrivateSpeechDispatcher>(hindi);
         if (!PrivateSpeechDispatcher::isInstalled()) {
             if (qEnvironmentVariable("CI") == QLatin1String("true"))
@@ -155,6 +164,81 @@ TEST_F(SpeechDispatcherTest, NotificationsDoNotWaitForSpeechAndTheFirstOrderIsSp
     EXPECT_EQ(spoken[0].value(0), QStringLiteral("hi"));
 }
 
+TEST_F(SpeechDispatcherTest, NothingIsSetUpUntilTheFirstAnnouncementWhichIsSpokenInTheStoredLanguage)
+{
+    // Setting speech up costs about a second of CPU: starting the
+    // notifications (as the program's start does) must not do it. The first
+    // order to be announced sets it up and is spoken in the stored language,
+    // or in English when no Hindi voice is installed.
+    struct Case {
+        const char *name;
+        bool hindiVoice;
+        std::optional<QString> storedLanguage;
+        bool enabled;
+        QString spokenLanguage;  // empty: nothing spoken and nothing set up
+    };
+    const std::vector<Case> cases{
+        {"Hindi by default", true, std::nullopt, true, QStringLiteral("hi")},
+        {"Indian English chosen", true, QStringLiteral("en-IN"), true, QStringLiteral("en")},
+        {"English (US) chosen in an earlier run is Hindi again", true, QStringLiteral("en-US"), true, QStringLiteral("hi")},
+        {"no Hindi voice installed", false, std::nullopt, true, QStringLiteral("en")},
+        {"announcements switched off", true, std::nullopt, false, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.hindiVoice);
+        runVoid([&]() -> QCoro::Task<void> {
+            if (c.storedLanguage)
+                co_await store->saveString(QStringLiteral("tts_language"), *c.storedLanguage);
+            co_await store->saveBool(QStringLiteral("tts_enabled"), c.enabled);
+        }());
+        RecordingNotifier notifier;
+        NotificationService notifications(notifier, *speech);
+        runVoid(notifications.initialize());
+        EXPECT_TRUE(notifications.isInitialized());
+        QTest::qWait(300);  // anything started in the background would have begun
+        EXPECT_EQ(engine->setUpsStarted(), 0);
+
+        runVoid(speech->announceNewOrder(sampleOrder()));
+        if (c.spokenLanguage.isEmpty()) {
+            QTest::qWait(300);
+            EXPECT_EQ(engine->setUpsStarted(), 0);
+            EXPECT_TRUE(dispatcher->spoken().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(speech->isInitialized());
+        EXPECT_EQ(engine->setUpsStarted(), 1);
+        ASSERT_TRUE(waitFinished(1));
+        const auto spoken = dispatcher->spoken();
+        ASSERT_EQ(spoken.size(), 1);
+        EXPECT_EQ(spoken[0].value(0), c.spokenLanguage);
+    }
+}
+
+TEST_F(SpeechDispatcherTest, TheVoiceSettingsPageSetsSpeechUpAndItsTestIsSpoken)
+{
+    start(true);
+    RecordingNotifier notifier;
+    NotificationService notifications(notifier, *speech);
+    runVoid(notifications.initialize());
+    EXPECT_EQ(engine->setUpsStarted(), 0);
+
+    NotificationSettingsScreen page(*speech, notifications);
+    QSignalSpy voicesKnown(&page, &NotificationSettingsScreen::voicesKnown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voicesKnown.count() > 0; }, kWaitMs));
+    EXPECT_TRUE(engine->isReady());
+    EXPECT_FALSE(page.isHindiWarningVisible());
+    EXPECT_EQ(page.languageSubtitle(), QStringLiteral("Hindi (India) - Default"));
+
+    runVoid(page.testTTS());
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(engine->setUpsStarted(), 1);
+    const auto spoken = dispatcher->spoken();
+    ASSERT_EQ(spoken.size(), 1);
+    EXPECT_EQ(spoken[0].value(0), QStringLiteral("hi"));
+    EXPECT_EQ(spoken[0].value(2), TextToSpeechService::testSentence(QStringLiteral("hi-IN")));
+}
+
 TEST_F(SpeechDispatcherTest, ShuttingDownDuringSetUpEndsEveryWaitingCaller)
 {
     start(true);
@@ -267,17 +351,34 @@ TEST_F(SpeechDispatcherTest, ShutdownDoesNotWaitForAHungServer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return engine->abandonedThreadCount() == 0; }, kWaitMs));
 }
 
-TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
-{
-    // Nobody listens on this socket: the engine must not wait for it nor
-    // start a speech-dispatcher of its own.
-    const QString dir = makeScratchDir(QStringLiteral("speechd-none"));
-    SpeechdAddress address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock"));
-    ScopedTestClock clock(Timestamp::fromMillis(1'700'000'000'000));
-    StorageManager store(dir + QStringLiteral("/store"), false);
-    runVoid(store.initialize());
+namespace {
+
+// Speech pointed at a socket nobody listens on.
+class SpeechWithoutDispatcher : public ::testing::Test {
+protected:
+    SpeechWithoutDispatcher()
+        : dir(makeScratchDir(QStringLiteral("speechd-none"))),
+          address(QStringLiteral("unix_socket:") + dir + QStringLiteral("/nobody.sock")),
+          store(dir + QStringLiteral("/store"), false),
+          speech(engine, store)
+    {
+        runVoid(store.initialize());
+    }
+
+    const QString dir;
+    SpeechdAddress address;
+    ScopedTestClock clock{Timestamp::fromMillis(1'700'000'000'000)};
+    StorageManager store;
     QtSpeechEngine engine;
-    TextToSpeechService speech(engine, store);
+    TextToSpeechService speech;
+};
+
+}  // namespace
+
+TEST_F(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
+{
+    // The engine must not wait for the socket nor start a speech-dispatcher
+    // of its own.
     runVoid(speech.initialize());
     EXPECT_NE(engine.engineName(), QStringLiteral("speechd"));
     if (!QTextToSpeech::availableEngines().contains(QStringLiteral("flite"))) {
@@ -286,4 +387,17 @@ TEST(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
         EXPECT_EQ(engine.queuedCount(), 0);
     }
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nobody.sock")));
+}
+
+TEST_F(SpeechWithoutDispatcher, TheVoiceSettingsPageWarnsThatHindiIsMissing)
+{
+    // Without speech-dispatcher there is no Hindi voice: once the page's
+    // set-up has ended, the warning says how to install one.
+    RecordingNotifier notifier;
+    NotificationService notifications(notifier, speech);
+    NotificationSettingsScreen page(speech, notifications);
+    QSignalSpy voicesKnown(&page, &NotificationSettingsScreen::voicesKnown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voicesKnown.count() > 0; }, kWaitMs));
+    EXPECT_EQ(engine.setUpsStarted(), 1);
+    EXPECT_TRUE(page.isHindiWarningVisible());
 }

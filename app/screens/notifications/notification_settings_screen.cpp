@@ -365,10 +365,12 @@ void NotificationSettingsScreen::snack(const QString &text, const QColor &color,
 QCoro::Task<void> NotificationSettingsScreen::loadNotificationSettings()
 {
     QPointer<NotificationSettingsScreen> self(this);
-    co_await m_speech.settings().initialize();
+    co_await m_speech.loadSettings();
     if (!self)
         co_return;
-    m_hindiAvailable = m_speech.isHindiVoiceAvailable();
+    // Which voices there are is known once speech is set up; until then no
+    // warning is shown.
+    m_hindiAvailable = !m_speech.isInitialized() || m_speech.isHindiVoiceAvailable();
     m_newOrders = m_newItems = m_sound = m_vibration = true;
     m_statusUpdates = false;
     const TTSSettingsService &settings = m_speech.settings();
@@ -379,6 +381,24 @@ QCoro::Task<void> NotificationSettingsScreen::loadNotificationSettings()
     m_pitch = settings.getTtsPitch();
     refresh();
     emit loaded();
+    if (!m_speech.isInitialized())
+        QCoro::connect(learnVoices(), this, [] {});
+}
+
+QCoro::Task<void> NotificationSettingsScreen::learnVoices()
+{
+    // Speech is set up on its own thread while the page is in use; it may
+    // find no Hindi voice and fall back to English, or no speech at all.
+    QPointer<NotificationSettingsScreen> self(this);
+    co_await m_speech.initialize();
+    if (!self)
+        co_return;
+    const TTSSettingsService &settings = m_speech.settings();
+    m_hindiAvailable = m_speech.isInitialized() && m_speech.isHindiVoiceAvailable();
+    m_language = settings.getTtsLanguage();
+    m_languageSubtitle->setText(languageSubtitle());
+    m_hindiWarning->setVisible(isHindiWarningVisible());
+    emit voicesKnown();
 }
 
 void NotificationSettingsScreen::openLanguageDialog()
@@ -397,8 +417,13 @@ void NotificationSettingsScreen::openLanguageDialog()
 
 QCoro::Task<void> NotificationSettingsScreen::chooseLanguage(QString code)
 {
-    if (code == QStringLiteral("hi-IN"))
+    QPointer<NotificationSettingsScreen> self(this);
+    if (code == QStringLiteral("hi-IN")) {
+        co_await m_speech.initialize();
+        if (!self)
+            co_return;
         m_hindiAvailable = m_speech.isHindiVoiceAvailable();
+    }
     m_language = code;
     m_languageSubtitle->setText(languageSubtitle());
     m_hindiWarning->setVisible(isHindiWarningVisible());
@@ -432,6 +457,10 @@ QCoro::Task<void> NotificationSettingsScreen::resetToDefaults(bool hindi)
 
 QCoro::Task<void> NotificationSettingsScreen::showVoiceSelectionDialog()
 {
+    QPointer<NotificationSettingsScreen> self(this);
+    co_await m_speech.initialize();
+    if (!self)
+        co_return;
     const QList<SpeechVoice> voices = m_speech.getAvailableVoices();
     if (voices.isEmpty()) {
         snack(QStringLiteral("No voices available"), AppColors::warning());

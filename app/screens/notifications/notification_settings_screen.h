@@ -51,10 +51,14 @@ public:
 
 signals:
     void loaded();
+    // Speech was set up by the page and the voices it offers are shown.
+    void voicesKnown();
 
 private:
     void build();
     void refresh();
+    // Sets speech up and shows what it found (the Hindi warning).
+    QCoro::Task<void> learnVoices();
     void snack(const QString &text, const QColor &color, int durationMs = 4000);
     QWidget *section(const QString &title);
     QWidget *row(char16_t icon, const QString &title, const QString &subtitle, QWidget *control, QLabel **subtitleOut = nullptr,
