@@ -53,18 +53,7 @@ protected:
     void SetUp() override
     {
         Animations::setEnabled(false);
-        ASSERT_TRUE(sharedBackend().isRunning()) << sharedBackend().startError().toStdString();
-        signInClient();
-        StorageManager::resetInstance(makeScratchDir(QStringLiteral("counter-sale")));
-        StorageManager &store = StorageManager::instance();
-        await(store.initialize());
-        await(store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
-                                 globalApiClient().token().value_or(QString()), 1));
-        StorageManager::OrganizationData org;
-        org.id = 1;
-        org.name = QStringLiteral("Demo");
-        org.slug = QStringLiteral("demo");
-        await(store.saveOrganizationData(org));
+        signInOwnerOfDemoWithStore(QStringLiteral("counter-sale"));
         sharedBackend().clearFaults();
         sharedBackend().clearRequests();
 

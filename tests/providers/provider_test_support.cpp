@@ -37,6 +37,16 @@ void signInOwnerWithStore(const QString &storeName)
                                                   globalApiClient().token().value_or(QString()), 1));
 }
 
+void signInOwnerOfDemoWithStore(const QString &storeName)
+{
+    signInOwnerWithStore(storeName);
+    StorageManager::OrganizationData org;
+    org.id = 1;
+    org.name = QStringLiteral("Demo");
+    org.slug = QStringLiteral("demo");
+    await(StorageManager::instance().saveOrganizationData(org));
+}
+
 void signOutClient()
 {
     globalApiClient().clearToken();

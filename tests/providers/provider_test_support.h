@@ -27,6 +27,9 @@ void signInClient();
 // scratch folder named after `storeName` that holds the owner's session, as a
 // signed-in screen finds it. Fails the running test when the back end is down.
 void signInOwnerWithStore(const QString &storeName);
+// As signInOwnerWithStore, and the store also holds the demo organization
+// (id 1, "Demo", slug "demo") as the chosen one, as after a full sign-in.
+void signInOwnerOfDemoWithStore(const QString &storeName);
 // The client back to its signed-out state.
 void signOutClient();
 

@@ -16,6 +16,7 @@
 #include "tests/support/test_env.h"
 
 #include <QApplication>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -36,6 +37,14 @@ protected:
 
 TEST_F(RootSession, StoredSessionOpensTheMainScreen)
 {
+    // No back end answers: the stored session opens the main screen all the
+    // same. An address of its own, as the built-in one may have a local back
+    // end running on this machine (which would refuse the made-up token).
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    qputenv("QUORVEL_BACKEND_BASE_URL", QStringLiteral("http://127.0.0.1:%1/").arg(closedPort).toUtf8());
     StorageManager &store = StorageManager::instance();
     ASSERT_TRUE(QCoro::waitFor(store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
                                                   QStringLiteral("stored-token"), 1)));
