@@ -265,9 +265,24 @@ TEST(SheetLayout, EntriesAddedAfterOpeningAreShownWhole)
         col->addWidget(b);
         entries.append(b);
     }
-    ASSERT_TRUE(waitUntil([&] { return entries.last()->height() >= entries.last()->sizeHint().height(); }));
-    spin(50);
     QWidget *card = overlay->content();
+    // A button made without a parent starts 640x480 until a layout places
+    // it, so its height alone says nothing: wait for every entry to stand
+    // whole, in order, inside the card at the bottom edge.
+    const auto shownWhole = [&] {
+        if (card->geometry().bottom() != host.nav->height() - 1)
+            return false;
+        for (int i = 0; i < entries.size(); ++i) {
+            QPushButton *b = entries[i];
+            if (b->height() < b->sizeHint().height() || !card->rect().contains(QRect(b->mapTo(card, QPoint(0, 0)), b->size())))
+                return false;
+            if (i > 0 && b->y() < entries[i - 1]->geometry().bottom())
+                return false;
+        }
+        return true;
+    };
+    waitUntil(shownWhole);
+    spin(50);
     EXPECT_EQ(card->geometry().bottom(), host.nav->height() - 1);
     for (int i = 0; i < entries.size(); ++i) {
         QPushButton *b = entries[i];

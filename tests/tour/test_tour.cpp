@@ -535,7 +535,13 @@ TEST_P(Tour, ReportsAndExpenses)
         else
             ADD_FAILURE() << "the expense with a receipt shows no thumbnail";
         visitPage(QStringLiteral("expense-form"), session->find<QWidget>(QStringLiteral("addExpenseButton")), [&] {
-            session->click(session->find<QWidget>(QStringLiteral("receiptPanel")));
+            // A progress ring stands in for the form until the expense items
+            // have loaded; the receipt panel is there to click only then.
+            QWidget *receipt = nullptr;
+            ASSERT_TRUE(TourSession::waitFor([&] { return (receipt = session->find<QWidget>(QStringLiteral("receiptPanel"))) != nullptr; }))
+                << "the expense form did not finish loading";
+            check(QStringLiteral("expense-form-loaded"));
+            session->click(receipt);
             checkOverlay(QStringLiteral("image-source-sheet"));
         });
         visitPage(QStringLiteral("expense-items"), session->find<QWidget>(QStringLiteral("itemsButton")));
