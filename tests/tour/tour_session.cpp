@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <gtest/gtest.h>
 
 namespace quorvel::test {
 
@@ -329,8 +330,11 @@ void TourSession::clickAt(QPoint pos)
 
 void TourSession::click(QWidget *widget)
 {
-    if (!widget)
+    // A step whose button is missing fails here, not later as "did not open".
+    if (!widget) {
+        ADD_FAILURE() << "nothing to click: the widget was not found";
         return;
+    }
     // A user scrolls a page until what they want is in view.
     for (QWidget *p = widget->parentWidget(); p && p != m_window; p = p->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(p)) {
