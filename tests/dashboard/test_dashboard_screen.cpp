@@ -150,9 +150,13 @@ TEST_F(DashboardScreenTest, TodaysFiguresCountTheLocalDayAndTheOverviewFollowsTh
 
     ASSERT_TRUE(rest->putDocument("orders/acme/orders/6", orderFields(6, micros(10, 9, 30), 100.49)));
     ASSERT_TRUE(rest->putDocument("tables/acme/tables/3", tableFields(3, "02", true)));
-    ASSERT_TRUE(waitUntil([&] { return screen->ordersText() == "3"; })) << liveState(screen.get());
+    // Under a heavy load the emulator can fall silent for longer than the
+    // stream's stall limit (20 s); the stream then reconnects and resumes. The
+    // waits cover that recovery, not only an answer on a quiet machine.
+    const int recoveryMs = 60000;
+    ASSERT_TRUE(waitUntil([&] { return screen->ordersText() == "3"; }, recoveryMs)) << liveState(screen.get());
     EXPECT_EQ(screen->revenueText(), "₹131");
-    ASSERT_TRUE(waitUntil([&] { return screen->tableOverviewTexts() == QStringList({"2", "0", "2"}); }))
+    ASSERT_TRUE(waitUntil([&] { return screen->tableOverviewTexts() == QStringList({"2", "0", "2"}); }, recoveryMs))
         << liveState(screen.get());
 
     // A second Dashboard (a return to the tab) does not start the holder again.
