@@ -23,11 +23,6 @@ const QStringList kHeadings{QStringLiteral("Order ID"), QStringLiteral("Customer
 
 using pdf_page::pointFont;
 
-QString rs(double value)
-{
-    return QStringLiteral("Rs ") + Money::fixed(value, 2);
-}
-
 std::vector<double> columnWidths(double total)
 {
     return {60, std::max(40.0, total - 360), 80, 60, 80, 80};
@@ -57,6 +52,11 @@ TableRow layOutRow(std::vector<TableColumn> &columns, const QStringList &cells)
 }
 
 }  // namespace
+
+QString PdfComponents::rupees(double value)
+{
+    return QStringLiteral("Rs ") + Money::fixed(value, 2);
+}
 
 void PdfComponents::buildHeader(PageCursor &c, const QString &organizationName, const std::optional<QImage> &logo, const QString &range)
 {
@@ -91,7 +91,7 @@ void PdfComponents::buildHeader(PageCursor &c, const QString &organizationName, 
 void PdfComponents::buildSummarySection(PageCursor &c, const ReportRules::Summary &s)
 {
     const QFont titleFont = pointFont(16, true), valueFont = pointFont(18, true), labelFont = pointFont(10, false);
-    const QStringList values{rs(s.revenue), QString::number(s.orderCount), rs(s.averageOrderValue),
+    const QStringList values{rupees(s.revenue), QString::number(s.orderCount), rupees(s.averageOrderValue),
                              QString::number(s.itemCount)};
     const QStringList labels{QStringLiteral("Total Revenue"), QStringLiteral("Total Orders"), QStringLiteral("Avg Order Value"),
                              QStringLiteral("Total Items")};

@@ -230,6 +230,8 @@ public:
     // One cell: its frame, its fill and its laid-out text.
     static void buildTableCell(PageCursor &c, const QRectF &cell, const LaidOutText &text, const QFont &font,
                                const QColor &color, std::optional<QColor> fill);
+    // An amount as the report writes it: "Rs " and two decimals.
+    static QString rupees(double value);
     // "Generated on …" and the program's name, and the room they take.
     static void buildFooter(PageCursor &c, const QDateTime &generatedAt);
     static double footerHeight(PageCursor &c);

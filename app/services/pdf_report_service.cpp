@@ -1,41 +1,29 @@
 #include "app/services/pdf_report_service.h"
 
-#include "app/services/pdf_components.h"
-
 #include "app/screens/reports/report_rules.h"
+#include "app/services/pdf_components.h"
 #include "app/services/desktop_opener.h"
 #include "app/services/organization_logo_loader.h"
 #include "app/utils/clock.h"
 #include "app/utils/format_date_range.h"
 #include "app/utils/log.h"
-#include "app/utils/money.h"
 #include "app/utils/pdf_page.h"
 #include "app/utils/storage_manager.h"
 #include "app/utils/user_folders.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
-#include <QHash>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextLayout>
 
 #include <cmath>
-#include <map>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace quorvel {
 
 namespace {
-
-QString rs(double value)
-{
-    return QStringLiteral("Rs ") + Money::fixed(value, 2);
-}
 
 QCoro::Task<std::optional<QImage>> fetchLogo()
 {
@@ -72,7 +60,7 @@ QStringList PdfReportService::rowCells(const Order &order)
         static const QLocale us(QLocale::English, QLocale::UnitedStates);
         return {QStringLiteral("#%1").arg(order.id), order.userName.value_or(QStringLiteral("Walk-in")),
                 us.toString(created, QStringLiteral("MMM dd")), QString::number(order.itemsCount.value_or(0)),
-                rs(order.finalAmount), order.status.toUpper()};
+                PdfComponents::rupees(order.finalAmount), order.status.toUpper()};
     } catch (const std::exception &) {
         return {QStringLiteral("N/A"), QStringLiteral("Error"), QStringLiteral("N/A"), QStringLiteral("0"),
                 QStringLiteral("Rs 0.00"), QStringLiteral("ERROR")};
