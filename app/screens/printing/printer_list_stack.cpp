@@ -67,6 +67,16 @@ void PrinterListStack::clearRows()
     }
 }
 
+QLabel *PrinterListStack::addEmptyText(const QString &objectName, const QString &text, const TextStyle &style)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    style.applyTo(label);
+    m_emptyExtras->addWidget(label);
+    return label;
+}
+
 void PrinterListStack::appendRow(QWidget *row)
 {
     m_rows->insertWidget(m_rows->count() - 1, row);

@@ -7,6 +7,8 @@ class QVBoxLayout;
 
 namespace quorvel {
 
+struct TextStyle;
+
 // The three faces of a list of found printers, shared by the printer
 // settings page and the printer choice sheet: a turning ring over a line of
 // text while printers are searched for, the printers' rows in a scrolling
@@ -32,6 +34,8 @@ public:
     void appendRow(QWidget *row);
     // Below "No printers found": the owner's message, hint or button.
     QVBoxLayout *emptyExtras() const { return m_emptyExtras; }
+    // Adds a centred line of text below "No printers found" and returns it.
+    QLabel *addEmptyText(const QString &objectName, const QString &text, const TextStyle &style);
 
 private:
     QLabel *m_busyText = nullptr;

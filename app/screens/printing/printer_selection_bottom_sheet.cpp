@@ -97,11 +97,8 @@ PrinterSelectionBottomSheet::PrinterSelectionBottomSheet(PrinterSelectionType ty
 
     m_body = new PrinterListStack(48, 6, this);
     m_body->busyText()->setText(QStringLiteral("Discovering printers..."));
-    auto *hint = new QLabel(QStringLiteral("Make sure USB printers are connected"), m_body);
-    hint->setObjectName(QStringLiteral("emptyHint"));
-    hint->setAlignment(Qt::AlignCenter);
-    AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(hint);
-    m_body->emptyExtras()->addWidget(hint);
+    m_body->addEmptyText(QStringLiteral("emptyHint"), QStringLiteral("Make sure USB printers are connected"),
+                         AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary));
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), m_body);
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setProperty("kind", QStringLiteral("text"));

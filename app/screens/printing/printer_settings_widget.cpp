@@ -94,22 +94,15 @@ PrinterSettingsWidget::PrinterSettingsWidget(QWidget *parent)
     col->addLayout(bar);
 
     m_body = new PrinterListStack(72, 10, this);
-    auto *message = new QLabel(m_body);
-    m_emptyMessage = message;
-    message->setObjectName(QStringLiteral("emptyMessage"));
-    message->setAlignment(Qt::AlignCenter);
-    AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary).applyTo(message);
-    m_body->emptyExtras()->addWidget(message);
+    m_emptyMessage = m_body->addEmptyText(QStringLiteral("emptyMessage"), QString(),
+                                          AppTextStyles::body().withThemeColor(ThemeTextRole::Secondary));
     // On the desktop the refresh button and F5 stand for pulling the list down.
-    auto *hint = new QLabel(QStringLiteral("Press F5 or the refresh button to search again"), m_body);
-    hint->setObjectName(QStringLiteral("emptyHint"));
-    hint->setAlignment(Qt::AlignCenter);
-    TextStyle italic = AppTextStyles::caption().withColor(AppColors::getTextTertiaryColor());
-    hint->setFont(italic.font());
+    QLabel *hint = m_body->addEmptyText(QStringLiteral("emptyHint"),
+                                        QStringLiteral("Press F5 or the refresh button to search again"),
+                                        AppTextStyles::caption());
     QFont f = hint->font();
     f.setItalic(true);
     hint->setFont(f);
-    m_body->emptyExtras()->addWidget(hint);
     col->addWidget(m_body, 1);
 
     rebuild();
