@@ -128,6 +128,7 @@ ListenState::Outcome feed(ListenState &state, const v1::ListenResponse &response
     }
     return std::move(*out);
 }
+void PrintTo(Form form, std::ostream *os) { *os << (form == Form::Decoded ? "decoded" : "encoded"); }
 
 struct Step { v1::ListenResponse response; std::string expected; };
 struct Scenario { const char *name; std::vector<Step> steps; };
