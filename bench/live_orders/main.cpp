@@ -7,7 +7,10 @@
 //    orders of 5 items each are listed live;
 //  - the CPU time OrderProvider takes to apply one snapshot of N orders
 //    (median over 50, on the in-memory database);
-//  - the CPU time of this process per new order, beside its floor;
+//  - the CPU time of this process per new order, beside its floors: the
+//    same waits with nothing to listen to, and a bare Listen stream on the
+//    same orders query that receives what the emulator sends per new order
+//    and looks at none of it;
 //  - changes missed (exit status 1 when any was).
 //
 // As on a till, the new orders are written by someone else: a second process
@@ -21,6 +24,8 @@
 #include "app/services/recording_notification_sink.h"
 #include "app/services/session_preferences.h"
 #include "host/plugins/firestore/firestore_document_database.h"
+#include "host/plugins/firestore/listen_stream.h"
+#include "host/plugins/firestore/value_conversion.h"
 #include "tests/live/emulator_rest.h"
 #include "tests/live/fake_document_database.h"
 #include "tests/support/private_emulator.h"
@@ -34,13 +39,17 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <grpcpp/grpcpp.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorvel;
@@ -105,6 +114,61 @@ bool restrictToCores(const QString &list)
     }
     return CPU_COUNT(&set) > 0 && sched_setaffinity(0, sizeof set, &set) == 0;
 }
+
+// The orders query of OrderProvider.
+CollectionQuery ordersQuery()
+{
+    const Timestamp start = Timestamp::fromMillis(QDateTime::currentMSecsSinceEpoch()).addSeconds(-7 * 24 * 3600);
+    CollectionQuery query;
+    query.parentPath = QStringLiteral("orders/bench");
+    query.collectionId = QStringLiteral("orders");
+    query.filters.push_back({QStringLiteral("created_on"), FieldFilter::Op::GreaterThanOrEqual,
+                             DocumentTimestamp{start.seconds(), start.nanosOfSecond()}});
+    query.orderBy.push_back({QStringLiteral("created_on"), true});
+    return query;
+}
+
+// A Listen stream with the orders query alone, on a thread of its own, that
+// receives every response and looks at none: what receiving costs by itself.
+class BareListen {
+public:
+    explicit BareListen(const DocumentDatabaseSettings &settings)
+        : m_channel(grpc::CreateChannel(settings.endpoint.toStdString(), grpc::InsecureChannelCredentials()))
+        , m_method("/google.firestore.v1.Firestore/Listen", grpc::internal::RpcMethod::BIDI_STREAMING, m_channel)
+    {
+        firestore::ListenStream::addCallMetadata(m_context, settings);
+        m_stream.reset(grpc::internal::ClientReaderWriterFactory<google::firestore::v1::ListenRequest, grpc::ByteBuffer>::Create(
+            m_channel.get(), m_method, &m_context));
+        const std::string database = "projects/" + settings.projectId.toStdString() + "/databases/" + settings.databaseId.toStdString();
+        google::firestore::v1::ListenRequest request;
+        request.set_database(database);
+        auto *target = request.mutable_add_target();
+        target->set_target_id(2);
+        target->mutable_query()->set_parent(database + "/documents/orders/bench");
+        *target->mutable_query()->mutable_structured_query() = firestore::toStructuredQuery(ordersQuery());
+        m_stream->Write(request);
+        m_reader = std::thread([this] {
+            grpc::ByteBuffer response;
+            while (m_stream->Read(&response))
+                ++m_received;
+        });
+    }
+    ~BareListen()
+    {
+        m_context.TryCancel();
+        m_reader.join();
+        m_stream->Finish();
+    }
+    int received() const { return m_received.load(); }
+
+private:
+    std::shared_ptr<grpc::Channel> m_channel;
+    grpc::internal::RpcMethod m_method;
+    grpc::ClientContext m_context;
+    std::unique_ptr<grpc::ClientReaderWriter<google::firestore::v1::ListenRequest, grpc::ByteBuffer>> m_stream;
+    std::atomic<int> m_received{0};
+    std::thread m_reader;
+};
 
 // The writing device: reads "PATH ID" lines, writes a new order at PATH for
 // each, answers "ok" or "failed".
@@ -235,12 +299,15 @@ int main(int argc, char **argv)
     });
     auto askWrite = [&](const QString &path, int64_t id) { writer.write(QStringLiteral("%1 %2\n").arg(path).arg(id).toUtf8()); };
 
-    firestore::FirestoreDocumentDatabase db(DocumentDatabaseSettings{rest.projectId(), QStringLiteral("(default)"), host, false, {}});
+    const DocumentDatabaseSettings settings{rest.projectId(), QStringLiteral("(default)"), host, false, {}};
+    std::optional<firestore::FirestoreDocumentDatabase> database(std::in_place, settings);
+    firestore::FirestoreDocumentDatabase &db = *database;
     FixedSessionPreferences prefs;
     prefs.slug = QStringLiteral("bench");
     prefs.orgId = 1;
     RecordingNotificationSink sink;
-    OrderProvider provider(&db, nullptr, &prefs, &sink);
+    std::optional<OrderProvider> holder(std::in_place, &db, nullptr, &prefs, &sink);
+    OrderProvider &provider = *holder;
     QElapsedTimer loadTimer;
     loadTimer.start();
     QCoro::waitFor(provider.initialize(1));
@@ -289,6 +356,29 @@ int main(int argc, char **argv)
         sleepInEventLoop(kSettleMs);
     }
     const double floorCpu = cpuMillis() - floorCpuStart;
+    const int stalls = db.listenStalls(), connections = db.listenConnections();
+    provider.dispose();
+    holder.reset();
+    database.reset();
+
+    // The same new orders once more, received by a bare stream only.
+    double bareCpu = 0;
+    int bareMessages = 0;
+    if (changes > 0 && loaded) {
+        BareListen bare(settings);
+        waitUntil([&] { return bare.received() > orderCount + changes; }, 30000);  // the first load
+        sleepInEventLoop(kSettleMs);
+        const int receivedBefore = bare.received(), answers = writerAnswers;
+        const double bareCpuStart = cpuMillis();
+        for (int c = 0; c < changes; ++c) {
+            const int64_t id = 200000 + c;
+            askWrite(QStringLiteral("orders/bench/orders/%1").arg(id), id);
+            waitForSignal(&writer, &QProcess::readyReadStandardOutput, [&] { return writerAnswers > answers + c; }, 30000);
+            sleepInEventLoop(kSettleMs);
+        }
+        bareCpu = cpuMillis() - bareCpuStart;
+        bareMessages = bare.received() - receivedBefore;
+    }
     writer.closeWriteChannel();
     writer.waitForFinished();
     if (!latency.empty())
@@ -300,11 +390,14 @@ int main(int argc, char **argv)
                     "waits while the writer writes where nobody listens: %.1f ms; net %.1f ms\n",
                     orderCount, changesCpu / changes, changesUiCpu / changes, floorCpu / changes,
                     (changesCpu - floorCpu) / changes);
+    if (changes > 0 && loaded)
+        std::printf("floor of listening, a bare stream that receives the emulator's answers and reads none (%.0f messages "
+                    "per new order): %.1f ms\n",
+                    double(bareMessages) / changes, bareCpu / changes);
     if (writerFailures)
         std::printf("the writer failed %d of %d writes\n", writerFailures, writerAnswers);
     std::printf("missed changes: %d of %d; listen streams given up as stalled: %d; connections: %d\n", missed, changes,
-                db.listenStalls(), db.listenConnections());
-    provider.dispose();
+                stalls, connections);
     own.stop();
     return loaded && missed == 0 ? 0 : 1;
 }
