@@ -173,6 +173,9 @@ protected:
                 for (const auto &d : snap.state.documents)
                     whole[d->path] = d;
                 EXPECT_EQ(held, whole) << GetParam().name << " step " << i << " target " << snap.targetId;
+                // The order kept from hand-out to hand-out is the order a
+                // full sort gives.
+                EXPECT_EQ(snap.state.documents, state.sortedDocuments(snap.targetId)) << GetParam().name << " step " << i;
             }
             ++i;
         }
@@ -203,6 +206,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenStateScenarios, ::testing::Values(
     Scenario{"descending order breaks ties by name descending", {
         {change({"a", int64_t{1}}, {4}), ""}, {change({"b", int64_t{1}}, {4}), ""}, {change({"c", int64_t{2}}, {4}), ""},
         {current({4}), ""}, {consistent(), "4:[c,b,a]"}}},
+    Scenario{"documents put in their place one at a time, ties by name", {
+        {change({"a", int64_t{1}}, {2, 4}), ""}, {change({"c", int64_t{1}}, {2, 4}), ""}, {current({2, 4}), ""},
+        {consistent(), "2:[a,c] 4:[c,a]"},
+        {change({"b", int64_t{1}}, {2, 4}), ""}, {consistent(), "2:[a,b,c] 4:[c,b,a]"},
+        {change({"a", int64_t{3}}, {2, 4}), ""}, {consistent(), "2:[b,c,a] 4:[a,c,b]"},
+        {change({"d", int64_t{0}}, {2, 4}), ""}, {change({"c", int64_t{2}}, {2, 4}), ""}, {consistent(), "2:[d,b,c,a] 4:[a,c,b,d]"},
+        {change({"a", std::monostate{}}, {2, 4}), ""}, {consistent(), "2:[d,b,c] 4:[c,b,d]"},
+        {change({"e", int64_t{1}}, {2, 4}), ""}, {consistent(), "2:[d,b,e,c] 4:[c,e,b,d]"},
+        {deleted("b", {2, 4}), ""}, {change({"f", int64_t{5}}, {2, 4}), ""}, {consistent(), "2:[d,e,c,f] 4:[f,c,e,d]"}}},
     Scenario{"document missing the order field is left out", {
         {change({"a", int64_t{1}}, {2}), ""}, {change({"x", std::monostate{}}, {2}), ""},
         {current({2}), ""}, {consistent(), "2:[a]"}}},

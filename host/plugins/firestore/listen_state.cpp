@@ -136,6 +136,7 @@ void ListenState::endReset(Target &t)
 
 void ListenState::dropEntry(Target &t, std::string name, Entry &entry)
 {
+    t.orderedValid = false;  // its place in the order is about to dangle
     if (entry.handedOut)
         t.gone.insert_or_assign(std::move(name), std::move(entry.handedOut));
 }
@@ -225,6 +226,18 @@ std::vector<std::shared_ptr<const StoredDocument>> ListenState::sortedDocuments(
     return it == m_targets.end() ? std::vector<std::shared_ptr<const StoredDocument>>() : sorted(it->second);
 }
 
+bool ListenState::before(const Target &t, const std::string &nameA, const Entry &a, const std::string &nameB, const Entry &b)
+{
+    for (size_t i = 0; i < t.order.size(); ++i) {
+        const int c = compareValues(a.orderValues[i], b.orderValues[i]);
+        if (c != 0)
+            return t.order[i].descending ? c > 0 : c < 0;
+    }
+    // Ties go by name, in the direction of the last order field.
+    const int c = compareDocumentNames(nameA, nameB);
+    return !t.order.empty() && t.order.back().descending ? c > 0 : c < 0;
+}
+
 std::vector<std::shared_ptr<const StoredDocument>> ListenState::sorted(const Target &t)
 {
     std::vector<std::shared_ptr<const StoredDocument>> out;
@@ -235,16 +248,8 @@ std::vector<std::shared_ptr<const StoredDocument>> ListenState::sorted(const Tar
         if (e.orderValues.size() == t.order.size())
             entries.emplace_back(&name, &e);
     }
-    const bool lastDescending = !t.order.empty() && t.order.back().descending;
-    std::sort(entries.begin(), entries.end(), [&t, lastDescending](const auto &a, const auto &b) {
-        for (size_t i = 0; i < t.order.size(); ++i) {
-            const int c = compareValues(a.second->orderValues[i], b.second->orderValues[i]);
-            if (c != 0)
-                return t.order[i].descending ? c > 0 : c < 0;
-        }
-        const int c = compareDocumentNames(*a.first, *b.first);
-        return lastDescending ? c > 0 : c < 0;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [&t](const auto &a, const auto &b) { return before(t, *a.first, *a.second, *b.first, *b.second); });
     out.reserve(entries.size());
     for (const auto &[name, e] : entries)
         out.push_back(e->document);
@@ -254,11 +259,14 @@ std::vector<std::shared_ptr<const StoredDocument>> ListenState::sorted(const Tar
 QuerySnapshot ListenState::handOut(Target &t) const
 {
     QuerySnapshot snapshot;
+    std::vector<std::pair<const std::string *, Entry *>> moving;
     for (auto &[name, e] : t.documents) {
         if (e.orderValues.size() != t.order.size()) {
             // Never part of the result (see sortedDocuments).
-            if (e.handedOut)
+            if (e.handedOut) {
                 snapshot.changes.push_back({DocumentChange::Type::Removed, std::move(e.handedOut)});
+                t.orderedValid = false;
+            }
             e.handedOut.reset();
             continue;
         }
@@ -266,12 +274,39 @@ QuerySnapshot ListenState::handOut(Target &t) const
             snapshot.changes.push_back({DocumentChange::Type::Added, e.document});
         else if (e.handedOut != e.document)
             snapshot.changes.push_back({DocumentChange::Type::Modified, e.document});
+        if (e.handedOut != e.document) {
+            e.moving = true;
+            moving.emplace_back(&name, &e);
+        }
         e.handedOut = e.document;
     }
     for (auto &[name, document] : t.gone)
         snapshot.changes.push_back({DocumentChange::Type::Removed, std::move(document)});
     t.gone.clear();
-    snapshot.documents = sorted(t);
+
+    // The result in the query's order: what did not change keeps its order,
+    // so only what is new or replaced is put in its place - unless much
+    // changed, or something left and the order kept has gaps.
+    auto less = [&t](const auto &a, const auto &b) { return before(t, *a.first, *a.second, *b.first, *b.second); };
+    constexpr size_t kFewMoves = 32;
+    if (t.orderedValid && moving.size() <= kFewMoves) {
+        std::erase_if(t.ordered, [](const auto &p) { return p.second->moving; });
+        for (const auto &m : moving)
+            t.ordered.insert(std::upper_bound(t.ordered.begin(), t.ordered.end(), m, less), m);
+    } else {
+        t.ordered.clear();
+        for (auto &[name, e] : t.documents) {
+            if (e.orderValues.size() == t.order.size())
+                t.ordered.emplace_back(&name, &e);
+        }
+        std::sort(t.ordered.begin(), t.ordered.end(), less);
+        t.orderedValid = true;
+    }
+    for (const auto &m : moving)
+        m.second->moving = false;
+    snapshot.documents.reserve(t.ordered.size());
+    for (const auto &[name, e] : t.ordered)
+        snapshot.documents.push_back(e->document);
     return snapshot;
 }
 

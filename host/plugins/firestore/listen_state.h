@@ -75,6 +75,7 @@ private:
         int64_t updateSeconds = 0;  // the server's update time: same time, same contents
         int32_t updateNanos = 0;
         bool stale = false;  // held over a reset, not yet sent again
+        bool moving = false;  // new or replaced, while a hand-out puts it in its place
     };
     // Full document names, looked up by views as well.
     struct NameHash {
@@ -99,6 +100,11 @@ private:
         bool changed = false;
         bool emitted = false;
         bool queued = false;  // in m_toHandOut
+        // The result as last handed out, in the query's order, while no
+        // document has left the target since: the next hand-out only moves
+        // what is new or replaced into its place.
+        std::vector<std::pair<const std::string *, Entry *>> ordered;
+        bool orderedValid = false;
     };
 
     Entry makeEntry(const google::firestore::v1::Document &document, const Target &target) const;
@@ -121,6 +127,8 @@ private:
     // The re-sent set is complete: what did not come back is gone.
     void endReset(Target &target);
     static std::vector<std::shared_ptr<const StoredDocument>> sorted(const Target &target);
+    // Whether `a` comes before `b` in the target's query order.
+    static bool before(const Target &target, const std::string &nameA, const Entry &a, const std::string &nameB, const Entry &b);
     // The target's present set, with what changed since it was last handed out.
     QuerySnapshot handOut(Target &target) const;
     std::vector<Target *> targetsFor(const google::protobuf::RepeatedField<int32_t> &ids);
