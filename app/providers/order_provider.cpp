@@ -189,7 +189,7 @@ const std::optional<Order> &OrderProvider::readOrder(const StoredDocument &doc, 
 void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
 {
     try {
-        const bool cacheWasEmpty = m_previousOrders.empty();
+        const bool cacheWasEmpty = m_orderIndex.empty();
         const bool windowOpen = isStartupWindowOpen();
         std::optional<QString> phone;
         try {
@@ -209,7 +209,8 @@ void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
 
         std::vector<Order> list;
         list.reserve(snapshot.documents.size());
-        std::map<int64_t, Order> byId;
+        std::unordered_map<int64_t, size_t> byId;
+        byId.reserve(snapshot.documents.size());
         bool changed = false;
         for (const auto &doc : snapshot.documents) {
             try {
@@ -218,10 +219,10 @@ void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
                     continue;
                 const Order &order = *read;
                 list.push_back(order);
-                byId[order.id] = order;
+                byId[order.id] = list.size() - 1;
 
-                const auto previous = m_previousOrders.find(order.id);
-                if (previous == m_previousOrders.end()) {
+                const auto previous = m_orderIndex.find(order.id);
+                if (previous == m_orderIndex.end()) {
                     if (windowOpen) {
                         m_announcedOrders[order.id] = now();
                     } else if (!cacheWasEmpty) {
@@ -231,10 +232,10 @@ void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
                         }
                     }
                     changed = true;
-                } else if (hasOrderChanged(previous->second, order)) {
+                } else if (const Order &before = m_orders[previous->second]; hasOrderChanged(before, order)) {
                     changed = true;
-                    if (previous->second.status != order.status && !order.isTerminal())
-                        triggerStatusNotification(previous->second, order);
+                    if (before.status != order.status && !order.isTerminal())
+                        triggerStatusNotification(before, order);
                 }
                 if (!m_itemSubscriptions.count(order.id))
                     startItemsQuery(order.id);
@@ -243,7 +244,7 @@ void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
             }
         }
 
-        for (const auto &[id, order] : m_previousOrders) {
+        for (const auto &[id, index] : m_orderIndex) {
             if (byId.count(id))
                 continue;
             m_itemSubscriptions.erase(id);  // cancels the item query
@@ -252,7 +253,7 @@ void OrderProvider::handleOrdersSnapshot(const QuerySnapshot &snapshot)
             changed = true;
         }
         m_orders = std::move(list);
-        m_previousOrders = std::move(byId);
+        m_orderIndex = std::move(byId);
         if (changed || cacheWasEmpty)
             notifyListeners();
         if (m_isFirstLoad && cacheWasEmpty)
@@ -402,7 +403,7 @@ void OrderProvider::clearAllData()
     m_generation.invalidate();
     m_orders.clear();
     m_orderItems.clear();
-    m_previousOrders.clear();
+    m_orderIndex.clear();
     m_loadingOrders.clear();
     m_announcedOrders.clear();
     m_error.reset();
@@ -593,7 +594,7 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
             Order copy = *it;
             copy.status = status;
             copy.updatedOn = at;
-            *it = copy;
+            *it = std::move(copy);
             const auto items = m_orderItems.find(orderId);
             if (items != m_orderItems.end()) {
                 for (OrderItem &item : items->second) {
@@ -606,7 +607,6 @@ QCoro::Task<void> OrderProvider::updateOrderStatus(int64_t orderId, QString stat
                     }
                 }
             }
-            m_previousOrders[orderId] = copy;
             notifyListeners();
         }
     } catch (const std::exception &e) {

@@ -137,7 +137,9 @@ private:
     std::unique_ptr<DocumentSubscription> m_ordersSubscription;
     std::map<int64_t, std::unique_ptr<DocumentSubscription>> m_itemSubscriptions;
     std::map<QString, Timestamp> m_recentItemUpdates;
-    std::map<int64_t, Order> m_previousOrders;
+    // Where each order is in m_orders, by id (the last one should an id
+    // repeat): what the next snapshot is compared with.
+    std::unordered_map<int64_t, size_t> m_orderIndex;
     // Each document of the orders query as last read, by path, so that a
     // snapshot reads only the documents that changed; kept for one
     // subscription and for one signed-in phone number (names are shown

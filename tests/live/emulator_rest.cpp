@@ -61,10 +61,23 @@ std::pair<int, QByteArray> EmulatorRest::call(const QByteArray &verb, const QStr
     return {status, data};
 }
 
+std::pair<int, QByteArray> EmulatorRest::write(const QByteArray &verb, const QString &url, const QByteArray &body)
+{
+    // The emulator refuses a write ("call already cancelled") when a Listen
+    // stream it tells about the write has just been cancelled under it (a
+    // connection a test cut): a fault of the emulator, not of the client
+    // under test. The same write is made again.
+    for (int attempt = 1;; ++attempt) {
+        auto answer = call(verb, url, body);
+        if (answer.first != 499 || !answer.second.contains("call already cancelled") || attempt == 5)
+            return answer;
+    }
+}
+
 bool EmulatorRest::putDocument(const QString &path, const RestJson &fields)
 {
     const RestJson body = {{"fields", fields}};
-    const auto [status, data] = call("PATCH", documentsUrl() + QLatin1Char('/') + path, QByteArray::fromStdString(body.dump()));
+    const auto [status, data] = write("PATCH", documentsUrl() + QLatin1Char('/') + path, QByteArray::fromStdString(body.dump()));
     if (status != 200)
         qWarning("putDocument %s failed: %d %s", qPrintable(path), status, data.constData());
     return status == 200;
@@ -78,7 +91,7 @@ bool EmulatorRest::putDocuments(const std::vector<std::pair<QString, RestJson>> 
         for (size_t i = start; i < std::min(documents.size(), start + 500); ++i)
             writes.push_back({{"update", {{"name", (root + "/" + documents[i].first).toStdString()}, {"fields", documents[i].second}}}});
         const RestJson body = {{"writes", writes}};
-        const auto [status, answer] = call("POST", QStringLiteral("http://%1/v1/%2:commit").arg(m_host, root), QByteArray::fromStdString(body.dump()));
+        const auto [status, answer] = write("POST", QStringLiteral("http://%1/v1/%2:commit").arg(m_host, root), QByteArray::fromStdString(body.dump()));
         if (status != 200) {
             qWarning("commit failed: %d %s", status, answer.constData());
             return false;
@@ -89,7 +102,7 @@ bool EmulatorRest::putDocuments(const std::vector<std::pair<QString, RestJson>> 
 
 bool EmulatorRest::deleteDocument(const QString &path)
 {
-    return call("DELETE", documentsUrl() + QLatin1Char('/') + path).first == 200;
+    return write("DELETE", documentsUrl() + QLatin1Char('/') + path).first == 200;
 }
 
 bool EmulatorRest::clear()

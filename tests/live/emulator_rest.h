@@ -45,6 +45,9 @@ public:
 
 private:
     QString documentsUrl() const;
+    // A call that writes, made again when the emulator refused it for a
+    // reason of its own (see the definition).
+    std::pair<int, QByteArray> write(const QByteArray &verb, const QString &url, const QByteArray &body = {});
     QString m_host;
     QString m_project;
 };

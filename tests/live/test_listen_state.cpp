@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -113,52 +115,82 @@ std::string describe(const ListenState::Outcome &o)
     return s;
 }
 
+// A response given to the state decoded, or as the server encoded it.
+enum class Form { Decoded, Encoded };
+ListenState::Outcome feed(ListenState &state, const v1::ListenResponse &response, Form form)
+{
+    if (form == Form::Decoded)
+        return state.apply(response);
+    std::optional<ListenState::Outcome> out = state.applyEncoded(response.SerializeAsString());
+    if (!out) {
+        ADD_FAILURE() << "a valid response refused: " << response.ShortDebugString();
+        return {};
+    }
+    return std::move(*out);
+}
+void PrintTo(Form form, std::ostream *os) { *os << (form == Form::Decoded ? "decoded" : "encoded"); }
+
 struct Step { v1::ListenResponse response; std::string expected; };
 struct Scenario { const char *name; std::vector<Step> steps; };
 void PrintTo(const Scenario &s, std::ostream *os) { *os << s.name; }
 }  // namespace
 
-class ListenStateScenarios : public ::testing::TestWithParam<Scenario> {};
+class ListenStateScenarios : public ::testing::TestWithParam<Scenario> {
+protected:
+    void run(Form form)
+    {
+        // Target 2 orders by n ascending, target 4 by n descending.
+        ListenState state(kRoot);
+        state.addTarget(2, {{QStringLiteral("n"), false}});
+        state.addTarget(4, {{QStringLiteral("n"), true}});
+        // What a subscriber following only the changes holds, per target:
+        // after every hand-out it must be exactly the whole set handed out.
+        std::map<int, std::map<QString, std::shared_ptr<const StoredDocument>>> followed;
+        int i = 0;
+        for (const Step &step : GetParam().steps) {
+            const ListenState::Outcome out = feed(state, step.response, form);
+            EXPECT_EQ(describe(out), step.expected) << GetParam().name << " step " << i;
+            for (const auto &snap : out.snapshots) {
+                auto &held = followed[snap.targetId];
+                for (const DocumentChange &c : snap.state.changes) {
+                    const QString &path = c.document->path;
+                    switch (c.type) {
+                    case DocumentChange::Type::Added:
+                        EXPECT_FALSE(held.count(path)) << GetParam().name << " step " << i << ": added twice " << path.toStdString();
+                        held[path] = c.document;
+                        break;
+                    case DocumentChange::Type::Modified:
+                        EXPECT_TRUE(held.count(path)) << GetParam().name << " step " << i << ": modified unknown " << path.toStdString();
+                        EXPECT_NE(held[path], c.document) << GetParam().name << " step " << i << ": modified but the same " << path.toStdString();
+                        held[path] = c.document;
+                        break;
+                    case DocumentChange::Type::Removed:
+                        EXPECT_EQ(held.erase(path), 1u) << GetParam().name << " step " << i << ": removed unknown " << path.toStdString();
+                        break;
+                    }
+                }
+                std::map<QString, std::shared_ptr<const StoredDocument>> whole;
+                for (const auto &d : snap.state.documents)
+                    whole[d->path] = d;
+                EXPECT_EQ(held, whole) << GetParam().name << " step " << i << " target " << snap.targetId;
+                // The order kept from hand-out to hand-out is the order a
+                // full sort gives.
+                EXPECT_EQ(snap.state.documents, state.sortedDocuments(snap.targetId)) << GetParam().name << " step " << i;
+            }
+            ++i;
+        }
+    }
+};
 
 TEST_P(ListenStateScenarios, EmitsWholeSnapshotsAtConsistentPoints)
 {
-    // Target 2 orders by n ascending, target 4 by n descending.
-    ListenState state(kRoot);
-    state.addTarget(2, {{QStringLiteral("n"), false}});
-    state.addTarget(4, {{QStringLiteral("n"), true}});
-    // What a subscriber following only the changes holds, per target: after
-    // every hand-out it must be exactly the whole set handed out.
-    std::map<int, std::map<QString, std::shared_ptr<const StoredDocument>>> followed;
-    int i = 0;
-    for (const Step &step : GetParam().steps) {
-        const ListenState::Outcome out = state.apply(step.response);
-        EXPECT_EQ(describe(out), step.expected) << GetParam().name << " step " << i;
-        for (const auto &snap : out.snapshots) {
-            auto &held = followed[snap.targetId];
-            for (const DocumentChange &c : snap.state.changes) {
-                const QString &path = c.document->path;
-                switch (c.type) {
-                case DocumentChange::Type::Added:
-                    EXPECT_FALSE(held.count(path)) << GetParam().name << " step " << i << ": added twice " << path.toStdString();
-                    held[path] = c.document;
-                    break;
-                case DocumentChange::Type::Modified:
-                    EXPECT_TRUE(held.count(path)) << GetParam().name << " step " << i << ": modified unknown " << path.toStdString();
-                    EXPECT_NE(held[path], c.document) << GetParam().name << " step " << i << ": modified but the same " << path.toStdString();
-                    held[path] = c.document;
-                    break;
-                case DocumentChange::Type::Removed:
-                    EXPECT_EQ(held.erase(path), 1u) << GetParam().name << " step " << i << ": removed unknown " << path.toStdString();
-                    break;
-                }
-            }
-            std::map<QString, std::shared_ptr<const StoredDocument>> whole;
-            for (const auto &d : snap.state.documents)
-                whole[d->path] = d;
-            EXPECT_EQ(held, whole) << GetParam().name << " step " << i << " target " << snap.targetId;
-        }
-        ++i;
-    }
+    run(Form::Decoded);
+}
+
+// The same with every response as the server encoded it.
+TEST_P(ListenStateScenarios, EmitsTheSameFromEncodedResponses)
+{
+    run(Form::Encoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ListenStateScenarios, ::testing::Values(
@@ -174,6 +206,15 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenStateScenarios, ::testing::Values(
     Scenario{"descending order breaks ties by name descending", {
         {change({"a", int64_t{1}}, {4}), ""}, {change({"b", int64_t{1}}, {4}), ""}, {change({"c", int64_t{2}}, {4}), ""},
         {current({4}), ""}, {consistent(), "4:[c,b,a]"}}},
+    Scenario{"documents put in their place one at a time, ties by name", {
+        {change({"a", int64_t{1}}, {2, 4}), ""}, {change({"c", int64_t{1}}, {2, 4}), ""}, {current({2, 4}), ""},
+        {consistent(), "2:[a,c] 4:[c,a]"},
+        {change({"b", int64_t{1}}, {2, 4}), ""}, {consistent(), "2:[a,b,c] 4:[c,b,a]"},
+        {change({"a", int64_t{3}}, {2, 4}), ""}, {consistent(), "2:[b,c,a] 4:[a,c,b]"},
+        {change({"d", int64_t{0}}, {2, 4}), ""}, {change({"c", int64_t{2}}, {2, 4}), ""}, {consistent(), "2:[d,b,c,a] 4:[a,c,b,d]"},
+        {change({"a", std::monostate{}}, {2, 4}), ""}, {consistent(), "2:[d,b,c] 4:[c,b,d]"},
+        {change({"e", int64_t{1}}, {2, 4}), ""}, {consistent(), "2:[d,b,e,c] 4:[c,e,b,d]"},
+        {deleted("b", {2, 4}), ""}, {change({"f", int64_t{5}}, {2, 4}), ""}, {consistent(), "2:[d,e,c,f] 4:[f,c,e,d]"}}},
     Scenario{"document missing the order field is left out", {
         {change({"a", int64_t{1}}, {2}), ""}, {change({"x", std::monostate{}}, {2}), ""},
         {current({2}), ""}, {consistent(), "2:[a]"}}},
@@ -247,92 +288,212 @@ std::string describeChanges(const ListenState::Outcome &o)
     return s;
 }
 
-TEST(ListenState, HandsOutWhatChangedSinceTheLastHandOut)
+// Responses given decoded, or as the server encoded them.
+class ListenStateForms : public ::testing::TestWithParam<Form> {};
+INSTANTIATE_TEST_SUITE_P(Both, ListenStateForms, ::testing::Values(Form::Decoded, Form::Encoded),
+                         [](const ::testing::TestParamInfo<Form> &info) { return info.param == Form::Decoded ? "decoded" : "encoded"; });
+
+TEST_P(ListenStateForms, HandsOutWhatChangedSinceTheLastHandOut)
 {
     ListenState state(kRoot);
     state.addTarget(2, {{QStringLiteral("n"), false}});
     for (const char *id : {"a", "b", "c"})
-        state.apply(change({id, int64_t{id[0] - 'a' + 1}, 10}, {2}));
-    state.apply(current({2}));
-    auto out = state.apply(consistent());
+        feed(state, change({id, int64_t{id[0] - 'a' + 1}, 10}, {2}), GetParam());
+    feed(state, current({2}), GetParam());
+    auto out = feed(state, consistent(), GetParam());
     EXPECT_EQ(describeChanges(out), "+a +b +c");
     const auto firstA = out.snapshots.at(0).state.documents.at(0);
 
     // The server sends the whole set again: a unchanged, b changed, c gone, d new.
-    state.apply(reset({2}));
-    state.apply(change({"a", int64_t{1}, 10}, {2}));
-    state.apply(change({"b", int64_t{5}, 11}, {2}));
-    state.apply(change({"d", int64_t{4}, 12}, {2}));
-    EXPECT_EQ(describe(state.apply(consistent())), "");
-    state.apply(current({2}));
-    out = state.apply(consistent());
+    feed(state, reset({2}), GetParam());
+    feed(state, change({"a", int64_t{1}, 10}, {2}), GetParam());
+    feed(state, change({"b", int64_t{5}, 11}, {2}), GetParam());
+    feed(state, change({"d", int64_t{4}, 12}, {2}), GetParam());
+    EXPECT_EQ(describe(feed(state, consistent(), GetParam())), "");
+    feed(state, current({2}), GetParam());
+    out = feed(state, consistent(), GetParam());
     EXPECT_EQ(describe(out), "2:[a,d,b]");
     EXPECT_EQ(describeChanges(out), "~b -c +d");
     EXPECT_EQ(out.snapshots.at(0).state.documents.at(0), firstA) << "an unchanged document is handed out as the same object";
 
     // Written again with the same fields (a new update time) is a change,
     // deleted and written again too; a delete alone is a removal.
-    state.apply(change({"a", int64_t{1}, 13}, {2}));
-    state.apply(deleted("d", {2}));
-    state.apply(change({"d", int64_t{4}, 14}, {2}));
-    state.apply(deleted("b", {2}));
-    out = state.apply(consistent());
+    feed(state, change({"a", int64_t{1}, 13}, {2}), GetParam());
+    feed(state, deleted("d", {2}), GetParam());
+    feed(state, change({"d", int64_t{4}, 14}, {2}), GetParam());
+    feed(state, deleted("b", {2}), GetParam());
+    out = feed(state, consistent(), GetParam());
     EXPECT_EQ(describeChanges(out), "~a -b ~d");
     EXPECT_EQ(describe(out), "2:[a,d]");
 }
 
-TEST(ListenState, ResumeTokensPerTargetAndForAll)
+// Each target's resume token after a step: "2:t 4:" ("-" for no such target).
+std::string tokens(const ListenState &state)
+{
+    std::string s;
+    for (const int id : {2, 4, 6})
+        s += (s.empty() ? "" : " ") + std::to_string(id) + ":" + (state.hasTarget(id) ? state.resumeToken(id) : "-");
+    return s;
+}
+v1::ListenResponse tokenForAll(const std::string &token) { return targetChange(v1::TargetChange::NO_CHANGE, {}, token); }
+
+struct TokenStep { std::function<void(ListenState &)> act; std::string expected; };
+struct TokenCase { const char *name; std::vector<TokenStep> steps; };
+void PrintTo(const TokenCase &c, std::ostream *os) { *os << c.name; }
+std::function<void(ListenState &)> respond(v1::ListenResponse r) { return [r](ListenState &s) { s.apply(r); }; }
+
+class ListenStateTokens : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(ListenStateTokens, EachTargetResumesFromTheLastTokenThatWasForIt)
 {
     ListenState state(kRoot);
     state.addTarget(2, {});
     state.addTarget(4, {});
-    state.apply(current({2}, "t2"));
-    EXPECT_EQ(state.resumeToken(2), "t2");
-    EXPECT_EQ(state.resumeToken(4), "");
-    state.apply(targetChange(v1::TargetChange::NO_CHANGE, {}, "all"));
-    EXPECT_EQ(state.resumeToken(2), "all");
-    EXPECT_EQ(state.resumeToken(4), "all");
-    state.apply(existenceFilter(2, 5));  // mismatch drops the token
-    EXPECT_EQ(state.resumeToken(2), "");
+    int i = 0;
+    for (const TokenStep &step : GetParam().steps) {
+        step.act(state);
+        EXPECT_EQ(tokens(state), step.expected) << GetParam().name << " step " << i++;
+    }
 }
 
-TEST(ListenState, ConnectionLossKeepsDocumentsAndWaitsForCurrent)
+INSTANTIATE_TEST_SUITE_P(Table, ListenStateTokens, ::testing::Values(
+    TokenCase{"own token, then one for all", {
+        {respond(current({2}, "t2")), "2:t2 4: 6:-"},
+        {respond(tokenForAll("all")), "2:all 4:all 6:-"},
+        {respond(existenceFilter(2, 5)), "2: 4:all 6:-"}}},  // a mismatch starts the target over
+    TokenCase{"own token after one for all, then one for all again", {
+        {respond(tokenForAll("a1")), "2:a1 4:a1 6:-"},
+        {respond(current({4}, "t4")), "2:a1 4:t4 6:-"},
+        {respond(noChangeFor({2})), "2:a1 4:t4 6:-"},
+        {respond(tokenForAll("a2")), "2:a2 4:a2 6:-"}}},
+    TokenCase{"a target added after a token for all does not resume from it", {
+        {respond(tokenForAll("a1")), "2:a1 4:a1 6:-"},
+        {[](ListenState &s) { s.addTarget(6, {}); }, "2:a1 4:a1 6:"},
+        {respond(tokenForAll("a2")), "2:a2 4:a2 6:a2"}}},
+    TokenCase{"a target removed and added again starts without a token", {
+        {respond(tokenForAll("a1")), "2:a1 4:a1 6:-"},
+        {[](ListenState &s) { s.removeTarget(4); }, "2:a1 4:- 6:-"},
+        {[](ListenState &s) { s.addTarget(4, {}); }, "2:a1 4: 6:-"}}},
+    TokenCase{"a target started over drops a token for all", {
+        {respond(tokenForAll("a1")), "2:a1 4:a1 6:-"},
+        {respond(existenceFilter(4, 5)), "2:a1 4: 6:-"},
+        {respond(current({4}, "t4")), "2:a1 4:t4 6:-"}}},
+    TokenCase{"tokens outlive a lost connection", {
+        {respond(current({2}, "t2")), "2:t2 4: 6:-"},
+        {respond(tokenForAll("a1")), "2:a1 4:a1 6:-"},
+        {[](ListenState &s) { s.connectionLost(); }, "2:a1 4:a1 6:-"}}}
+), [](const ::testing::TestParamInfo<TokenCase> &info) {
+    std::string n = info.param.name;
+    for (char &c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
+
+TEST_P(ListenStateForms, ConnectionLossKeepsDocumentsAndWaitsForCurrent)
 {
     ListenState state(kRoot);
     state.addTarget(2, {{QStringLiteral("n"), false}});
-    state.apply(change({"a", int64_t{1}}, {2}));
-    state.apply(current({2}, "tok"));
-    EXPECT_EQ(describe(state.apply(consistent())), "2:[a]");
+    feed(state, change({"a", int64_t{1}}, {2}), GetParam());
+    feed(state, current({2}, "tok"), GetParam());
+    EXPECT_EQ(describe(feed(state, consistent(), GetParam())), "2:[a]");
     EXPECT_TRUE(state.isAcknowledged(2));
 
     state.connectionLost();
     EXPECT_FALSE(state.isAcknowledged(2));
     EXPECT_EQ(state.resumeToken(2), "tok");
     // Resumed: the server sends only what changed since the token.
-    state.apply(change({"b", int64_t{0}}, {2}));
-    EXPECT_EQ(describe(state.apply(consistent())), "");  // not current yet
-    state.apply(current({2}));
-    EXPECT_EQ(describe(state.apply(consistent())), "2:[b,a]");
+    feed(state, change({"b", int64_t{0}}, {2}), GetParam());
+    EXPECT_EQ(describe(feed(state, consistent(), GetParam())), "");  // not current yet
+    feed(state, current({2}), GetParam());
+    EXPECT_EQ(describe(feed(state, consistent(), GetParam())), "2:[b,a]");
 }
 
-TEST(ListenState, ConnectionLostDuringAResetResumesFromWhatWasHeld)
+TEST_P(ListenStateForms, ConnectionLostDuringAResetResumesFromWhatWasHeld)
 {
     ListenState state(kRoot);
     state.addTarget(2, {{QStringLiteral("n"), false}});
-    state.apply(change({"a", int64_t{1}, 10}, {2}));
-    state.apply(change({"b", int64_t{2}, 10}, {2}));
-    state.apply(current({2}, "tok"));
-    EXPECT_EQ(describe(state.apply(consistent())), "2:[a,b]");
+    feed(state, change({"a", int64_t{1}, 10}, {2}), GetParam());
+    feed(state, change({"b", int64_t{2}, 10}, {2}), GetParam());
+    feed(state, current({2}, "tok"), GetParam());
+    EXPECT_EQ(describe(feed(state, consistent(), GetParam())), "2:[a,b]");
 
-    state.apply(reset({2}));
-    state.apply(change({"a", int64_t{1}, 10}, {2}));
+    feed(state, reset({2}), GetParam());
+    feed(state, change({"a", int64_t{1}, 10}, {2}), GetParam());
     state.connectionLost();
     // Resumed from the token: only the change since then comes.
-    state.apply(change({"c", int64_t{3}, 11}, {2}));
-    state.apply(current({2}));
-    EXPECT_EQ(describe(state.apply(consistent())), "2:[a,b,c]");
+    feed(state, change({"c", int64_t{3}, 11}, {2}), GetParam());
+    feed(state, current({2}), GetParam());
+    EXPECT_EQ(describe(feed(state, consistent(), GetParam())), "2:[a,b,c]");
     EXPECT_EQ(state.documentCount(2), 3u);
 }
+
+std::string varint(uint64_t v)
+{
+    std::string s;
+    do {
+        s += static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+        v >>= 7;
+    } while (v);
+    return s;
+}
+// A document change as the server would encode it, but with fields that no
+// decoder accepts: only a state that never decodes it can take it.
+std::string unreadableChange(const std::string &id, int64_t updated, std::vector<int> targets, std::vector<int> removed = {})
+{
+    v1::Document doc;
+    doc.set_name(kRoot + "/c/" + id);
+    doc.mutable_update_time()->set_seconds(updated);
+    const std::string document = doc.SerializeAsString() + std::string("\x12\x02\x0a\xff", 4);  // fields: an entry cut short
+    v1::DocumentChange dc;
+    for (int t : targets) dc.add_target_ids(t);
+    for (int t : removed) dc.add_removed_target_ids(t);
+    const std::string change = "\x0a" + varint(document.size()) + document + dc.SerializeAsString();
+    return "\x1a" + varint(change.size()) + change;
+}
+
+struct EncodedCase { const char *name; std::string encoded; bool taken; };
+void PrintTo(const EncodedCase &c, std::ostream *os) { *os << c.name; }
+
+class ListenStateEncoded : public ::testing::TestWithParam<EncodedCase> {};
+
+TEST_P(ListenStateEncoded, DecodesOnlyDocumentsItDoesNotHoldAtThatUpdateTime)
+{
+    // a is held by target 2 only, b by both, each at update time 10.
+    ListenState state(kRoot);
+    state.addTarget(2, {{QStringLiteral("n"), false}});
+    state.addTarget(4, {{QStringLiteral("n"), false}});
+    state.apply(change({"a", int64_t{1}, 10}, {2}));
+    state.apply(change({"b", int64_t{2}, 10}, {2, 4}));
+    state.apply(current({2, 4}));
+    ASSERT_EQ(describe(state.apply(consistent())), "2:[a,b] 4:[b]");
+    const auto before2 = state.sortedDocuments(2), before4 = state.sortedDocuments(4);
+    ASSERT_FALSE(v1::ListenResponse().ParseFromString(unreadableChange("a", 10, {2}))) << "the fields must be unreadable";
+
+    const std::optional<ListenState::Outcome> out = state.applyEncoded(GetParam().encoded);
+    EXPECT_EQ(out.has_value(), GetParam().taken);
+    if (out)
+        EXPECT_EQ(describe(*out), "");
+    // Either way the held sets stand as they were, the very same documents.
+    EXPECT_EQ(describe(state.apply(consistent())), "");
+    EXPECT_EQ(state.sortedDocuments(2), before2);
+    EXPECT_EQ(state.sortedDocuments(4), before4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListenStateEncoded, ::testing::Values(
+    EncodedCase{"sent again at the same update time", unreadableChange("a", 10, {2}), true},
+    EncodedCase{"sent again to both targets that hold it", unreadableChange("b", 10, {4, 2}), true},
+    EncodedCase{"for a target this stream does not carry", unreadableChange("z", 10, {8}), true},
+    EncodedCase{"a later update time is decoded", unreadableChange("a", 11, {2}), false},
+    EncodedCase{"an earlier update time is decoded", unreadableChange("a", 9, {2}), false},
+    EncodedCase{"a target that does not hold it yet", unreadableChange("a", 10, {2, 4}), false},
+    EncodedCase{"leaving a target is decoded", unreadableChange("b", 10, {2}, {4}), false},
+    EncodedCase{"a new document", unreadableChange("c", 10, {2}), false},
+    EncodedCase{"cut short", change({"a", int64_t{1}, 10}, {2}).SerializeAsString().substr(0, 20), false},
+    EncodedCase{"not a response", std::string("\xff\xff\xff", 3), false}
+), [](const ::testing::TestParamInfo<EncodedCase> &info) {
+    std::string n = info.param.name;
+    for (char &c : n) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 TEST(ListenState, DocumentsCarryPathIdAndFields)
 {

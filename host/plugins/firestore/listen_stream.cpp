@@ -50,11 +50,10 @@ ListenStream::ListenStream(ChannelFactory makeChannel, DocumentDatabaseSettings 
     : m_settings(std::move(settings))
     , m_timings(timings)
     , m_makeChannel(std::move(makeChannel))
-    , m_channel(m_makeChannel())
-    , m_stub(v1::Firestore::NewStub(m_channel))
     , m_dispatcher(std::make_unique<QObject>())
     , m_state(databasePath(m_settings) + "/documents")
 {
+    useChannel(m_makeChannel());
     noteProgress();
     m_reader = std::thread([this] { readLoop(); });
     m_writer = std::thread([this] { writeLoop(); });
@@ -111,6 +110,21 @@ void ListenStream::watchLoop()
             m_context->TryCancel();
         }
     }
+}
+
+void ListenStream::useChannel(std::shared_ptr<grpc::Channel> channel)
+{
+    // The generated stub would decode every response in full; the same call
+    // made with the raw response type leaves that to ListenState.
+    static const char kListen[] = "/google.firestore.v1.Firestore/Listen";
+    m_channel = std::move(channel);
+    m_listenMethod = std::make_unique<grpc::internal::RpcMethod>(kListen, grpc::internal::RpcMethod::BIDI_STREAMING, m_channel);
+}
+
+std::unique_ptr<ListenStream::Stream> ListenStream::openStream(grpc::ClientContext &context)
+{
+    return std::unique_ptr<Stream>(grpc::internal::ClientReaderWriterFactory<v1::ListenRequest, grpc::ByteBuffer>::Create(
+        m_channel.get(), *m_listenMethod, &context));
 }
 
 std::string ListenStream::databaseName() const
@@ -317,7 +331,7 @@ void ListenStream::readLoop()
         }
         auto context = std::make_shared<grpc::ClientContext>();
         addCallMetadata(*context, m_settings);
-        std::shared_ptr<Stream> stream(m_stub->Listen(context.get()).release());
+        std::shared_ptr<Stream> stream(openStream(*context));
         ++m_connections;
         {
             std::lock_guard lk(m_mutex);
@@ -335,15 +349,30 @@ void ListenStream::readLoop()
             m_cv.notify_all();
         }
 
-        v1::ListenResponse response;
+        grpc::ByteBuffer response;
+        grpc::Slice whole;
         while (stream->Read(&response)) {
             noteProgress();
             backoff = std::chrono::milliseconds{0};
+            if (!response.TrySingleSlice(&whole).ok() && !response.DumpToSingleSlice(&whole).ok()) {
+                qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer could not be read - reconnecting";
+                context->TryCancel();
+                break;
+            }
+            const std::string_view encoded(reinterpret_cast<const char *>(whole.begin()), whole.size());
             std::map<int, Subscriber> subscribers;
             ListenState::Outcome outcome;
             {
                 std::lock_guard lk(m_mutex);
-                outcome = m_state.apply(response);
+                std::optional<ListenState::Outcome> taken = m_state.applyEncoded(encoded);
+                if (!taken) {
+                    // The stream can no longer be trusted; the next one
+                    // resumes each target from what it held.
+                    qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer that is not a valid response - reconnecting";
+                    context->TryCancel();
+                    break;
+                }
+                outcome = std::move(*taken);
                 for (const int id : outcome.relisten) {
                     const auto it = m_queries.find(id);
                     if (it == m_queries.end())
@@ -410,8 +439,7 @@ void ListenStream::readLoop()
         context.reset();
         if (stalled) {
             // Streams opened on the stalled connection would stall too.
-            m_channel = m_makeChannel();
-            m_stub = v1::Firestore::NewStub(m_channel);
+            useChannel(m_makeChannel());
         }
 
         std::unique_lock lk(m_mutex);

@@ -84,8 +84,12 @@ private:
         uint64_t generation = 0;
         google::firestore::v1::ListenRequest request;
     };
-    using Stream = grpc::ClientReaderWriter<google::firestore::v1::ListenRequest, google::firestore::v1::ListenResponse>;
+    // Responses are read as the server encoded them: ListenState decodes
+    // only what it has not seen (see ListenState::applyEncoded).
+    using Stream = grpc::ClientReaderWriter<google::firestore::v1::ListenRequest, grpc::ByteBuffer>;
 
+    void useChannel(std::shared_ptr<grpc::Channel> channel);
+    std::unique_ptr<Stream> openStream(grpc::ClientContext &context);
     void readLoop();
     void writeLoop();
     void watchLoop();
@@ -100,7 +104,7 @@ private:
     ListenTimings m_timings;
     ChannelFactory m_makeChannel;
     std::shared_ptr<grpc::Channel> m_channel;  // the reader's own
-    std::unique_ptr<google::firestore::v1::Firestore::Stub> m_stub;
+    std::unique_ptr<grpc::internal::RpcMethod> m_listenMethod;  // registered on m_channel
     std::unique_ptr<QObject> m_dispatcher;  // lives on the creating thread
 
     mutable std::mutex m_mutex;  // everything below
