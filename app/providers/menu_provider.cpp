@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <numeric>
 
 namespace quorvel {
 
@@ -54,6 +55,8 @@ bool MenuProvider::SearchText::contains(const QString &loweredNeedle) const
 void MenuProvider::productsChanged()
 {
     // Lower-cased once per change of the catalogue, not per keystroke.
+    ++m_productsRevision;
+    m_searchSteps.clear();
     m_searchTexts.clear();
     m_searchTexts.reserve(m_products.size());
     for (const Product &product : m_products)
@@ -63,12 +66,39 @@ void MenuProvider::productsChanged()
 
 void MenuProvider::matchSearchText()
 {
-    m_searchMatches.clear();
     const QString needle = m_searchQuery.toLower();
-    for (int i = 0; i < m_products.size(); ++i) {
-        if (needle.isEmpty() || m_searchTexts[i].contains(needle))
-            m_searchMatches.append(i);
+    if (needle.isEmpty()) {
+        // The steps stay: typing the same letters again finds them.
+        m_searchMatches.resize(m_products.size());
+        std::iota(m_searchMatches.begin(), m_searchMatches.end(), 0);
+        return;
     }
+    // A text that contains the new needle contains each of its beginnings,
+    // so the matches of a shorter text the needle begins with hold all of
+    // its matches.
+    while (!m_searchSteps.isEmpty() && !needle.startsWith(m_searchSteps.constLast().needle))
+        m_searchSteps.removeLast();
+    if (!m_searchSteps.isEmpty() && m_searchSteps.constLast().needle == needle) {
+        m_searchMatches = m_searchSteps.constLast().matches;
+        return;
+    }
+    QList<int> matches;
+    if (m_searchSteps.isEmpty()) {
+        for (int i = 0; i < m_products.size(); ++i) {
+            if (m_searchTexts[i].contains(needle))
+                matches.append(i);
+        }
+    } else {
+        for (const int i : m_searchSteps.constLast().matches) {
+            if (m_searchTexts[i].contains(needle))
+                matches.append(i);
+        }
+    }
+    constexpr qsizetype kMostSteps = 32;
+    if (m_searchSteps.size() >= kMostSteps)
+        m_searchSteps.removeFirst();
+    m_searchSteps.append({needle, matches});
+    m_searchMatches = matches;
 }
 
 QList<Json> MenuProvider::sortedByOrder(QList<Json> categories)
@@ -270,6 +300,8 @@ void MenuProvider::addProduct(const Product &product)
 {
     m_products.append(product);
     m_searchTexts.append(SearchText::of(product));
+    ++m_productsRevision;
+    m_searchSteps.clear();
     refilter();
     emit changed();
 }
@@ -282,6 +314,8 @@ void MenuProvider::updateProduct(const Product &product)
             m_searchTexts[i] = SearchText::of(product);
         }
     }
+    ++m_productsRevision;
+    m_searchSteps.clear();
     matchSearchText();
     m_filteredStale = true;  // the filtered list shows the new record
     emit changed();
@@ -329,6 +363,8 @@ void MenuProvider::clearAllData()
 {
     m_generation.invalidate();
     m_products.clear();
+    ++m_productsRevision;
+    m_searchSteps.clear();
     m_searchTexts.clear();
     m_searchMatches.clear();
     m_filteredIndexes.clear();

@@ -33,6 +33,9 @@ public:
     qsizetype filteredCount() const { return m_filteredIndexes.size(); }
     // Indexes into products() of those that pass the search text alone.
     const QList<int> &searchMatches() const { return m_searchMatches; }
+    // Counts the changes of products(): views may keep what they derive
+    // from the records while it stays the same.
+    quint64 productsRevision() const { return m_productsRevision; }
     const QList<Json> &categories() const { return m_categories; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &error() const { return m_error; }
@@ -78,6 +81,11 @@ private:
         static SearchText of(const Product &product);
         bool contains(const QString &loweredNeedle) const;
     };
+    // The matches of a search text typed on the way to the current one.
+    struct SearchStep {
+        QString needle;  // lower-cased
+        QList<int> matches;
+    };
     void productsChanged();
     void matchSearchText();
     void refilter();
@@ -89,6 +97,12 @@ private:
     QList<Product> m_products;
     QList<SearchText> m_searchTexts;  // one per product
     QList<int> m_searchMatches;       // into m_products
+    // The matches of each shorter text the current one grew from, shortest
+    // first: a typed letter searches only within the last matches, a
+    // deleted one finds its matches kept. Dropped with every change of the
+    // products.
+    QList<SearchStep> m_searchSteps;
+    quint64 m_productsRevision = 0;
     QList<int> m_filteredIndexes;     // into m_products
     mutable QList<Product> m_filtered;
     mutable bool m_filteredStale = false;
