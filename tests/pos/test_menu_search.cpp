@@ -271,9 +271,21 @@ TEST_P(MenuSearch, ACardDrawnBeforeAChangeShowsIt)
          }},
         {"photo given", changed([&photoUrl](Product &p) { p.images = {Json{{"id", 1}, {"url", toStdString(photoUrl)}, {"order", 0}}}; })},
     };
+    // The first layout shows the scroll bar, which narrows the cards once:
+    // the cards compared are those of the settled layout.
+    QRect settled;
+    int unchanged = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        cardInside(tikka.id);
+        const QRect tile = area()->tileRect(tikka.id);
+        unchanged = tile == settled ? unchanged + 1 : 0;
+        settled = tile;
+        return unchanged >= 3;
+    }));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QImage before = cardInside(tikka.id);
+        ASSERT_EQ(area()->tileRect(tikka.id), settled);
         ASSERT_FALSE(before.isNull());
         c.change();
         QCoreApplication::processEvents();
