@@ -44,12 +44,18 @@ bool MenuProvider::matchesSearch(const Product &product, const QString &query)
 
 MenuProvider::SearchText MenuProvider::SearchText::of(const Product &product)
 {
-    return {product.productName.toLower(), product.description.toLower()};
+    const QString name = product.productName.toLower();
+    return {name + kSeparator + product.description.toLower(), name.size()};
 }
 
 bool MenuProvider::SearchText::contains(const QString &loweredNeedle) const
 {
-    return name.contains(loweredNeedle) || description.contains(loweredNeedle);
+    // One search over both texts; a needle holding the separator could
+    // match across the two, so it searches each alone.
+    if (!loweredNeedle.contains(kSeparator))
+        return text.contains(loweredNeedle);
+    const QStringView all(text);
+    return all.left(nameLength).contains(loweredNeedle) || all.mid(nameLength + 1).contains(loweredNeedle);
 }
 
 void MenuProvider::productsChanged()
@@ -135,15 +141,16 @@ void MenuProvider::refilter()
     m_filtered.clear();
     m_filteredStale = true;
     matchSearchText();
+    if (!m_selectedCategoryId) {
+        m_filteredIndexes = m_searchMatches;  // shared, not copied
+        return;
+    }
     for (const int i : m_searchMatches) {
         const Product &product = m_products[i];
-        if (m_selectedCategoryId) {
-            const bool inCategory = std::any_of(product.categories.begin(), product.categories.end(),
-                                                [this](const Json &c) { return idOf(c) == m_selectedCategoryId; });
-            if (!inCategory)
-                continue;
-        }
-        m_filteredIndexes.append(i);
+        const bool inCategory = std::any_of(product.categories.begin(), product.categories.end(),
+                                            [this](const Json &c) { return idOf(c) == m_selectedCategoryId; });
+        if (inCategory)
+            m_filteredIndexes.append(i);
     }
 }
 

@@ -74,10 +74,12 @@ signals:
     void changed();
 
 private:
-    // A product's name and description, lower-cased for the search.
+    // A product's name and description, lower-cased for the search, in one
+    // text with a separator between them.
     struct SearchText {
-        QString name;
-        QString description;
+        static constexpr QChar kSeparator = QChar(0x1F);
+        QString text;
+        qsizetype nameLength = 0;
         static SearchText of(const Product &product);
         bool contains(const QString &loweredNeedle) const;
     };

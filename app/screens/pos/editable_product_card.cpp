@@ -31,6 +31,12 @@ constexpr char16_t kHourglass = 0xe88b;
 // Room for the kept cards: a few screens of cards on a large display.
 constexpr qint64 kKeptBytes = 8 * 1024 * 1024;
 
+QFont greyText(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoSubpixelAntialias));
+    return font;
+}
+
 qint64 bytesOf(const QPixmap &picture)
 {
     return qint64(picture.width()) * picture.height() * std::max(1, picture.depth() / 8);
@@ -175,8 +181,12 @@ void EditableProductCard::dropOldCards()
 }
 
 void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &product, const Look &look,
-                               const QFont &base)
+                               const QFont &windowFont)
 {
+    // Text drawn into a kept picture is smoothed in grey, never by
+    // sub-pixels: every card's text is, so a card drawn in the window (under
+    // the pointer, say) looks like the copied ones beside it.
+    const QFont base = greyText(windowFont);
     const QColor primary = AppColors::primary();
     const QColor surface = AppColors::getSurfaceColor();
     const QColor border = look.hovered ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor();
@@ -206,14 +216,14 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
             p.drawImage(target, *img);
         } else {
             p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
-            p.setFont(AppIcons::font(40));
+            p.setFont(greyText(AppIcons::font(40)));
             p.setPen(AppColors::withOpacity(primary, 0.45));
             p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
         }
         if (look.justAdded) {
             p.fillRect(pic, AppColors::withOpacity(primary, 0.85));
             p.setPen(Qt::white);
-            p.setFont(AppIcons::font(28));
+            p.setFont(greyText(AppIcons::font(28)));
             p.drawText(pic.adjusted(0, 0, 0, -20), Qt::AlignCenter, QString(QChar(kCheck)));
             QFont f = base;
             f.setPixelSize(13);
@@ -261,7 +271,7 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
         p.setBrush(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25));
         p.drawEllipse(minus);
         p.setPen(AppColors::getTextPrimaryColor());
-        p.setFont(AppIcons::font(18));
+        p.setFont(greyText(AppIcons::font(18)));
         p.drawText(minus, Qt::AlignCenter, QString(QChar(kRemove)));
     }
     p.setPen(Qt::NoPen);
@@ -275,7 +285,7 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
         p.setFont(q);
         p.drawText(plus, Qt::AlignCenter, QString::number(quantity));
     } else {
-        p.setFont(AppIcons::font(18));
+        p.setFont(greyText(AppIcons::font(18)));
         p.drawText(plus, Qt::AlignCenter, QString(QChar(kAdd)));
     }
     p.setBrush(Qt::NoBrush);
@@ -292,7 +302,7 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
         p.setBrush(QColor(0, 0, 0, 204));
         p.drawRoundedRect(badge, 12, 12);
         p.setPen(Qt::white);
-        p.setFont(AppIcons::font(14));
+        p.setFont(greyText(AppIcons::font(14)));
         p.drawText(badge.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(kBlock)));
         p.setFont(f);
         p.drawText(badge.adjusted(24, 0, -6, 0), Qt::AlignCenter, text);
@@ -308,7 +318,7 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
             p.setBrush(glyph == kEditPencil ? primary : AppColors::error());
             p.drawRoundedRect(r, 6, 6);
             p.setPen(Qt::white);
-            p.setFont(AppIcons::font(16));
+            p.setFont(greyText(AppIcons::font(16)));
             p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
         }
         p.setBrush(Qt::NoBrush);
