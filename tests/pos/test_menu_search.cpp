@@ -4,18 +4,12 @@
 // after the catalogue changed between keystrokes; and a card drawn before
 // shows its record as it is now (name, price, availability, category, a photo
 // that arrives later) and the theme chosen now.
-#include "app/api/api_client.h"
 #include "app/providers/menu_provider.h"
 #include "app/providers/theme_provider.h"
 #include "app/root_view.h"
-#include "app/screens/main_screen.h"
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
-#include "app/startup_sequence.h"
-#include "app/widgets/animations.h"
-#include "app/widgets/glass_container.h"
-#include "app/widgets/modal_overlay.h"
-#include "app/widgets/navigator.h"
+#include "tests/pos/menu_tab_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -36,41 +30,13 @@ using namespace quorvel::test;
 
 namespace {
 
-struct WindowCase {
-    int width;
-    bool dark;
-};
-
-void PrintTo(const WindowCase &c, std::ostream *os)
-{
-    *os << c.width << (c.dark ? " dark" : " light");
-}
-
 class MenuSearch : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
     {
-        Animations::setEnabled(false);
-        signInOwnerOfDemoWithStore(QStringLiteral("menu-search"));
-        sharedBackend().clearFaults();
-        StartupSequence::installScreens();
-        root = std::make_unique<RootView>();
-        root->resize(GetParam().width, 800);
-        root->show();
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MainScreen *>(root->navigator()->top()) != nullptr; }, 30000));
-        if (GetParam().dark)
-            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Dark));
-        auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
-        QWidget *bar = main->bottomBar();
-        if (main->isSideBarLayout())
-            bar = main->sideBar();
-        QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_Menu"));
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(waitUntil([&] {
-            screen = root->findChild<MenuScreen *>();
-            return screen && screen->isVisible() && area()->state() == MenuContentArea::State::Grouped;
-        }, 30000));
+        ASSERT_NO_FATAL_FAILURE(window.open(QStringLiteral("menu-search"), GetParam()));
+        root = window.root.get();
+        screen = window.menu;
         // The narrow layout shows the field after a tap on the search button.
         field = screen->findChild<QLineEdit *>(QStringLiteral("menuSearchField"));
         ASSERT_NE(field, nullptr);
@@ -83,15 +49,7 @@ protected:
         field->setFocus();
     }
 
-    void TearDown() override
-    {
-        if (root) {
-            for (ModalOverlay *o : ModalOverlay::openOverlays(root->navigator()->top()))
-                o->close();
-            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Light));
-        }
-        root.reset();
-    }
+    void TearDown() override { window.close(); }
 
     MenuContentArea *area() const { return screen->contentArea(); }
     MenuProvider &menu() { return root->scope().get<MenuProvider>(); }
@@ -158,7 +116,8 @@ protected:
         return fresh;
     }
 
-    std::unique_ptr<RootView> root;
+    MenuTabWindow window;
+    RootView *root = nullptr;
     MenuScreen *screen = nullptr;
     QLineEdit *field = nullptr;
 };
@@ -329,8 +288,6 @@ TEST_P(MenuSearch, AProductMovedToAnotherCategoryShowsUnderIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MenuSearch, ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
-                         [](const ::testing::TestParamInfo<WindowCase> &info) {
-                             return std::to_string(info.param.width) + (info.param.dark ? "_dark" : "_light");
-                         });
+                         windowCaseName);
 
 }  // namespace
