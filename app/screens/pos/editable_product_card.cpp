@@ -80,10 +80,11 @@ QString EditableProductCard::imageUrl(const Product &product)
     return url;
 }
 
-const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr)
+const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, const QColor &border,
+                                             const QColor &placeholder, qreal dpr)
 {
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height())
-                            .arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6").arg(size.width()).arg(size.height())
+                            .arg(fill.rgba()).arg(border.rgba()).arg(placeholder.isValid() ? placeholder.rgba() : 0).arg(dpr);
     auto it = m_cardFrames.find(key);
     if (it == m_cardFrames.end()) {
         QPixmap frame(size * dpr);
@@ -95,12 +96,35 @@ const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, co
         q.fillPath(card, fill);
         q.setPen(QPen(border, 1));
         q.drawPath(card);
+        if (placeholder.isValid()) {
+            const QRect pic = pictureRect(QRect(QPoint(0, 0), size), false);
+            clipToPicture(q, pic);
+            paintPlaceholder(q, pic, placeholder);
+        }
         q.end();
-        if (m_cardFrames.size() >= 8)
+        if (m_cardFrames.size() >= 16)
             m_cardFrames.clear();  // sizes or colours changed: the old ones are not needed
         it = m_cardFrames.insert(key, frame);
     }
     return *it;
+}
+
+void EditableProductCard::clipToPicture(QPainter &p, const QRect &pic)
+{
+    // The picture fills the card's top, under its rounded corners.
+    QPainterPath clip;
+    clip.setFillRule(Qt::WindingFill);
+    clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
+    clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
+    p.setClipPath(clip);
+}
+
+void EditableProductCard::paintPlaceholder(QPainter &p, const QRect &pic, const QColor &primary)
+{
+    p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
+    p.setFont(greyText(AppIcons::font(40)));
+    p.setPen(AppColors::withOpacity(primary, 0.45));
+    p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
 }
 
 void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &product, const Look &look,
@@ -192,33 +216,29 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
     const QColor border = look.hovered ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor();
     QPainterPath card;
     card.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const QRect pic = pictureRect(tile, look.compact);
+    // Without a photo the picture's place shows the same symbol on every card.
+    bool placeholderDrawn = false;
     if (p.transform().type() <= QTransform::TxTranslate && !p.testRenderHint(QPainter::Antialiasing)) {
         // Every card of a size looks the same: drawn once, then copied.
-        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, p.device()->devicePixelRatioF()));
+        placeholderDrawn = !pic.isNull() && !look.image;
+        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, placeholderDrawn ? primary : QColor(),
+                                               p.device()->devicePixelRatioF()));
     } else {
         p.fillPath(card, surface);
         p.setPen(QPen(border, 1));
         p.drawPath(card);
     }
 
-    const QRect pic = pictureRect(tile, look.compact);
-    if (!pic.isNull()) {
+    if (!pic.isNull() && (!placeholderDrawn || look.justAdded)) {
         p.save();
-        // The picture fills the card's top, under its rounded corners.
-        QPainterPath clip;
-        clip.setFillRule(Qt::WindingFill);
-        clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
-        clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
-        p.setClipPath(clip);
+        clipToPicture(p, pic);
         if (const QImage *img = look.image) {
             const QSize scaled = img->size().scaled(pic.size(), Qt::KeepAspectRatioByExpanding);
             const QRect target(pic.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
             p.drawImage(target, *img);
-        } else {
-            p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
-            p.setFont(greyText(AppIcons::font(40)));
-            p.setPen(AppColors::withOpacity(primary, 0.45));
-            p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
+        } else if (!placeholderDrawn) {
+            paintPlaceholder(p, pic, primary);
         }
         if (look.justAdded) {
             p.fillRect(pic, AppColors::withOpacity(primary, 0.85));

@@ -79,8 +79,12 @@ private:
     void draw(QPainter &p, const QRect &tile, const Product &product, const Look &look, const QFont &base);
     const QPixmap &keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look, const QFont &base);
     void dropOldCards();
-    // A card's background and border, as a picture to copy.
-    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr);
+    // A card's background and border, as a picture to copy; with a valid
+    // `placeholder` colour (the primary colour) also the symbol that stands
+    // in for a missing photo.
+    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, const QColor &placeholder, qreal dpr);
+    static void clipToPicture(QPainter &p, const QRect &pic);
+    static void paintPlaceholder(QPainter &p, const QRect &pic, const QColor &primary);
 
     QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
     QHash<int64_t, KeptCard> m_kept;       // by product id
