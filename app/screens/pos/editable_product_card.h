@@ -50,10 +50,6 @@ public:
     // The address of the product's first picture ("" when none).
     static QString imageUrl(const Product &product);
 
-    // How many cards are kept, and their bytes (for tests and benchmarks).
-    qsizetype keptCards() const { return m_kept.size(); }
-    qint64 keptBytes() const { return m_keptBytes; }
-
 private:
     // What a kept card was drawn from besides its product's id.
     struct KeptCard {
