@@ -5,15 +5,20 @@
 // given what no bill can hold.
 #include "app/api/api_client.h"
 #include "app/root_view.h"
+#include "app/screens/main_screen.h"
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/quick_bill_display.h"
+#include "app/startup_sequence.h"
 #include "app/providers/menu_provider.h"
+#include "app/providers/theme_provider.h"
 #include "app/utils/storage_manager.h"
 #include "app/theme/app_colors.h"
+#include "app/widgets/animations.h"
+#include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
-#include "tests/pos/menu_tab_window.h"
+#include "tests/pos/menu_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -27,23 +32,53 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <memory>
 
 using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
 
+struct WindowCase {
+    int width;
+    bool dark;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.width << (c.dark ? " dark" : " light");
+}
+
 class CounterSale : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(window.open(QStringLiteral("counter-sale"), GetParam()));
-        root = window.root.get();
-        menu = window.menu;
-        panel = menu->quickBill();
+        Animations::setEnabled(false);
+        signInOwnerOfDemoWithStore(QStringLiteral("counter-sale"));
+        sharedBackend().clearFaults();
+        sharedBackend().clearRequests();
+
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(root, GetParam().width, GetParam().dark));
+        openMenuTab();
     }
 
-    void TearDown() override { window.close(); }
+    void TearDown() override
+    {
+        if (root) {
+            for (ModalOverlay *o : overlays())
+                o->close();
+            if (GetParam().dark)
+                await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Light));
+        }
+        root.reset();
+        sharedBackend().clearFaults();
+    }
+
+    void openMenuTab()
+    {
+        ASSERT_NO_FATAL_FAILURE(quorvel::test::openMenuTab(*root, menu));
+        panel = menu->quickBill();
+    }
 
     void tapPlus(const char *name)
     {
@@ -78,8 +113,7 @@ protected:
 
     TestJson posted(const QString &path) { return requestsTo(path, "POST"); }
 
-    MenuTabWindow window;
-    RootView *root = nullptr;
+    std::unique_ptr<RootView> root;
     MenuScreen *menu = nullptr;
     QuickBillDisplay *panel = nullptr;
 };
@@ -122,7 +156,7 @@ TEST_P(CounterSale, TheDineInDeliverySwitchColoursBothPositions)
     auto trackAt = [&](bool knobLeft) {
         const QImage window = root->grab().toImage();
         const QPoint local(knobLeft ? toggle->width() - 8 : 8, toggle->height() / 2);
-        const QPoint at = toggle->mapTo(root, local) * window.devicePixelRatio();
+        const QPoint at = toggle->mapTo(root.get(), local) * window.devicePixelRatio();
         return window.pixelColor(at);
     };
     auto near = [](const QColor &a, const QColor &b) {
@@ -212,7 +246,10 @@ TEST_P(CounterSale, AmountFieldsRefuseWhatABillCannotHold)
                           30000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CounterSale, ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
-                         windowCaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, CounterSale,
+                         ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
+                         [](const ::testing::TestParamInfo<WindowCase> &info) {
+                             return std::to_string(info.param.width) + (info.param.dark ? "_dark" : "_light");
+                         });
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "app/root_view.h"
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
-#include "tests/pos/menu_tab_window.h"
+#include "app/widgets/animations.h"
+#include "app/widgets/modal_overlay.h"
+#include "tests/pos/menu_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -30,13 +32,25 @@ using namespace quorvel::test;
 
 namespace {
 
+struct WindowCase {
+    int width;
+    bool dark;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.width << (c.dark ? " dark" : " light");
+}
+
 class MenuSearch : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(window.open(QStringLiteral("menu-search"), GetParam()));
-        root = window.root.get();
-        screen = window.menu;
+        Animations::setEnabled(false);
+        signInOwnerOfDemoWithStore(QStringLiteral("menu-search"));
+        sharedBackend().clearFaults();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(root, GetParam().width, GetParam().dark));
+        ASSERT_NO_FATAL_FAILURE(openMenuTab(*root, screen));
         // The narrow layout shows the field after a tap on the search button.
         field = screen->findChild<QLineEdit *>(QStringLiteral("menuSearchField"));
         ASSERT_NE(field, nullptr);
@@ -49,7 +63,15 @@ protected:
         field->setFocus();
     }
 
-    void TearDown() override { window.close(); }
+    void TearDown() override
+    {
+        if (root) {
+            for (ModalOverlay *o : ModalOverlay::openOverlays(root->navigator()->top()))
+                o->close();
+            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Light));
+        }
+        root.reset();
+    }
 
     MenuContentArea *area() const { return screen->contentArea(); }
     MenuProvider &menu() { return root->scope().get<MenuProvider>(); }
@@ -116,8 +138,7 @@ protected:
         return fresh;
     }
 
-    MenuTabWindow window;
-    RootView *root = nullptr;
+    std::unique_ptr<RootView> root;
     MenuScreen *screen = nullptr;
     QLineEdit *field = nullptr;
 };
@@ -288,6 +309,8 @@ TEST_P(MenuSearch, AProductMovedToAnotherCategoryShowsUnderIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MenuSearch, ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
-                         windowCaseName);
+                         [](const ::testing::TestParamInfo<WindowCase> &info) {
+                             return std::to_string(info.param.width) + (info.param.dark ? "_dark" : "_light");
+                         });
 
 }  // namespace
