@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <numeric>
 
 namespace quorvel {
 
@@ -43,17 +44,25 @@ bool MenuProvider::matchesSearch(const Product &product, const QString &query)
 
 MenuProvider::SearchText MenuProvider::SearchText::of(const Product &product)
 {
-    return {product.productName.toLower(), product.description.toLower()};
+    const QString name = product.productName.toLower();
+    return {name + kSeparator + product.description.toLower(), name.size()};
 }
 
 bool MenuProvider::SearchText::contains(const QString &loweredNeedle) const
 {
-    return name.contains(loweredNeedle) || description.contains(loweredNeedle);
+    // One search over both texts; a needle holding the separator could
+    // match across the two, so it searches each alone.
+    if (!loweredNeedle.contains(kSeparator))
+        return text.contains(loweredNeedle);
+    const QStringView all(text);
+    return all.left(nameLength).contains(loweredNeedle) || all.mid(nameLength + 1).contains(loweredNeedle);
 }
 
 void MenuProvider::productsChanged()
 {
     // Lower-cased once per change of the catalogue, not per keystroke.
+    ++m_productsRevision;
+    m_searchSteps.clear();
     m_searchTexts.clear();
     m_searchTexts.reserve(m_products.size());
     for (const Product &product : m_products)
@@ -63,12 +72,39 @@ void MenuProvider::productsChanged()
 
 void MenuProvider::matchSearchText()
 {
-    m_searchMatches.clear();
     const QString needle = m_searchQuery.toLower();
-    for (int i = 0; i < m_products.size(); ++i) {
-        if (needle.isEmpty() || m_searchTexts[i].contains(needle))
-            m_searchMatches.append(i);
+    if (needle.isEmpty()) {
+        // The steps stay: typing the same letters again finds them.
+        m_searchMatches.resize(m_products.size());
+        std::iota(m_searchMatches.begin(), m_searchMatches.end(), 0);
+        return;
     }
+    // A text that contains the new needle contains each of its beginnings,
+    // so the matches of a shorter text the needle begins with hold all of
+    // its matches.
+    while (!m_searchSteps.isEmpty() && !needle.startsWith(m_searchSteps.constLast().needle))
+        m_searchSteps.removeLast();
+    if (!m_searchSteps.isEmpty() && m_searchSteps.constLast().needle == needle) {
+        m_searchMatches = m_searchSteps.constLast().matches;
+        return;
+    }
+    QList<int> matches;
+    if (m_searchSteps.isEmpty()) {
+        for (int i = 0; i < m_products.size(); ++i) {
+            if (m_searchTexts[i].contains(needle))
+                matches.append(i);
+        }
+    } else {
+        for (const int i : m_searchSteps.constLast().matches) {
+            if (m_searchTexts[i].contains(needle))
+                matches.append(i);
+        }
+    }
+    constexpr qsizetype kMostSteps = 32;
+    if (m_searchSteps.size() >= kMostSteps)
+        m_searchSteps.removeFirst();
+    m_searchSteps.append({needle, matches});
+    m_searchMatches = matches;
 }
 
 QList<Json> MenuProvider::sortedByOrder(QList<Json> categories)
@@ -105,15 +141,16 @@ void MenuProvider::refilter()
     m_filtered.clear();
     m_filteredStale = true;
     matchSearchText();
+    if (!m_selectedCategoryId) {
+        m_filteredIndexes = m_searchMatches;  // shared, not copied
+        return;
+    }
     for (const int i : m_searchMatches) {
         const Product &product = m_products[i];
-        if (m_selectedCategoryId) {
-            const bool inCategory = std::any_of(product.categories.begin(), product.categories.end(),
-                                                [this](const Json &c) { return idOf(c) == m_selectedCategoryId; });
-            if (!inCategory)
-                continue;
-        }
-        m_filteredIndexes.append(i);
+        const bool inCategory = std::any_of(product.categories.begin(), product.categories.end(),
+                                            [this](const Json &c) { return idOf(c) == m_selectedCategoryId; });
+        if (inCategory)
+            m_filteredIndexes.append(i);
     }
 }
 
@@ -270,6 +307,8 @@ void MenuProvider::addProduct(const Product &product)
 {
     m_products.append(product);
     m_searchTexts.append(SearchText::of(product));
+    ++m_productsRevision;
+    m_searchSteps.clear();
     refilter();
     emit changed();
 }
@@ -282,6 +321,8 @@ void MenuProvider::updateProduct(const Product &product)
             m_searchTexts[i] = SearchText::of(product);
         }
     }
+    ++m_productsRevision;
+    m_searchSteps.clear();
     matchSearchText();
     m_filteredStale = true;  // the filtered list shows the new record
     emit changed();
@@ -329,6 +370,8 @@ void MenuProvider::clearAllData()
 {
     m_generation.invalidate();
     m_products.clear();
+    ++m_productsRevision;
+    m_searchSteps.clear();
     m_searchTexts.clear();
     m_searchMatches.clear();
     m_filteredIndexes.clear();

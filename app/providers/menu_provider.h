@@ -33,6 +33,9 @@ public:
     qsizetype filteredCount() const { return m_filteredIndexes.size(); }
     // Indexes into products() of those that pass the search text alone.
     const QList<int> &searchMatches() const { return m_searchMatches; }
+    // Counts the changes of products(): views may keep what they derive
+    // from the records while it stays the same.
+    quint64 productsRevision() const { return m_productsRevision; }
     const QList<Json> &categories() const { return m_categories; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &error() const { return m_error; }
@@ -71,12 +74,19 @@ signals:
     void changed();
 
 private:
-    // A product's name and description, lower-cased for the search.
+    // A product's name and description, lower-cased for the search, in one
+    // text with a separator between them.
     struct SearchText {
-        QString name;
-        QString description;
+        static constexpr QChar kSeparator = QChar(0x1F);
+        QString text;
+        qsizetype nameLength = 0;
         static SearchText of(const Product &product);
         bool contains(const QString &loweredNeedle) const;
+    };
+    // The matches of a search text typed on the way to the current one.
+    struct SearchStep {
+        QString needle;  // lower-cased
+        QList<int> matches;
     };
     void productsChanged();
     void matchSearchText();
@@ -89,6 +99,12 @@ private:
     QList<Product> m_products;
     QList<SearchText> m_searchTexts;  // one per product
     QList<int> m_searchMatches;       // into m_products
+    // The matches of each shorter text the current one grew from, shortest
+    // first: a typed letter searches only within the last matches, a
+    // deleted one finds its matches kept. Dropped with every change of the
+    // products.
+    QList<SearchStep> m_searchSteps;
+    quint64 m_productsRevision = 0;
     QList<int> m_filteredIndexes;     // into m_products
     mutable QList<Product> m_filtered;
     mutable bool m_filteredStale = false;

@@ -10,11 +10,19 @@
 // the X server and the server has answered a round trip (so it has drawn
 // it): wall time, and the CPU time of the program's threads.
 //
-//   bench_search_window [keystrokes per window, default 300]
+//   bench_search_window [keystrokes per window, default 300] [--varied]
+//
+// By default the keys repeat one word ("mas", typed and deleted), so after
+// the first round the program meets texts and cards it has seen before.
+// With --varied each round types and deletes the beginning of another word
+// of the catalogue (eight words in turn), so most cards on screen after a
+// keystroke have not been drawn for a while: the figure for a cashier
+// searching for one dish after another.
 #include "app/providers/menu_provider.h"
 #include "app/screens/pos/menu_screen.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -147,7 +155,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Run on an X server: QT_QPA_PLATFORM=xcb DISPLAY=... (a private Xvfb)\n");
         return 2;
     }
-    const int count = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
+    int count = 300;
+    bool varied = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--varied")
+            varied = true;
+        else
+            count = std::max(10, atoi(argv[i]));
+    }
     // A blinking cursor would repaint the fields on its own.
     QApplication::setCursorFlashTime(0);
 
@@ -179,14 +194,24 @@ int main(int argc, char **argv)
     bareWindow.show();
     settle();
 
-    const Qt::Key keys[] = {Qt::Key_M, Qt::Key_A, Qt::Key_S, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace};
-    const QString texts[] = {QStringLiteral("m"), QStringLiteral("a"), QStringLiteral("s"), QString(), QString(), QString()};
+    // Each round: three letters typed, then three backspaces.
+    const char *const words[] = {"mas", "pan", "chi", "gar", "tan", "but", "veg", "spi"};
+    const int rounds = varied ? 8 : 1;
+    std::vector<std::pair<Qt::Key, QString>> keys;
+    for (int r = 0; r < rounds; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const char letter = words[r][c];
+            keys.emplace_back(Qt::Key(Qt::Key_A + (letter - 'a')), QString(QChar(letter)));
+        }
+        for (int c = 0; c < 3; ++c)
+            keys.emplace_back(Qt::Key_Backspace, QString());
+    }
     std::vector<Sample> menuSamples, bareSamples;
     // One warm-up round, then the measured ones.
     for (int i = 0; i < count + 6; ++i) {
-        const int k = i % 6;
+        const auto &[key, text] = keys[size_t(i) % keys.size()];
         Sample m{}, b{};
-        if (!keystroke(menuWindow, search, keys[k], texts[k], m) || !keystroke(bareWindow, bare, keys[k], texts[k], b)) {
+        if (!keystroke(menuWindow, search, key, text, m) || !keystroke(bareWindow, bare, key, text, b)) {
             std::fprintf(stderr, "A keystroke was not repainted within 5 s\n");
             return 1;
         }
@@ -196,7 +221,8 @@ int main(int argc, char **argv)
         }
     }
     const Summary m = summarize(menuSamples), b = summarize(bareSamples);
-    std::printf("keystrokes per window: %d, window 1300x800, %lld products\n", count, static_cast<long long>(menu.products().size()));
+    std::printf("keystrokes per window: %d (%s), window 1300x800, %lld products\n", count,
+                varied ? "eight words in turn" : "one word", static_cast<long long>(menu.products().size()));
     std::printf("menu search field: median %.2f ms (90th %.2f ms), CPU median %.2f ms\n", m.medianWall, m.p90Wall, m.medianCpu);
     std::printf("bare text field:   median %.2f ms (90th %.2f ms), CPU median %.2f ms\n", b.medianWall, b.p90Wall, b.medianCpu);
     std::printf("difference of medians: %.2f ms wall, %.2f ms CPU (goal: at most 5 ms)\n", m.medianWall - b.medianWall,

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -185,6 +187,60 @@ TEST(MenuRules, SearchFollowsEveryChangeOfTheCatalogue)
     EXPECT_EQ(menu.filteredProducts()[0].id, 3);
     menu.clearAllData();
     EXPECT_TRUE(menu.searchMatches().isEmpty());
+}
+
+// The search within the matches of a shorter text it grew from, and the
+// matches of texts typed before kept for the way back: after every step the
+// matches are those of the products as they are, read one by one.
+TEST(MenuRules, TypedAndDeletedLettersMatchTheProductsAsTheyAre)
+{
+    MenuProvider menu;
+    menu.addProduct(product(1, "Paneer Tikka", "", {1}));
+    menu.addProduct(product(2, "Fish", "Pan-fried", {2}));
+    menu.addProduct(product(3, "Pani Puri", "tangy water", {1}));
+    menu.addProduct(product(4, "Dal", "", {2}));
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+    };
+    auto search = [&](const char *text) { return [&menu, text] { menu.setSearchQuery(QString::fromUtf8(text)); }; };
+    const Step steps[] = {
+        {"p", search("p")},
+        {"pa", search("pa")},
+        {"pan", search("pan")},
+        {"pane", search("pane")},
+        {"back to pan", search("pan")},
+        {"back to pa", search("pa")},
+        {"PAN in capitals", search("PAN")},
+        {"pani", search("pani")},
+        {"pan, a text typed before", search("pan")},
+        {"renamed out of pan", [&] { menu.updateProduct(product(1, "Tikka", "", {1})); }},
+        {"pane after the rename", search("pane")},
+        {"pan after the rename", search("pan")},
+        {"described into pan", [&] { menu.updateProduct(product(4, "Dal", "with paneer", {2})); }},
+        {"pa after the description", search("pa")},
+        {"pan after the description", search("pan")},
+        {"added while pan", [&] { menu.addProduct(product(5, "Pancake", "", {1})); }},
+        {"pa after the addition", search("pa")},
+        {"pan after the addition", search("pan")},
+        {"removed while pan", [&] { menu.removeProduct(3); }},
+        {"pani after the removal", search("pani")},
+        {"empty", search("")},
+        {"pan from empty", search("pan")},
+        {"a text that is no beginning of the last", search("ish")},
+        {"nothing matches", search("zzz")},
+        {"back to z", search("z")},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QList<int> expected;
+        for (int i = 0; i < menu.products().size(); ++i) {
+            if (MenuProvider::matchesSearch(menu.products()[i], menu.searchQuery()))
+                expected << i;
+        }
+        EXPECT_EQ(menu.searchMatches(), expected) << menu.searchQuery().toStdString();
+    }
 }
 
 TEST(MenuRules, CategoryCacheOperations)

@@ -49,29 +49,64 @@ std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<Prod
 std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<const Product *> &products,
                                                                 const QString &sortOption)
 {
-    std::vector<Group> groups;
-    QHash<QString, size_t> index;
-    for (const Product *pp : products) {
-        const Product &p = *pp;
-        const QString name = groupName(p);
-        auto it = index.find(name);
-        if (it == index.end()) {
-            it = index.insert(name, groups.size());
-            groups.push_back({name, {}});
+    std::vector<GroupedProduct> grouped;
+    grouped.reserve(size_t(products.size()));
+    QStringList names;
+    QHash<QString, int> index;
+    for (const Product *p : products) {
+        const QString name = groupName(*p);
+        auto it = index.constFind(name);
+        if (it == index.constEnd()) {
+            it = index.insert(name, int(names.size()));
+            names << name;
         }
-        groups[*it].products.push_back(pp);
+        grouped.push_back({p, *it});
     }
-    for (Group &g : groups) {
-        if (sortOption == QStringLiteral("price_low_to_high")) {
-            std::stable_sort(g.products.begin(), g.products.end(),
-                             [](const Product *a, const Product *b) { return productPrice(*a) < productPrice(*b); });
-        } else if (sortOption == QStringLiteral("price_high_to_low")) {
-            std::stable_sort(g.products.begin(), g.products.end(),
-                             [](const Product *a, const Product *b) { return productPrice(*a) > productPrice(*b); });
-        } else {
-            std::stable_sort(g.products.begin(), g.products.end(),
-                             [](const Product *a, const Product *b) { return a->order < b->order; });
+    return groupAndSort(grouped, names, sortOption);
+}
+
+std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const std::vector<GroupedProduct> &products,
+                                                                const QStringList &groupNames,
+                                                                const QString &sortOption)
+{
+    // Each group's place in the result, by the first product that names it.
+    std::vector<int> place(size_t(groupNames.size()), -1);
+    std::vector<Group> groups;
+    for (const GroupedProduct &gp : products) {
+        int &at = place[size_t(gp.group)];
+        if (at < 0) {
+            at = int(groups.size());
+            groups.push_back({groupNames[gp.group], {}});
         }
+        groups[size_t(at)].products.push_back(gp.product);
+    }
+    // The sort key read once per product, not once per comparison.
+    enum class Key { Order, PriceUp, PriceDown };
+    const Key key = sortOption == QStringLiteral("price_low_to_high")   ? Key::PriceUp
+                    : sortOption == QStringLiteral("price_high_to_low") ? Key::PriceDown
+                                                                        : Key::Order;
+    std::vector<std::pair<double, const Product *>> keyed;
+    std::vector<std::pair<int64_t, const Product *>> ordered;
+    for (Group &g : groups) {
+        if (key == Key::Order) {
+            ordered.clear();
+            for (const Product *p : g.products)
+                ordered.emplace_back(p->order, p);
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (qsizetype i = 0; i < g.products.size(); ++i)
+                g.products[i] = ordered[size_t(i)].second;
+            continue;
+        }
+        keyed.clear();
+        for (const Product *p : g.products)
+            keyed.emplace_back(productPrice(*p), p);
+        if (key == Key::PriceUp)
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        else
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (qsizetype i = 0; i < g.products.size(); ++i)
+            g.products[i] = keyed[size_t(i)].second;
     }
     return groups;
 }

@@ -34,6 +34,15 @@ public:
     static std::vector<Group> groupAndSort(const QList<Product> &products, const QString &sortOption);
     // The same over products held elsewhere (they must outlive the groups).
     static std::vector<Group> groupAndSort(const QList<const Product *> &products, const QString &sortOption);
+    // The same with each product's group already known: `group` indexes
+    // `groupNames` (equal names under one index), as the catalogue holder
+    // keeps them from its last change.
+    struct GroupedProduct {
+        const Product *product = nullptr;
+        int group = 0;
+    };
+    static std::vector<Group> groupAndSort(const std::vector<GroupedProduct> &products, const QStringList &groupNames,
+                                           const QString &sortOption);
     // Price text: whole numbers without decimals, else the shortest form;
     // "0" for a value that is not a number.
     static QString formatPrice(const Json &value);

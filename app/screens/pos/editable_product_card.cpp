@@ -10,6 +10,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace quorvel {
 
@@ -25,6 +27,20 @@ constexpr char16_t kBlock = 0xe14b;
 constexpr char16_t kEditPencil = 0xe3c9;
 constexpr char16_t kBin = 0xe872;
 constexpr char16_t kHourglass = 0xe88b;
+
+// Room for the kept cards: a few screens of cards on a large display.
+constexpr qint64 kKeptBytes = 8 * 1024 * 1024;
+
+QFont greyText(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoSubpixelAntialias));
+    return font;
+}
+
+qint64 bytesOf(const QPixmap &picture)
+{
+    return qint64(picture.width()) * picture.height() * std::max(1, picture.depth() / 8);
+}
 
 }  // namespace
 
@@ -64,10 +80,11 @@ QString EditableProductCard::imageUrl(const Product &product)
     return url;
 }
 
-const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr)
+const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, const QColor &border,
+                                             const QColor &placeholder, qreal dpr)
 {
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5").arg(size.width()).arg(size.height())
-                            .arg(fill.rgba()).arg(border.rgba()).arg(dpr);
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6").arg(size.width()).arg(size.height())
+                            .arg(fill.rgba()).arg(border.rgba()).arg(placeholder.isValid() ? placeholder.rgba() : 0).arg(dpr);
     auto it = m_cardFrames.find(key);
     if (it == m_cardFrames.end()) {
         QPixmap frame(size * dpr);
@@ -79,54 +96,154 @@ const QPixmap &EditableProductCard::cardFrame(QSize size, const QColor &fill, co
         q.fillPath(card, fill);
         q.setPen(QPen(border, 1));
         q.drawPath(card);
+        if (placeholder.isValid()) {
+            const QRect pic = pictureRect(QRect(QPoint(0, 0), size), false);
+            clipToPicture(q, pic);
+            paintPlaceholder(q, pic, placeholder);
+        }
         q.end();
-        if (m_cardFrames.size() >= 8)
+        if (m_cardFrames.size() >= 16)
             m_cardFrames.clear();  // sizes or colours changed: the old ones are not needed
         it = m_cardFrames.insert(key, frame);
     }
     return *it;
 }
 
+void EditableProductCard::clipToPicture(QPainter &p, const QRect &pic)
+{
+    // The picture fills the card's top, under its rounded corners.
+    QPainterPath clip;
+    clip.setFillRule(Qt::WindingFill);
+    clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
+    clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
+    p.setClipPath(clip);
+}
+
+void EditableProductCard::paintPlaceholder(QPainter &p, const QRect &pic, const QColor &primary)
+{
+    p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
+    p.setFont(greyText(AppIcons::font(40)));
+    p.setPen(AppColors::withOpacity(primary, 0.45));
+    p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
+}
+
 void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &product, const Look &look,
                                 const QFont &base)
 {
+    const bool ofTheMoment = look.hovered || look.justAdded || (look.withActions && look.quantity > 0);
+    if (ofTheMoment || !look.withActions || p.transform().type() > QTransform::TxTranslate
+        || p.testRenderHint(QPainter::Antialiasing) || tile.isEmpty()) {
+        draw(p, tile, product, look, base);
+        return;
+    }
+    p.drawPixmap(tile.topLeft(), keptCard(tile, p.device()->devicePixelRatioF(), product, look, base));
+}
+
+const QPixmap &EditableProductCard::keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look,
+                                             const QFont &base)
+{
+    const Style style{AppColors::primary().rgba(),
+                      AppColors::getSurfaceColor().rgba(),
+                      AppColors::getGlassBorderColor().rgba(),
+                      AppColors::getTextPrimaryColor().rgba(),
+                      AppColors::getTextSecondaryColor().rgba(),
+                      AppColors::error().rgba(),
+                      base};
+    if (!(style == m_keptStyle)) {
+        // A new theme or font: every card looks different now.
+        m_kept.clear();
+        m_keptBytes = 0;
+        m_keptStyle = style;
+    }
+    const QString &name = product.productName;
+    const double price = CatalogueRules::productPrice(product);
+    const qint64 imageKey = look.image ? look.image->cacheKey() : 0;
+    auto it = m_kept.find(product.id);
+    const bool fits = it != m_kept.end() && it->size == tile.size() && it->dpr == dpr && it->compact == look.compact
+                      && it->editMode == look.editMode && it->deleting == look.deleting && it->name == name
+                      && (it->price == price || (std::isnan(it->price) && std::isnan(price)))
+                      && it->available == product.isAvailable && it->imageKey == imageKey;
+    if (!fits) {
+        QPixmap picture(tile.size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        {
+            QPainter q(&picture);
+            draw(q, QRect(QPoint(0, 0), tile.size()), product, look, base);
+        }
+        if (it != m_kept.end())
+            m_keptBytes -= bytesOf(it->picture);
+        KeptCard card{picture, tile.size(), dpr, look.compact, look.editMode, look.deleting, name, price,
+                      product.isAvailable, imageKey, 0};
+        m_keptBytes += bytesOf(picture);
+        it = m_kept.insert(product.id, std::move(card));
+    }
+    it->lastUse = ++m_uses;
+    if (m_keptBytes > kKeptBytes) {
+        dropOldCards();
+        it = m_kept.find(product.id);
+    }
+    return it->picture;
+}
+
+void EditableProductCard::dropOldCards()
+{
+    // The least recently drawn go first, down to three quarters of the room.
+    std::vector<std::pair<quint64, int64_t>> byUse;
+    byUse.reserve(size_t(m_kept.size()));
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        byUse.emplace_back(it->lastUse, it.key());
+    std::sort(byUse.begin(), byUse.end());
+    for (const auto &[use, id] : byUse) {
+        if (m_keptBytes <= kKeptBytes * 3 / 4)
+            break;
+        if (use == m_uses)
+            continue;  // the card about to be drawn
+        m_keptBytes -= bytesOf(m_kept.value(id).picture);
+        m_kept.remove(id);
+    }
+}
+
+void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &product, const Look &look,
+                               const QFont &windowFont)
+{
+    // Text drawn into a kept picture is smoothed in grey, never by
+    // sub-pixels: every card's text is, so a card drawn in the window (under
+    // the pointer, say) looks like the copied ones beside it.
+    const QFont base = greyText(windowFont);
     const QColor primary = AppColors::primary();
     const QColor surface = AppColors::getSurfaceColor();
     const QColor border = look.hovered ? AppColors::withOpacity(primary, 0.6) : AppColors::getGlassBorderColor();
     QPainterPath card;
     card.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const QRect pic = pictureRect(tile, look.compact);
+    // Without a photo the picture's place shows the same symbol on every card.
+    bool placeholderDrawn = false;
     if (p.transform().type() <= QTransform::TxTranslate && !p.testRenderHint(QPainter::Antialiasing)) {
         // Every card of a size looks the same: drawn once, then copied.
-        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, p.device()->devicePixelRatioF()));
+        placeholderDrawn = !pic.isNull() && !look.image;
+        p.drawPixmap(tile.topLeft(), cardFrame(tile.size(), surface, border, placeholderDrawn ? primary : QColor(),
+                                               p.device()->devicePixelRatioF()));
     } else {
         p.fillPath(card, surface);
         p.setPen(QPen(border, 1));
         p.drawPath(card);
     }
 
-    const QRect pic = pictureRect(tile, look.compact);
-    if (!pic.isNull()) {
+    if (!pic.isNull() && (!placeholderDrawn || look.justAdded)) {
         p.save();
-        // The picture fills the card's top, under its rounded corners.
-        QPainterPath clip;
-        clip.setFillRule(Qt::WindingFill);
-        clip.addRoundedRect(QRectF(pic).adjusted(1, 1, -1, 0), 11, 11);
-        clip.addRect(QRectF(pic).adjusted(1, 12, -1, 0));
-        p.setClipPath(clip);
+        clipToPicture(p, pic);
         if (const QImage *img = look.image) {
             const QSize scaled = img->size().scaled(pic.size(), Qt::KeepAspectRatioByExpanding);
             const QRect target(pic.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
             p.drawImage(target, *img);
-        } else {
-            p.fillRect(pic, AppColors::withOpacity(primary, 0.08));
-            p.setFont(AppIcons::font(40));
-            p.setPen(AppColors::withOpacity(primary, 0.45));
-            p.drawText(pic, Qt::AlignCenter, QString(QChar(kFastFood)));
+        } else if (!placeholderDrawn) {
+            paintPlaceholder(p, pic, primary);
         }
         if (look.justAdded) {
             p.fillRect(pic, AppColors::withOpacity(primary, 0.85));
             p.setPen(Qt::white);
-            p.setFont(AppIcons::font(28));
+            p.setFont(greyText(AppIcons::font(28)));
             p.drawText(pic.adjusted(0, 0, 0, -20), Qt::AlignCenter, QString(QChar(kCheck)));
             QFont f = base;
             f.setPixelSize(13);
@@ -174,7 +291,7 @@ void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &p
         p.setBrush(AppColors::withOpacity(AppColors::getTextSecondaryColor(), 0.25));
         p.drawEllipse(minus);
         p.setPen(AppColors::getTextPrimaryColor());
-        p.setFont(AppIcons::font(18));
+        p.setFont(greyText(AppIcons::font(18)));
         p.drawText(minus, Qt::AlignCenter, QString(QChar(kRemove)));
     }
     p.setPen(Qt::NoPen);
@@ -188,7 +305,7 @@ void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &p
         p.setFont(q);
         p.drawText(plus, Qt::AlignCenter, QString::number(quantity));
     } else {
-        p.setFont(AppIcons::font(18));
+        p.setFont(greyText(AppIcons::font(18)));
         p.drawText(plus, Qt::AlignCenter, QString(QChar(kAdd)));
     }
     p.setBrush(Qt::NoBrush);
@@ -205,7 +322,7 @@ void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &p
         p.setBrush(QColor(0, 0, 0, 204));
         p.drawRoundedRect(badge, 12, 12);
         p.setPen(Qt::white);
-        p.setFont(AppIcons::font(14));
+        p.setFont(greyText(AppIcons::font(14)));
         p.drawText(badge.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(kBlock)));
         p.setFont(f);
         p.drawText(badge.adjusted(24, 0, -6, 0), Qt::AlignCenter, text);
@@ -221,7 +338,7 @@ void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &p
             p.setBrush(glyph == kEditPencil ? primary : AppColors::error());
             p.drawRoundedRect(r, 6, 6);
             p.setPen(Qt::white);
-            p.setFont(AppIcons::font(16));
+            p.setFont(greyText(AppIcons::font(16)));
             p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
         }
         p.setBrush(Qt::NoBrush);

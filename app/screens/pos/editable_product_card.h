@@ -2,11 +2,11 @@
 
 #include "app/models/product.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QRect>
 
-class QFont;
 class QImage;
 class QPainter;
 
@@ -34,6 +34,11 @@ public:
         const QImage *image = nullptr;  // the loaded picture, if any
     };
 
+    // Draws the card. A card with nothing of the moment on it (no hover,
+    // nothing in the bill, no "Item Added!") is kept as a picture per product
+    // and copied while its record, picture, size, colours and font stay the
+    // same: a keystroke of the search or a change of the bill then copies
+    // the cards on screen rather than drawing them again.
     void paint(QPainter &p, const QRect &tile, const Product &product, const Look &look, const QFont &base);
 
     // The parts of a card in `tile`.
@@ -46,10 +51,42 @@ public:
     static QString imageUrl(const Product &product);
 
 private:
-    // A card's background and border, as a picture to copy.
-    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, qreal dpr);
+    // What a kept card was drawn from besides its product's id.
+    struct KeptCard {
+        QPixmap picture;
+        QSize size;
+        qreal dpr = 1;
+        bool compact = false;
+        bool editMode = false;
+        bool deleting = false;
+        QString name;
+        double price = 0;
+        bool available = true;
+        qint64 imageKey = 0;
+        quint64 lastUse = 0;
+    };
+    // The colours and font every card is drawn with.
+    struct Style {
+        QRgb primary = 0, surface = 0, border = 0, text = 0, textSecondary = 0, error = 0;
+        QFont font;
+        bool operator==(const Style &) const = default;
+    };
+
+    void draw(QPainter &p, const QRect &tile, const Product &product, const Look &look, const QFont &base);
+    const QPixmap &keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look, const QFont &base);
+    void dropOldCards();
+    // A card's background and border, as a picture to copy; with a valid
+    // `placeholder` colour (the primary colour) also the symbol that stands
+    // in for a missing photo.
+    const QPixmap &cardFrame(QSize size, const QColor &fill, const QColor &border, const QColor &placeholder, qreal dpr);
+    static void clipToPicture(QPainter &p, const QRect &pic);
+    static void paintPlaceholder(QPainter &p, const QRect &pic, const QColor &primary);
 
     QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
+    QHash<int64_t, KeptCard> m_kept;       // by product id
+    Style m_keptStyle;
+    qint64 m_keptBytes = 0;
+    quint64 m_uses = 0;
 };
 
 }  // namespace quorvel

@@ -151,11 +151,30 @@ void MenuContentArea::rebuildGroups()
     // records, the search text or the sort option. (Drag moves not yet saved
     // would be kept by the grid that holds them; none are held here.)
     const QString &sort = m_menu.sortOption();
-    m_products.clear();
     const QList<Product> &all = m_menu.products();
+    if (m_groupsRevision != m_menu.productsRevision() || m_groupOf.size() != size_t(all.size())) {
+        // Each product's group, read from its category record once per
+        // change of the records rather than on every keystroke.
+        m_groupsRevision = m_menu.productsRevision();
+        m_groupOf.clear();
+        m_groupOf.reserve(size_t(all.size()));
+        m_groupNames.clear();
+        QHash<QString, int> index;
+        for (const Product &product : all) {
+            const QString name = CatalogueRules::groupName(product);
+            auto it = index.constFind(name);
+            if (it == index.constEnd()) {
+                it = index.insert(name, int(m_groupNames.size()));
+                m_groupNames << name;
+            }
+            m_groupOf.push_back(*it);
+        }
+    }
+    m_products.clear();
+    m_products.reserve(size_t(m_menu.searchMatches().size()));
     for (const int i : m_menu.searchMatches())
-        m_products.push_back(&all[i]);
-    const auto groups = CatalogueRules::groupAndSort(m_products, sort);
+        m_products.push_back({&all[i], m_groupOf[size_t(i)]});
+    const auto groups = CatalogueRules::groupAndSort(m_products, m_groupNames, sort);
     QHash<QString, const CatalogueRules::Group *> byName;
     for (const auto &g : groups)
         byName.insert(g.name, &g);

@@ -176,7 +176,12 @@ private:
     // The provider's products that match the search text. The sections point
     // into the provider's list and are renewed on every change of it, so a
     // card never shows a stale record.
-    QList<const Product *> m_products;
+    std::vector<CatalogueRules::GroupedProduct> m_products;
+    // Each product's group (by its index in the provider's list) and the
+    // group names, kept while the provider's records stay the same.
+    std::vector<int> m_groupOf;
+    QStringList m_groupNames;
+    quint64 m_groupsRevision = 0;
     std::vector<ReorderableProductGrid> m_sections;
     QHash<QString, int> m_sectionIndex;
 

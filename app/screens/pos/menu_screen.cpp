@@ -464,10 +464,14 @@ void MenuScreen::refreshControls()
     const QColor primary = AppColors::primary();
     const QColor green = AppColors::success();
     auto style = [&](QToolButton *b, bool on, const QColor &active, bool indicator = false) {
-        setThemedStyleSheet(b, [=] { return QStringLiteral("QToolButton { border-radius: 8px; border: 1px solid %1; background: %2; color: %3; }")
+        auto sheet = [=] { return QStringLiteral("QToolButton { border-radius: 8px; border: 1px solid %1; background: %2; color: %3; }")
                              .arg(on ? active.name() : AppColors::getGlassBorderColor().name(QColor::HexArgb),
                                   on ? AppColors::withOpacity(active, 0.12).name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                  on ? active.name() : AppColors::getTextSecondaryColor().name()); });
+                                  on ? active.name() : AppColors::getTextSecondaryColor().name()); };
+        // Set again only when it changes: a new style sheet restyles the
+        // button, which every keystroke of the search would pay for.
+        if (b->styleSheet() != sheet())
+            setThemedStyleSheet(b, sheet);
         b->setProperty("indicator", indicator);
         // The indicator: an 8-wide green dot at the button's top right corner.
         auto *dot = b->findChild<QLabel *>(QStringLiteral("indicatorDot"));
