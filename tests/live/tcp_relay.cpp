@@ -102,11 +102,15 @@ void TcpRelay::wakeLoop()
 
 void TcpRelay::cutAll()
 {
-    {
-        std::lock_guard lk(m_mutex);
-        m_cut = true;
-    }
+    std::unique_lock lk(m_mutex);
+    m_cut = true;
     wakeLoop();
+    m_cutDone.wait(lk, [this] { return !m_cut || m_stop; });
+}
+
+void TcpRelay::holdNewConnections(bool hold)
+{
+    m_hold = hold;
 }
 
 void TcpRelay::freezeAll()
@@ -151,6 +155,7 @@ void TcpRelay::run()
             }
             m_cut = m_freeze = false;
             m_cutAfter = -1;
+            m_cutDone.notify_all();
             std::erase_if(m_pairs, [](const Pair &p) { return p.client < 0; });
         }
         std::vector<pollfd> fds{{m_wakePipe[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}};
@@ -190,7 +195,9 @@ void TcpRelay::run()
         }
         if (fds[1].revents) {
             const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
+            if (client >= 0 && m_hold) {
+                ::close(client);
+            } else if (client >= 0) {
                 const int server = connectTo(m_upHost, m_upPort);
                 if (server < 0) {
                     ::close(client);

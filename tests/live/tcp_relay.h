@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -24,8 +25,11 @@ public:
     QString hostPort() const;
     bool isListening() const { return m_listenFd >= 0; }
 
-    // Closes every open connection, both ways.
+    // Closes every open connection, both ways; returns once they are closed.
     void cutAll();
+    // While held, a new connection is closed as soon as it is accepted, so
+    // the client stays cut off until released.
+    void holdNewConnections(bool hold);
     // Every connection open now passes nothing any more but stays open;
     // connections opened later pass as usual.
     void freezeAll();
@@ -55,8 +59,10 @@ private:
     std::mutex m_mutex;  // m_pairs and the orders below
     std::vector<Pair> m_pairs;
     bool m_cut = false;
+    std::condition_variable m_cutDone;
     bool m_freeze = false;
     int64_t m_cutAfter = -1;
+    std::atomic<bool> m_hold{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_serverBytes{0};
     std::atomic<int> m_accepted{0};
