@@ -754,9 +754,8 @@ const QImage *MenuContentArea::imageFor(const QString &url)
 {
     if (url.isEmpty())
         return nullptr;
-    auto it = m_images.constFind(url);
-    if (it != m_images.constEnd())
-        return it->isNull() ? nullptr : &*it;
+    if (const QImage *image = m_images.find(url))
+        return image->isNull() ? nullptr : image;
     if (!m_pendingImages.contains(url)) {
         QPointer<MenuContentArea> self(this);
         QObject *req = NetworkImageLoader::instance().load(QUrl(url), QSize(300, 300), [self, url](const QImage &img) {
@@ -820,6 +819,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
     if (m_state != State::Grouped)
         return;
     ensureLaidOut();
+    m_images.startFrame();
     QPainter p(viewport());
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();

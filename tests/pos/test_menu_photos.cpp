@@ -1,0 +1,205 @@
+// Product photos in the signed-in main window against the local back end: a
+// catalogue with more photos than the menu keeps in memory is scrolled from
+// top to bottom and back, as a cashier does through a long menu. Every photo
+// on screen shows, the photos kept stay within the bound, and the photos at
+// the top show again when scrolled back to.
+#include "app/api/api_client.h"
+#include "app/providers/menu_provider.h"
+#include "app/providers/theme_provider.h"
+#include "app/root_view.h"
+#include "app/screens/main_screen.h"
+#include "app/screens/pos/editable_product_card.h"
+#include "app/screens/pos/menu_content_area.h"
+#include "app/screens/pos/menu_screen.h"
+#include "app/screens/pos/product_image_store.h"
+#include "app/startup_sequence.h"
+#include "app/widgets/animations.h"
+#include "app/widgets/glass_container.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/network_image_loader.h"
+#include "tests/providers/provider_test_support.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+// Photos of 600 x 600 are decoded at most 300 x 300 (360,000 bytes each):
+// 96 of them hold about twice the bound of the menu's photo store.
+constexpr int kPhotoProducts = 96;
+constexpr qsizetype kDecodedPhotoBytes = 300 * 300 * 4;
+const QColor kPhotoColour(20, 70, 210);
+
+struct WindowCase {
+    int width;
+    bool dark;
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.width << (c.dark ? " dark" : " light");
+}
+
+// The photo dishes, created once per test program in the demo restaurant of
+// the shared back end; their photos are files the back end serves.
+void seedPhotoDishes()
+{
+    static bool seeded = false;
+    if (seeded)
+        return;
+    LocalBackend &backend = sharedBackend();
+    const QString token = backend.signIn();
+    const HttpResult category = backend.call("POST", QStringLiteral("categories/"),
+                                             TestJson{{"category_name", "Photo Dishes"}}, token);
+    ASSERT_EQ(category.status, 201) << category.body.toStdString();
+    const int64_t categoryId = category.json()["id"].get<int64_t>();
+
+    const QString media = QDir(backend.dataDir()).filePath(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(media));
+    QImage photo(600, 600, QImage::Format_RGB32);
+    photo.fill(kPhotoColour);
+    TestJson products = TestJson::array(), variants = TestJson::array(), images = TestJson::array();
+    for (int i = 0; i < kPhotoProducts; ++i) {
+        // Each dish has its own address, as uploaded photos have.
+        const QString name = QStringLiteral("photo-dish-%1.png").arg(i);
+        ASSERT_TRUE(photo.save(QDir(media).filePath(name)));
+        const std::string temp = "dish" + std::to_string(i);
+        products.push_back({{"action", "create"},
+                            {"temp_id", temp},
+                            {"data",
+                             {{"product_name", QStringLiteral("Photo Dish %1").arg(i, 3, 10, QLatin1Char('0')).toStdString()},
+                              {"category_ids", {categoryId}}}}});
+        variants.push_back({{"action", "create"}, {"data", {{"product_temp_id", temp}, {"price", "120"}}}});
+        images.push_back({{"action", "create"},
+                          {"data", {{"product_temp_id", temp}, {"url", (backend.baseUrl() + QStringLiteral("media/") + name).toStdString()}}}});
+    }
+    const HttpResult made = backend.call("POST", QStringLiteral("menu/bulk-update/"),
+                                         TestJson{{"products", products}, {"variants", variants}, {"images", images}}, token);
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    seeded = true;
+}
+
+class MenuPhotos : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override
+    {
+        Animations::setEnabled(false);
+        ASSERT_NO_FATAL_FAILURE(seedPhotoDishes());
+        NetworkImageLoader::instance().setCacheDirectory(makeScratchDir(QStringLiteral("menu-photos-cache")));
+        signInOwnerOfDemoWithStore(QStringLiteral("menu-photos"));
+
+        StartupSequence::installScreens();
+        root = std::make_unique<RootView>();
+        root->resize(GetParam().width, 800);
+        root->show();
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MainScreen *>(root->navigator()->top()) != nullptr; }, 30000));
+        if (GetParam().dark)
+            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Dark));
+
+        auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
+        QWidget *bar = main->bottomBar();
+        if (main->isSideBarLayout())
+            bar = main->sideBar();
+        QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_Menu"));
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(waitUntil([&] {
+            menu = root->findChild<MenuScreen *>();
+            return menu && menu->isVisible() && menu->contentArea()->state() == MenuContentArea::State::Grouped;
+        }, 30000));
+        area = menu->contentArea();
+        area->ensureLaidOut();
+    }
+
+    void TearDown() override
+    {
+        if (root && GetParam().dark)
+            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Light));
+        root.reset();
+    }
+
+    // The photo dishes whose whole tile is on screen.
+    QList<int64_t> photoDishesOnScreen() const
+    {
+        QList<int64_t> shown;
+        for (int64_t id : area->productIdsIn(QStringLiteral("Photo Dishes"))) {
+            const QRect tile = area->tileRect(id);
+            if (!tile.isNull() && area->viewport()->rect().contains(tile))
+                shown << id;
+        }
+        return shown;
+    }
+
+    // Whether the tile of `id` shows its photo, as drawn on the screen.
+    static bool showsPhoto(const QImage &screen, const QRect &tile)
+    {
+        const QRect picture = EditableProductCard::pictureRect(tile, false);
+        const QPoint at = picture.topLeft() + QPoint(picture.width() / 4, picture.height() / 4);
+        return QColor(screen.pixel(at)) == kPhotoColour;
+    }
+
+    bool allPhotosShow(const QList<int64_t> &ids) const
+    {
+        const QImage screen = area->viewport()->grab().toImage().scaled(area->viewport()->size());
+        for (int64_t id : ids) {
+            if (!showsPhoto(screen, area->tileRect(id)))
+                return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<RootView> root;
+    MenuScreen *menu = nullptr;
+    MenuContentArea *area = nullptr;
+};
+
+TEST_P(MenuPhotos, ScrollingALongMenuKeepsOnlyTheBoundOfPhotos)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    const int firstDishTop = area->sectionTop(QStringLiteral("Photo Dishes"));
+    ASSERT_GE(firstDishTop, 0);
+
+    // Down the whole menu a screen at a time, each screen's photos shown
+    // before the next.
+    QList<int64_t> firstScreen;
+    QSet<int64_t> seen;
+    for (int top = firstDishTop;; top += area->viewport()->height()) {
+        bar->setValue(top);
+        const QList<int64_t> shown = photoDishesOnScreen();
+        if (firstScreen.isEmpty())
+            firstScreen = shown;
+        ASSERT_TRUE(waitUntil([&] { return allPhotosShow(shown); }, 30000)) << "photos at " << top;
+        for (int64_t id : shown)
+            seen.insert(id);
+        EXPECT_LE(area->storedImageBytes(), ProductImageStore::kDefaultMaxBytes) << "after the photos at " << top;
+        if (bar->value() >= bar->maximum())
+            break;
+    }
+    ASSERT_FALSE(firstScreen.isEmpty());
+    // The menu showed more photos than the store may keep.
+    ASSERT_GT(qsizetype(seen.size()) * kDecodedPhotoBytes, ProductImageStore::kDefaultMaxBytes * 3 / 2);
+    EXPECT_EQ(area->storedImageLimit(), ProductImageStore::kDefaultMaxBytes) << "one screen of photos fits in the bound";
+
+    // Back to the first photos: they were let go, and show again.
+    bar->setValue(firstDishTop);
+    EXPECT_EQ(photoDishesOnScreen(), firstScreen);
+    EXPECT_TRUE(waitUntil([&] { return allPhotosShow(firstScreen); }, 30000));
+    EXPECT_LE(area->storedImageBytes(), ProductImageStore::kDefaultMaxBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MenuPhotos, ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
+                         [](const ::testing::TestParamInfo<WindowCase> &info) {
+                             return std::to_string(info.param.width) + (info.param.dark ? "_dark" : "_light");
+                         });
+
+}  // namespace
