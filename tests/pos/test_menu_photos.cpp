@@ -169,6 +169,17 @@ TEST_P(MenuPhotos, ScrollingALongMenuKeepsOnlyTheBoundOfPhotos)
     const int firstDishTop = area->sectionTop(QStringLiteral("Photo Dishes"));
     ASSERT_GE(firstDishTop, 0);
 
+    // A fast scroll to the end, a frame drawn at each screen: only the
+    // photos of the last screen are still being loaded.
+    for (int top = 0; top < bar->maximum(); top += area->viewport()->height()) {
+        bar->setValue(top);
+        area->viewport()->repaint();
+    }
+    bar->setValue(bar->maximum());
+    area->viewport()->repaint();
+    EXPECT_LE(area->imageLoadsUnderWay(), photoDishesOnScreen().size() + 2 * area->columns())
+        << "loads of photos scrolled past run on";
+
     // Down the whole menu a screen at a time, each screen's photos shown
     // before the next.
     QList<int64_t> firstScreen;

@@ -91,8 +91,6 @@ MenuContentArea::~MenuContentArea()
 {
     if (QWidget::mouseGrabber() == viewport())
         viewport()->releaseMouse();
-    for (const auto &pending : std::as_const(m_pendingImages))
-        delete pending.data();
 }
 
 void MenuContentArea::setCompact(bool compact)
@@ -756,16 +754,15 @@ const QImage *MenuContentArea::imageFor(const QString &url)
         return nullptr;
     if (const QImage *image = m_images.find(url))
         return image->isNull() ? nullptr : image;
-    if (!m_pendingImages.contains(url)) {
+    if (!m_images.isLoading(url)) {
         QPointer<MenuContentArea> self(this);
         QObject *req = NetworkImageLoader::instance().load(QUrl(url), QSize(300, 300), [self, url](const QImage &img) {
             if (!self)
                 return;
-            self->m_pendingImages.remove(url);
-            self->m_images.insert(url, img);
+            self->m_images.finishedLoading(url, img);
             self->viewport()->update();
         });
-        m_pendingImages.insert(url, req);
+        m_images.startedLoading(url, req);
     }
     return nullptr;
 }
@@ -849,6 +846,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
             AddNewItemCard::paint(p, tileRectIn(row, row.count), sec.name, m_compact, font());
     }
     paintDragPicture(p);
+    m_images.endFrame();
 }
 
 }  // namespace quorvel

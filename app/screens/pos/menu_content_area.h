@@ -105,9 +105,11 @@ public:
     // Ends a drag as the safety timer does (for tests).
     void forceDragEnd();
 
-    // The product photos kept for drawing: their bytes and the bound.
+    // The product photos kept for drawing: their bytes, the bound, and the
+    // loads under way.
     qsizetype storedImageBytes() const { return m_images.bytes(); }
     qsizetype storedImageLimit() const { return m_images.maxBytes(); }
+    qsizetype imageLoadsUnderWay() const { return m_images.loadsUnderWay(); }
 
     // Columns and tile width of the current layout.
     int columns() const { return m_columns; }
@@ -198,7 +200,6 @@ private:
     QSet<int64_t> m_justAdded;
     ProductImageStore m_images;
     EditableProductCard m_card;
-    QHash<QString, QPointer<QObject>> m_pendingImages;
     int64_t m_hoverProduct = -1;
 
     // Edit mode: each category's copy of its product ids in the order shown
