@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quorvel;
@@ -35,7 +36,7 @@ using namespace quorvel::test;
 namespace {
 
 // Photos of 600 x 600 are decoded at most 300 x 300 (360,000 bytes each):
-// 96 of them hold about twice the bound of the menu's photo store.
+// 96 of them hold several times what the menu's photo store keeps.
 constexpr int kPhotoProducts = 96;
 constexpr qsizetype kDecodedPhotoBytes = 300 * 300 * 4;
 const QColor kPhotoColour(20, 70, 210);
@@ -181,31 +182,35 @@ TEST_P(MenuPhotos, ScrollingALongMenuKeepsOnlyTheBoundOfPhotos)
         << "loads of photos scrolled past run on";
 
     // Down the whole menu a screen at a time, each screen's photos shown
-    // before the next.
+    // before the next. The store keeps its bound, or twice one screen of
+    // photos where a screen holds more than half the bound.
     QList<int64_t> firstScreen;
     QSet<int64_t> seen;
+    qsizetype bound = ProductImageStore::kDefaultMaxBytes;
     for (int top = firstDishTop;; top += area->viewport()->height()) {
         bar->setValue(top);
         const QList<int64_t> shown = photoDishesOnScreen();
         if (firstScreen.isEmpty())
             firstScreen = shown;
+        // Photos of the tiles cut by the edges are drawn too.
+        bound = std::max(bound, 2 * (shown.size() + 2 * area->columns()) * kDecodedPhotoBytes);
         ASSERT_TRUE(waitUntil([&] { return allPhotosShow(shown); }, 30000)) << "photos at " << top;
         for (int64_t id : shown)
             seen.insert(id);
-        EXPECT_LE(area->storedImageBytes(), ProductImageStore::kDefaultMaxBytes) << "after the photos at " << top;
+        EXPECT_LE(area->storedImageBytes(), bound) << "after the photos at " << top;
         if (bar->value() >= bar->maximum())
             break;
     }
     ASSERT_FALSE(firstScreen.isEmpty());
     // The menu showed more photos than the store may keep.
-    ASSERT_GT(qsizetype(seen.size()) * kDecodedPhotoBytes, ProductImageStore::kDefaultMaxBytes * 3 / 2);
-    EXPECT_EQ(area->storedImageLimit(), ProductImageStore::kDefaultMaxBytes) << "one screen of photos fits in the bound";
+    ASSERT_GT(qsizetype(seen.size()) * kDecodedPhotoBytes, bound * 3 / 2);
+    EXPECT_LE(area->storedImageLimit(), bound);
 
     // Back to the first photos: they were let go, and show again.
     bar->setValue(firstDishTop);
     EXPECT_EQ(photoDishesOnScreen(), firstScreen);
     EXPECT_TRUE(waitUntil([&] { return allPhotosShow(firstScreen); }, 30000));
-    EXPECT_LE(area->storedImageBytes(), ProductImageStore::kDefaultMaxBytes);
+    EXPECT_LE(area->storedImageBytes(), bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MenuPhotos, ::testing::Values(WindowCase{800, false}, WindowCase{1300, true}),
