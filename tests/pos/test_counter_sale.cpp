@@ -18,6 +18,7 @@
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
+#include "tests/pos/menu_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -57,13 +58,7 @@ protected:
         sharedBackend().clearFaults();
         sharedBackend().clearRequests();
 
-        StartupSequence::installScreens();
-        root = std::make_unique<RootView>();
-        root->resize(GetParam().width, 800);
-        root->show();
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MainScreen *>(root->navigator()->top()) != nullptr; }, 30000));
-        if (GetParam().dark)
-            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Dark));
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(root, GetParam().width, GetParam().dark));
         openMenuTab();
     }
 
@@ -81,17 +76,7 @@ protected:
 
     void openMenuTab()
     {
-        auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
-        QWidget *bar = main->bottomBar();
-        if (main->isSideBarLayout())
-            bar = main->sideBar();
-        QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_Menu"));
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(waitUntil([&] {
-            menu = root->findChild<MenuScreen *>();
-            return menu && menu->isVisible() && menu->contentArea()->state() == MenuContentArea::State::Grouped;
-        }, 30000));
+        ASSERT_NO_FATAL_FAILURE(quorvel::test::openMenuTab(*root, menu));
         panel = menu->quickBill();
     }
 

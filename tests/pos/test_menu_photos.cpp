@@ -5,18 +5,13 @@
 // the top show again when scrolled back to.
 #include "app/api/api_client.h"
 #include "app/providers/menu_provider.h"
-#include "app/providers/theme_provider.h"
-#include "app/root_view.h"
-#include "app/screens/main_screen.h"
 #include "app/screens/pos/editable_product_card.h"
 #include "app/screens/pos/menu_content_area.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/product_image_store.h"
-#include "app/startup_sequence.h"
 #include "app/widgets/animations.h"
-#include "app/widgets/glass_container.h"
-#include "app/widgets/navigator.h"
 #include "app/widgets/network_image_loader.h"
+#include "tests/pos/menu_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -25,7 +20,6 @@
 #include <QDir>
 #include <QImage>
 #include <QScrollBar>
-#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -99,25 +93,8 @@ protected:
         NetworkImageLoader::instance().setCacheDirectory(makeScratchDir(QStringLiteral("menu-photos-cache")));
         signInOwnerOfDemoWithStore(QStringLiteral("menu-photos"));
 
-        StartupSequence::installScreens();
-        root = std::make_unique<RootView>();
-        root->resize(GetParam().width, 800);
-        root->show();
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<MainScreen *>(root->navigator()->top()) != nullptr; }, 30000));
-        if (GetParam().dark)
-            await(root->scope().get<ThemeProvider>().setThemeMode(ThemeMode::Dark));
-
-        auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
-        QWidget *bar = main->bottomBar();
-        if (main->isSideBarLayout())
-            bar = main->sideBar();
-        QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_Menu"));
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(waitUntil([&] {
-            menu = root->findChild<MenuScreen *>();
-            return menu && menu->isVisible() && menu->contentArea()->state() == MenuContentArea::State::Grouped;
-        }, 30000));
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(root, GetParam().width, GetParam().dark));
+        ASSERT_NO_FATAL_FAILURE(openMenuTab(*root, menu));
         area = menu->contentArea();
         area->ensureLaidOut();
     }
