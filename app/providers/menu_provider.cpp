@@ -201,7 +201,7 @@ QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
             co_return;
         m_sortOption = StorageManager::instance().getMenuSortOption();
 
-        const Json list = co_await m_menuService.getProducts();
+        Json list = co_await m_menuService.getProducts();
         if (!self || !m_generation.isCurrent(ticket))
             co_return;  // signed out meanwhile: the answer belongs to the previous session
 
@@ -218,16 +218,20 @@ QCoro::Task<void> MenuProvider::loadProducts(bool forceRefresh)
         }
 
         QList<Product> products;
+        products.reserve(static_cast<qsizetype>(list.size()));
         for (const Json &entry : list) {
             if (!entry.is_object())
                 throw ModelError(QStringLiteral("Invalid product data format"));
             products.append(Product::fromJson(entry));
         }
+        list = Json();  // the answer's document is not needed beside the products
         const auto categories = co_await fetchCategories();
         if (!self || !m_generation.isCurrent(ticket))
             co_return;
-        m_products = products;
         m_categories = categories ? *categories : categoriesFromProducts(products);
+        // Moved, not shared: the list is read through non-const calls, which
+        // would copy a shared list whole (5,000 products) beside this one.
+        m_products = std::move(products);
         productsChanged();
     } catch (...) {
         failure = std::current_exception();

@@ -91,8 +91,6 @@ MenuContentArea::~MenuContentArea()
 {
     if (QWidget::mouseGrabber() == viewport())
         viewport()->releaseMouse();
-    for (const auto &pending : std::as_const(m_pendingImages))
-        delete pending.data();
 }
 
 void MenuContentArea::setCompact(bool compact)
@@ -773,19 +771,17 @@ const QImage *MenuContentArea::imageFor(const QString &url)
 {
     if (url.isEmpty())
         return nullptr;
-    auto it = m_images.constFind(url);
-    if (it != m_images.constEnd())
-        return it->isNull() ? nullptr : &*it;
-    if (!m_pendingImages.contains(url)) {
+    if (const QImage *image = m_images.find(url))
+        return image->isNull() ? nullptr : image;
+    if (!m_images.isLoading(url)) {
         QPointer<MenuContentArea> self(this);
         QObject *req = NetworkImageLoader::instance().load(QUrl(url), QSize(300, 300), [self, url](const QImage &img) {
             if (!self)
                 return;
-            self->m_pendingImages.remove(url);
-            self->m_images.insert(url, img);
+            self->m_images.finishedLoading(url, img);
             self->viewport()->update();
         });
-        m_pendingImages.insert(url, req);
+        m_images.startedLoading(url, req);
     }
     return nullptr;
 }
@@ -839,6 +835,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
     if (m_state != State::Grouped)
         return;
     ensureLaidOut();
+    m_images.startFrame();
     QPainter p(viewport());
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
@@ -868,6 +865,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
             AddNewItemCard::paint(p, tileRectIn(row, row.count), sec.name, m_compact, font());
     }
     paintDragPicture(p);
+    m_images.endFrame();
 }
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #include "app/models/product.h"
 #include "app/screens/pos/catalogue_rules.h"
 #include "app/screens/pos/editable_product_card.h"
+#include "app/screens/pos/product_image_store.h"
 #include "app/screens/pos/reorderable_product_grid.h"
 
 #include <QAbstractScrollArea>
@@ -104,6 +105,12 @@ public:
     // Ends a drag as the safety timer does (for tests).
     void forceDragEnd();
 
+    // The product photos kept for drawing: their bytes, the bound, and the
+    // loads under way.
+    qsizetype storedImageBytes() const { return m_images.bytes(); }
+    qsizetype storedImageLimit() const { return m_images.maxBytes(); }
+    qsizetype imageLoadsUnderWay() const { return m_images.loadsUnderWay(); }
+
     // Columns and tile width of the current layout.
     int columns() const { return m_columns; }
     double tileWidth() const { return m_tileWidth; }
@@ -196,9 +203,8 @@ private:
     std::optional<int64_t> m_lastScrolledCategory;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QSet<int64_t> m_justAdded;
-    QHash<QString, QImage> m_images;
+    ProductImageStore m_images;
     EditableProductCard m_card;
-    QHash<QString, QPointer<QObject>> m_pendingImages;
     int64_t m_hoverProduct = -1;
 
     // Edit mode: each category's copy of its product ids in the order shown
