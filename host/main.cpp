@@ -39,7 +39,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 
 int main(int argc, char *argv[])
 {
-    quorvel::host::TuneMallocForLongRuns();
+    quorvel::host::tuneMallocForLongRuns();
     g_previousHandler = qInstallMessageHandler(messageHandler);
 
     // Read before Qt consumes its own options from argv.
@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    quorvel::host::TrimMallocPeriodically(&app, std::chrono::seconds(30));
+    quorvel::host::trimMallocPeriodically(&app, std::chrono::seconds(30));
     // Reading the system's fonts takes about 10 ms, and the application's
     // first frame needs them: read them beside the UI thread while it loads
     // the application (the font database takes calls from any thread).

@@ -11,7 +11,7 @@
 
 namespace quorvel::host {
 
-void TuneMallocForLongRuns()
+void tuneMallocForLongRuns()
 {
 #if defined(__GLIBC__)
     // The UI thread, the document database's reader threads and Qt's network
@@ -27,7 +27,7 @@ void TuneMallocForLongRuns()
 #endif
 }
 
-void TrimMallocPeriodically(QObject *owner, std::chrono::milliseconds interval)
+void trimMallocPeriodically(QObject *owner, std::chrono::milliseconds interval)
 {
 #if defined(__GLIBC__)
     auto *timer = new QTimer(owner);

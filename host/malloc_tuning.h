@@ -12,11 +12,11 @@ namespace quorvel::host {
 // freeing one gives its memory back at once instead of leaving a hole in
 // the heap. Settings given through the environment (MALLOC_ARENA_MAX,
 // MALLOC_MMAP_THRESHOLD_) are left as they are. Call before threads start.
-void TuneMallocForLongRuns();
+void tuneMallocForLongRuns();
 
 // Gives the free pages inside the heap back to the system every `interval`
 // while `owner` lives: a screen closed or a large answer read leaves freed
 // memory between blocks still in use, which the allocator keeps otherwise.
-void TrimMallocPeriodically(QObject *owner, std::chrono::milliseconds interval);
+void trimMallocPeriodically(QObject *owner, std::chrono::milliseconds interval);
 
 }  // namespace quorvel::host
