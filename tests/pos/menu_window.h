@@ -16,8 +16,20 @@
 #include <QTest>
 
 #include <memory>
+#include <ostream>
 
 namespace quorvel::test {
+
+// A window width and theme the menu tests run at.
+struct WindowCase {
+    int width;
+    bool dark;
+};
+
+inline void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.width << (c.dark ? " dark" : " light");
+}
 
 // The main window of the signed-in session, shown at `width` x 800.
 inline void openMainWindow(std::unique_ptr<RootView> &root, int width, bool dark)

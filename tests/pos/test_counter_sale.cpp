@@ -39,16 +39,6 @@ using namespace quorvel::test;
 
 namespace {
 
-struct WindowCase {
-    int width;
-    bool dark;
-};
-
-void PrintTo(const WindowCase &c, std::ostream *os)
-{
-    *os << c.width << (c.dark ? " dark" : " light");
-}
-
 class CounterSale : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override

@@ -35,16 +35,6 @@ constexpr int kPhotoProducts = 96;
 constexpr qsizetype kDecodedPhotoBytes = 300 * 300 * 4;
 const QColor kPhotoColour(20, 70, 210);
 
-struct WindowCase {
-    int width;
-    bool dark;
-};
-
-void PrintTo(const WindowCase &c, std::ostream *os)
-{
-    *os << c.width << (c.dark ? " dark" : " light");
-}
-
 // The photo dishes, created once per test program in the demo restaurant of
 // the shared back end; their photos are files the back end serves.
 void seedPhotoDishes()

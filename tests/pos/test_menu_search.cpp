@@ -32,16 +32,6 @@ using namespace quorvel::test;
 
 namespace {
 
-struct WindowCase {
-    int width;
-    bool dark;
-};
-
-void PrintTo(const WindowCase &c, std::ostream *os)
-{
-    *os << c.width << (c.dark ? " dark" : " light");
-}
-
 class MenuSearch : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override
