@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace quorvel {
 
@@ -28,18 +27,15 @@ constexpr char16_t kEditPencil = 0xe3c9;
 constexpr char16_t kBin = 0xe872;
 constexpr char16_t kHourglass = 0xe88b;
 
-// Room for the kept cards: a few screens of cards on a large display.
-constexpr qint64 kKeptBytes = 8 * 1024 * 1024;
-
 QFont greyText(QFont font)
 {
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoSubpixelAntialias));
     return font;
 }
 
-qint64 bytesOf(const QPixmap &picture)
+qsizetype bytesOf(const QPixmap &picture)
 {
-    return qint64(picture.width()) * picture.height() * std::max(1, picture.depth() / 8);
+    return qsizetype(picture.width()) * picture.height() * std::max(1, picture.depth() / 8);
 }
 
 }  // namespace
@@ -136,10 +132,13 @@ void EditableProductCard::paint(QPainter &p, const QRect &tile, const Product &p
         draw(p, tile, product, look, base);
         return;
     }
-    p.drawPixmap(tile.topLeft(), keptCard(tile, p.device()->devicePixelRatioF(), product, look, base));
+    if (const QPixmap *kept = keptCard(tile, p.device()->devicePixelRatioF(), product, look, base))
+        p.drawPixmap(tile.topLeft(), *kept);
+    else
+        draw(p, tile, product, look, base);
 }
 
-const QPixmap &EditableProductCard::keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look,
+const QPixmap *EditableProductCard::keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look,
                                              const QFont &base)
 {
     const Style style{AppColors::primary().rgba(),
@@ -152,56 +151,33 @@ const QPixmap &EditableProductCard::keptCard(const QRect &tile, qreal dpr, const
     if (!(style == m_keptStyle)) {
         // A new theme or font: every card looks different now.
         m_kept.clear();
-        m_keptBytes = 0;
         m_keptStyle = style;
     }
     const QString &name = product.productName;
     const double price = CatalogueRules::productPrice(product);
     const qint64 imageKey = look.image ? look.image->cacheKey() : 0;
-    auto it = m_kept.find(product.id);
-    const bool fits = it != m_kept.end() && it->size == tile.size() && it->dpr == dpr && it->compact == look.compact
-                      && it->editMode == look.editMode && it->deleting == look.deleting && it->name == name
-                      && (it->price == price || (std::isnan(it->price) && std::isnan(price)))
-                      && it->available == product.isAvailable && it->imageKey == imageKey;
-    if (!fits) {
-        QPixmap picture(tile.size() * dpr);
-        picture.setDevicePixelRatio(dpr);
-        picture.fill(Qt::transparent);
-        {
-            QPainter q(&picture);
-            draw(q, QRect(QPoint(0, 0), tile.size()), product, look, base);
-        }
-        if (it != m_kept.end())
-            m_keptBytes -= bytesOf(it->picture);
-        KeptCard card{picture, tile.size(), dpr, look.compact, look.editMode, look.deleting, name, price,
-                      product.isAvailable, imageKey, 0};
-        m_keptBytes += bytesOf(picture);
-        it = m_kept.insert(product.id, std::move(card));
+    const KeptCard *kept = m_kept.object(product.id);  // also makes it the most recently drawn
+    const bool fits = kept && kept->size == tile.size() && kept->dpr == dpr && kept->compact == look.compact
+                      && kept->editMode == look.editMode && kept->deleting == look.deleting && kept->name == name
+                      && (kept->price == price || (std::isnan(kept->price) && std::isnan(price)))
+                      && kept->available == product.isAvailable && kept->imageKey == imageKey;
+    if (fits)
+        return &kept->picture;
+    QPixmap picture(tile.size() * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter q(&picture);
+        draw(q, QRect(QPoint(0, 0), tile.size()), product, look, base);
     }
-    it->lastUse = ++m_uses;
-    if (m_keptBytes > kKeptBytes) {
-        dropOldCards();
-        it = m_kept.find(product.id);
-    }
-    return it->picture;
-}
-
-void EditableProductCard::dropOldCards()
-{
-    // The least recently drawn go first, down to three quarters of the room.
-    std::vector<std::pair<quint64, int64_t>> byUse;
-    byUse.reserve(size_t(m_kept.size()));
-    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
-        byUse.emplace_back(it->lastUse, it.key());
-    std::sort(byUse.begin(), byUse.end());
-    for (const auto &[use, id] : byUse) {
-        if (m_keptBytes <= kKeptBytes * 3 / 4)
-            break;
-        if (use == m_uses)
-            continue;  // the card about to be drawn
-        m_keptBytes -= bytesOf(m_kept.value(id).picture);
-        m_kept.remove(id);
-    }
+    const qsizetype bytes = bytesOf(picture);
+    // The cache refuses (and deletes) a card larger than all of its room.
+    if (!m_kept.insert(product.id,
+                       new KeptCard{std::move(picture), tile.size(), dpr, look.compact, look.editMode, look.deleting, name,
+                                    price, product.isAvailable, imageKey},
+                       bytes))
+        return nullptr;
+    return &m_kept.object(product.id)->picture;
 }
 
 void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &product, const Look &look,

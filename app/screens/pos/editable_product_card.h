@@ -2,6 +2,7 @@
 
 #include "app/models/product.h"
 
+#include <QCache>
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
@@ -63,7 +64,6 @@ private:
         double price = 0;
         bool available = true;
         qint64 imageKey = 0;
-        quint64 lastUse = 0;
     };
     // The colours and font every card is drawn with.
     struct Style {
@@ -73,8 +73,9 @@ private:
     };
 
     void draw(QPainter &p, const QRect &tile, const Product &product, const Look &look, const QFont &base);
-    const QPixmap &keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look, const QFont &base);
-    void dropOldCards();
+    // The card's kept picture, drawn first if needed; none when the card
+    // is too large to keep.
+    const QPixmap *keptCard(const QRect &tile, qreal dpr, const Product &product, const Look &look, const QFont &base);
     // A card's background and border, as a picture to copy; with a valid
     // `placeholder` colour (the primary colour) also the symbol that stands
     // in for a missing photo.
@@ -83,10 +84,11 @@ private:
     static void paintPlaceholder(QPainter &p, const QRect &pic, const QColor &primary);
 
     QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
-    QHash<int64_t, KeptCard> m_kept;       // by product id
+    // Room for the kept cards: a few screens of cards on a large display.
+    static constexpr qsizetype kKeptBytes = 8 * 1024 * 1024;
+    // By product id, counted in bytes; the least recently drawn go first.
+    QCache<int64_t, KeptCard> m_kept{kKeptBytes};
     Style m_keptStyle;
-    qint64 m_keptBytes = 0;
-    quint64 m_uses = 0;
 };
 
 }  // namespace quorvel
