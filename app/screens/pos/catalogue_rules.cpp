@@ -4,9 +4,11 @@
 #include "app/models/json_read.h"
 #include "app/utils/money.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -20,6 +22,20 @@ std::optional<QString> nameOf(const Json &record)
     if (n->is_string())
         return toQString(n->get<std::string>());
     return json_read::textForm(*n);
+}
+
+// Sorts the products by a key read once per product, not once per
+// comparison; equal keys keep their order.
+template <typename KeyOf, typename Less>
+void sortByKey(QList<const Product *> &products, KeyOf keyOf, Less less)
+{
+    std::vector<std::pair<decltype(keyOf(std::declval<const Product &>())), const Product *>> keyed;
+    keyed.reserve(size_t(products.size()));
+    for (const Product *p : products)
+        keyed.emplace_back(keyOf(*p), p);
+    std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+    for (qsizetype i = 0; i < products.size(); ++i)
+        products[i] = keyed[size_t(i)].second;
 }
 
 }  // namespace
@@ -51,18 +67,20 @@ std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<cons
 {
     std::vector<GroupedProduct> grouped;
     grouped.reserve(size_t(products.size()));
-    QStringList names;
-    QHash<QString, int> index;
-    for (const Product *p : products) {
-        const QString name = groupName(*p);
-        auto it = index.constFind(name);
-        if (it == index.constEnd()) {
-            it = index.insert(name, int(names.size()));
-            names << name;
-        }
-        grouped.push_back({p, *it});
+    GroupNumbering numbering;
+    for (const Product *p : products)
+        grouped.push_back({p, numbering.numberOf(groupName(*p))});
+    return groupAndSort(grouped, numbering.names(), sortOption);
+}
+
+int CatalogueRules::GroupNumbering::numberOf(const QString &name)
+{
+    auto it = m_index.constFind(name);
+    if (it == m_index.constEnd()) {
+        it = m_index.insert(name, int(m_names.size()));
+        m_names << name;
     }
-    return groupAndSort(grouped, names, sortOption);
+    return *it;
 }
 
 std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const std::vector<GroupedProduct> &products,
@@ -80,33 +98,13 @@ std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const std::vecto
         }
         groups[size_t(at)].products.push_back(gp.product);
     }
-    // The sort key read once per product, not once per comparison.
-    enum class Key { Order, PriceUp, PriceDown };
-    const Key key = sortOption == QStringLiteral("price_low_to_high")   ? Key::PriceUp
-                    : sortOption == QStringLiteral("price_high_to_low") ? Key::PriceDown
-                                                                        : Key::Order;
-    std::vector<std::pair<double, const Product *>> keyed;
-    std::vector<std::pair<int64_t, const Product *>> ordered;
     for (Group &g : groups) {
-        if (key == Key::Order) {
-            ordered.clear();
-            for (const Product *p : g.products)
-                ordered.emplace_back(p->order, p);
-            std::stable_sort(ordered.begin(), ordered.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
-            for (qsizetype i = 0; i < g.products.size(); ++i)
-                g.products[i] = ordered[size_t(i)].second;
-            continue;
-        }
-        keyed.clear();
-        for (const Product *p : g.products)
-            keyed.emplace_back(productPrice(*p), p);
-        if (key == Key::PriceUp)
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        if (sortOption == QStringLiteral("price_low_to_high"))
+            sortByKey(g.products, [](const Product &p) { return CatalogueRules::productPrice(p); }, std::less<>());
+        else if (sortOption == QStringLiteral("price_high_to_low"))
+            sortByKey(g.products, [](const Product &p) { return CatalogueRules::productPrice(p); }, std::greater<>());
         else
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (qsizetype i = 0; i < g.products.size(); ++i)
-            g.products[i] = keyed[size_t(i)].second;
+            sortByKey(g.products, [](const Product &p) { return p.order; }, std::less<>());
     }
     return groups;
 }

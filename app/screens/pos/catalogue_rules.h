@@ -3,6 +3,7 @@
 #include "app/models/product.h"
 #include "app/utils/json.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,17 @@ public:
     static std::vector<Group> groupAndSort(const QList<Product> &products, const QString &sortOption);
     // The same over products held elsewhere (they must outlive the groups).
     static std::vector<Group> groupAndSort(const QList<const Product *> &products, const QString &sortOption);
+    // Numbers group names in the order they are first met; equal names
+    // share one number, which indexes names().
+    class GroupNumbering {
+    public:
+        int numberOf(const QString &name);
+        const QStringList &names() const { return m_names; }
+
+    private:
+        QHash<QString, int> m_index;
+        QStringList m_names;
+    };
     // The same with each product's group already known: `group` indexes
     // `groupNames` (equal names under one index), as the catalogue holder
     // keeps them from its last change.

@@ -156,17 +156,10 @@ void MenuContentArea::rebuildGroups()
         m_groupsRevision = m_menu.productsRevision();
         m_groupOf.clear();
         m_groupOf.reserve(size_t(all.size()));
-        m_groupNames.clear();
-        QHash<QString, int> index;
-        for (const Product &product : all) {
-            const QString name = CatalogueRules::groupName(product);
-            auto it = index.constFind(name);
-            if (it == index.constEnd()) {
-                it = index.insert(name, int(m_groupNames.size()));
-                m_groupNames << name;
-            }
-            m_groupOf.push_back(*it);
-        }
+        CatalogueRules::GroupNumbering numbering;
+        for (const Product &product : all)
+            m_groupOf.push_back(numbering.numberOf(CatalogueRules::groupName(product)));
+        m_groupNames = numbering.names();
     }
     m_products.clear();
     m_products.reserve(size_t(m_menu.searchMatches().size()));
