@@ -156,7 +156,12 @@ TEST_F(LiveProvidersEmulatorTest, OrdersFollowedByTheirChangesMatchAFreshRead)
 
     OrderProvider live(db.get(), &backend, &prefs, &sink);
     QCoro::waitFor(live.initialize(1));
-    ASSERT_TRUE(waitUntil([&] { return live.orders().size() == 40; }));
+    // Each write waits until the server has taken on every query the holder
+    // asked for. The emulator can garble a stream on which it answers a new
+    // query while it sends the changes of a write; the real service does not,
+    // and what is tested here is following changes, not surviving that.
+    auto settled = [&] { return db->currentListenTargets() == db->activeListenTargets(); };
+    ASSERT_TRUE(waitUntil([&] { return live.orders().size() == 40 && live.itemSubscriptionCount() == 40 && settled(); }));
 
     struct Write { const char *what; std::function<bool()> run; };
     const std::vector<Write> script = {
@@ -195,8 +200,9 @@ TEST_F(LiveProvidersEmulatorTest, OrdersFollowedByTheirChangesMatchAFreshRead)
         SCOPED_TRACE(w.what);
         ASSERT_TRUE(w.run());
         const std::vector<Order> expected = freshRead();
-        ASSERT_TRUE(waitUntil([&] { return ids(live.orders()) == ids(expected); })) << ids(live.orders()).size() << " vs " << ids(expected).size();
-        EXPECT_EQ(live.orders(), expected);
+        ASSERT_TRUE(waitUntil([&] { return live.orders() == expected && settled(); }))
+            << ids(live.orders()).size() << " vs " << ids(expected).size() << " orders; " << db->currentListenTargets() << " of "
+            << db->activeListenTargets() << " queries current";
     }
     EXPECT_FALSE(live.error().has_value());
 }
