@@ -130,29 +130,50 @@ QUrl ApiClient::buildUrl(const QString &path, const QueryParams &queryParams) co
     return result;
 }
 
-QString ApiClient::decodeBodyText(const QByteArray &body, const QByteArray &contentType)
-{
+namespace {
+// The media type (lower case) and the charset (as given) of a Content-Type.
+struct MediaType {
     QByteArray mime;
     QByteArray charset;
+};
+
+MediaType mediaType(const QByteArray &contentType)
+{
+    MediaType type;
     const QList<QByteArray> parts = contentType.split(';');
     for (int i = 0; i < parts.size(); ++i) {
         const QByteArray part = parts[i].trimmed();
         if (i == 0) {
-            mime = part.toLower();
+            type.mime = part.toLower();
             continue;
         }
         if (part.toLower().startsWith("charset=")) {
-            charset = part.mid(8).trimmed();
-            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
-                charset = charset.mid(1, charset.size() - 2);
+            type.charset = part.mid(8).trimmed();
+            if (type.charset.size() >= 2 && type.charset.startsWith('"') && type.charset.endsWith('"'))
+                type.charset = type.charset.mid(1, type.charset.size() - 2);
         }
     }
-    if (charset.isEmpty()) {
-        if (mime == "application/json")
+    return type;
+}
+
+// Whether decodeBodyText() reads the body as UTF-8.
+bool readAsUtf8(const MediaType &type)
+{
+    if (type.charset.isEmpty())
+        return type.mime == "application/json";
+    return type.charset.compare("utf-8", Qt::CaseInsensitive) == 0 || type.charset.compare("utf8", Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+QString ApiClient::decodeBodyText(const QByteArray &body, const QByteArray &contentType)
+{
+    const MediaType type = mediaType(contentType);
+    if (type.charset.isEmpty()) {
+        if (type.mime == "application/json")
             return QString::fromUtf8(body);
         return QString::fromLatin1(body);
     }
-    QStringDecoder decoder(charset.constData());
+    QStringDecoder decoder(type.charset.constData());
     if (!decoder.isValid())
         return QString::fromLatin1(body);
     return decoder.decode(body);
@@ -161,6 +182,18 @@ QString ApiClient::decodeBodyText(const QByteArray &body, const QByteArray &cont
 Json ApiClient::handleResponse(const QString &path, int statusCode, const QByteArray &body,
                                const QByteArray &contentType)
 {
+    if (statusCode >= 200 && statusCode <= 299 && readAsUtf8(mediaType(contentType))) {
+        // UTF-8 is read as it came: decoding it to text and encoding it back
+        // would only make two more copies of a large answer (a whole menu).
+        // A body that is not valid UTF-8 goes the long way below, where bad
+        // sequences become replacement characters, as any text does.
+        if (statusCode == 204 || body.isEmpty())
+            return Json::object();
+        try {
+            return decodeJson(body);
+        } catch (const JsonDecodeError &) {
+        }
+    }
     const QString text = decodeBodyText(body, contentType);
     auto clearToken = [this] { this->clearToken(); };
     if (statusCode >= 200 && statusCode <= 299) {

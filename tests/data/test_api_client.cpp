@@ -264,6 +264,21 @@ TEST_F(ApiClientTest, SuccessfulAnswerShapes)
     EXPECT_TRUE(m_presenter.invalidData.empty());
     EXPECT_EQ(m_presenter.sessionExpired, 0);
 
+    // An answer that is not valid UTF-8 is still read, its bad bytes as
+    // replacement characters; a valid one comes through unchanged.
+    const struct {
+        QByteArray bytes;
+        std::string name;
+    } texts[] = {
+        {"{\"name\": \"Caf\xe9 Noir\"}", "Caf\xef\xbf\xbd Noir"},
+        {"{\"name\": \"Caf\xc3\xa9 \xe0\xa4\x9a\xe0\xa4\xbe\xe0\xa4\xaf\"}", "Caf\xc3\xa9 \xe0\xa4\x9a\xe0\xa4\xbe\xe0\xa4\xaf"},
+    };
+    for (const auto &t : texts) {
+        fault({{"path", "named/"}, {"status", 200}, {"body_base64", t.bytes.toBase64().toStdString()}, {"times", 1}});
+        const Json named = test::runTask(m_client->get(QStringLiteral("named/")));
+        EXPECT_EQ(named.value("name", std::string()), t.name);
+    }
+
     // Real answers decode as UTF-8 (Devanagari names survive).
     const Json products = test::runTask(m_client->get(QStringLiteral("products/")));
     EXPECT_TRUE(products.is_object() || products.is_array());

@@ -123,6 +123,34 @@ TEST(ReportPage, ReadsFlagsDropsPlacedAndRefusesBadOrders)
     EXPECT_THROW(ReportRules::readPage(Json{{"orders", "none"}}), ModelError);
 }
 
+// The items' products are read, so a broken one still fails the page, but
+// not kept: the report never shows them and a range holds thousands.
+TEST(ReportPage, ItemsKeepTheirLinesButNotTheirProducts)
+{
+    const Json product = {{"id", 9}, {"product_name", "Tea"}, {"description", ""}, {"food_type", "veg"},
+                          {"is_featured_product", false}, {"is_available", true},
+                          {"variants", {{{"id", 1}, {"label", "Cup"}, {"price", "20.00"}}}}};
+    auto withItem = [&](int id, const Json &itemProduct) {
+        Json order = reportOrder(id, "paid");
+        order["items"] = {{{"id", 10 * id}, {"order_id", id}, {"product_id", 9}, {"product_name", "Tea"}, {"quantity", 3},
+                           {"unit_price", "20.00"}, {"line_total", "60.00"}, {"created_at", "2031-03-10T10:00:00+05:30"},
+                           {"updated_at", "2031-03-10T10:00:00+05:30"}, {"product", itemProduct}}};
+        return order;
+    };
+    const auto page = ReportRules::readPage(Json{{"orders", {withItem(1, product)}}});
+    ASSERT_EQ(page.orders.size(), 1u);
+    ASSERT_EQ(page.orders[0].items.size(), 1u);
+    const OrderItem &item = page.orders[0].items[0];
+    EXPECT_EQ(item.productName, QStringLiteral("Tea"));
+    EXPECT_EQ(item.quantity, 3);
+    EXPECT_DOUBLE_EQ(item.lineTotal, 60.0);
+    EXPECT_FALSE(item.product.has_value());
+
+    Json broken = product;
+    broken.erase("food_type");
+    EXPECT_THROW(ReportRules::readPage(Json{{"orders", {withItem(2, broken)}}}), ModelError);
+}
+
 TEST(ReportSort, KeysDirectionsAndCodeUnitOrder)
 {
     std::vector<Order> orders = {order("2031-03-02T10:00:00", 50, "accepted", "bob"),

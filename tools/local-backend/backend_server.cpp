@@ -297,6 +297,8 @@ void BackendServer::serveTestHook(const QString &method, const QString &path, co
             const Json &b = json["body"];
             f.body = b.is_string() ? QByteArray::fromStdString(b.get<std::string>()) : QByteArray::fromStdString(b.dump());
         }
+        if (json.contains("body_base64") && json["body_base64"].is_string())  // bytes that are not UTF-8
+            f.body = QByteArray::fromBase64(QByteArray::fromStdString(json["body_base64"].get<std::string>()));
         f.delayMs = json.value("delay_ms", 0);
         f.neverAnswer = json.value("never_answer", false);
         f.dieAfterCommit = json.value("die_after_commit", false);

@@ -86,6 +86,12 @@ ReportRules::Page ReportRules::readPage(const Json &answer)
         Order order = Order::fromJson(element);
         if (order.status.toLower() == QLatin1String("placed"))
             continue;
+        // Each item comes with its whole product (variants, pictures,
+        // categories), read and checked above. The report shows and prints
+        // none of it, and a fortnight's items held that way took more memory
+        // than everything else on the screen.
+        for (OrderItem &item : order.items)
+            item.product.reset();
         page.orders.push_back(std::move(order));
     }
     return page;

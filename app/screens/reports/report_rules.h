@@ -43,7 +43,8 @@ public:
     static bool presetSelected(const Preset &preset, const QDateTime &start, const QDateTime &end, const QDate &today);
 
     // One page of orders/report/. Orders whose status is "placed" in any case
-    // are dropped. Throws ModelError when an order cannot be read.
+    // are dropped, and so are the products the items come with (once read).
+    // Throws ModelError when an order cannot be read.
     struct Page {
         int totalPages = 1;
         int currentPage = 1;
