@@ -165,6 +165,17 @@ TEST_P(MenuPhotos, ScrollingALongMenuKeepsOnlyTheBoundOfPhotos)
         for (int64_t id : shown)
             seen.insert(id);
         EXPECT_LE(area->storedImageBytes(), bound) << "after the photos at " << top;
+        // The cards on screen are kept as pictures, for the next keystroke
+        // of the search, and not much more: the room is one and a half
+        // screens of cards (those cut by the edges too, and a row more for
+        // the frames drawn while the window took its size), or the least room.
+        const QSize tile = area->tileRect(shown.value(0, area->productIdsIn(QStringLiteral("Photo Dishes")).front())).size();
+        const qsizetype cardBytes = qsizetype(tile.width()) * tile.height() * 4;
+        const int rows = area->viewport()->height() / std::max(1, tile.height()) + 3;
+        EXPECT_GE(area->keptCardBytes(), qsizetype(shown.size()) * cardBytes) << "cards on screen at " << top;
+        EXPECT_LE(area->keptCardBytes(), area->keptCardRoom());
+        EXPECT_LE(area->keptCardRoom(), std::max(EditableProductCard::kLeastKeptBytes, rows * area->columns() * cardBytes * 3 / 2))
+            << "kept cards at " << top;
         if (bar->value() >= bar->maximum())
             break;
     }

@@ -156,13 +156,15 @@ const QPixmap *EditableProductCard::keptCard(const QRect &tile, qreal dpr, const
     const QString &name = product.productName;
     const double price = CatalogueRules::productPrice(product);
     const qint64 imageKey = look.image ? look.image->cacheKey() : 0;
-    const KeptCard *kept = m_kept.object(product.id);  // also makes it the most recently drawn
+    KeptCard *kept = m_kept.object(product.id);  // also makes it the most recently drawn
     const bool fits = kept && kept->size == tile.size() && kept->dpr == dpr && kept->compact == look.compact
                       && kept->editMode == look.editMode && kept->deleting == look.deleting && kept->name == name
                       && (kept->price == price || (std::isnan(kept->price) && std::isnan(price)))
                       && kept->available == product.isAvailable && kept->imageKey == imageKey;
-    if (fits)
+    if (fits) {
+        countInFrame(*kept, bytesOf(kept->picture));
         return &kept->picture;
+    }
     QPixmap picture(tile.size() * dpr);
     picture.setDevicePixelRatio(dpr);
     picture.fill(Qt::transparent);
@@ -171,13 +173,31 @@ const QPixmap *EditableProductCard::keptCard(const QRect &tile, qreal dpr, const
         draw(q, QRect(QPoint(0, 0), tile.size()), product, look, base);
     }
     const qsizetype bytes = bytesOf(picture);
+    auto *card = new KeptCard{std::move(picture), tile.size(), dpr, look.compact, look.editMode, look.deleting, name,
+                              price, product.isAvailable, imageKey};
+    // Room first, so that this frame's cards never push each other out.
+    countInFrame(*card, bytes);
     // The cache refuses (and deletes) a card larger than all of its room.
-    if (!m_kept.insert(product.id,
-                       new KeptCard{std::move(picture), tile.size(), dpr, look.compact, look.editMode, look.deleting, name,
-                                    price, product.isAvailable, imageKey},
-                       bytes))
+    if (!m_kept.insert(product.id, card, bytes))
         return nullptr;
     return &m_kept.object(product.id)->picture;
+}
+
+void EditableProductCard::startFrame()
+{
+    ++m_frame;
+    m_frameBytes = 0;
+}
+
+void EditableProductCard::countInFrame(KeptCard &kept, qsizetype bytes)
+{
+    if (kept.frame == m_frame)
+        return;
+    kept.frame = m_frame;
+    m_frameBytes += bytes;
+    const qsizetype room = m_frameBytes + m_frameBytes / 2;
+    if (room > m_kept.maxCost())
+        m_kept.setMaxCost(room);
 }
 
 void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &product, const Look &look,

@@ -41,6 +41,16 @@ public:
     // same: a keystroke of the search or a change of the bill then copies
     // the cards on screen rather than drawing them again.
     void paint(QPainter &p, const QRect &tile, const Product &product, const Look &look, const QFont &base);
+    // The least room for kept cards. A frame that draws more makes more, so
+    // the cards on screen are always kept (a keystroke of the search copies
+    // them), and a little more, without holding screens nobody looks at.
+    static constexpr qsizetype kLeastKeptBytes = 3 * 1024 * 1024;
+    // A frame of the catalogue starts: the kept cards it draws are counted,
+    // and the room for kept cards never falls below one and a half frames.
+    void startFrame();
+    // Bytes of the kept cards and the room for them.
+    qsizetype keptBytes() const { return m_kept.totalCost(); }
+    qsizetype keptRoom() const { return m_kept.maxCost(); }
 
     // The parts of a card in `tile`.
     static QRect pictureRect(const QRect &tile, bool compact);
@@ -64,6 +74,7 @@ private:
         double price = 0;
         bool available = true;
         qint64 imageKey = 0;
+        quint64 frame = 0;  // the last frame that drew it
     };
     // The colours and font every card is drawn with.
     struct Style {
@@ -83,12 +94,16 @@ private:
     static void clipToPicture(QPainter &p, const QRect &pic);
     static void paintPlaceholder(QPainter &p, const QRect &pic, const QColor &primary);
 
+    // A frame's kept card is drawn in it: counts it once, and makes room for
+    // one and a half frames.
+    void countInFrame(KeptCard &kept, qsizetype bytes);
+
     QHash<QString, QPixmap> m_cardFrames;  // by size, colours and pixel ratio
-    // Room for the kept cards: a few screens of cards on a large display.
-    static constexpr qsizetype kKeptBytes = 8 * 1024 * 1024;
     // By product id, counted in bytes; the least recently drawn go first.
-    QCache<int64_t, KeptCard> m_kept{kKeptBytes};
+    QCache<int64_t, KeptCard> m_kept{kLeastKeptBytes};
     Style m_keptStyle;
+    quint64 m_frame = 1;
+    qsizetype m_frameBytes = 0;
 };
 
 }  // namespace quorvel

@@ -829,6 +829,7 @@ void MenuContentArea::paintEvent(QPaintEvent *)
         return;
     ensureLaidOut();
     m_images.startFrame();
+    m_card.startFrame();
     QPainter p(viewport());
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();

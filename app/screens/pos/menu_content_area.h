@@ -109,6 +109,9 @@ public:
     // loads under way.
     qsizetype storedImageBytes() const { return m_images.bytes(); }
     qsizetype storedImageLimit() const { return m_images.maxBytes(); }
+    // Bytes of the cards kept as pictures, and the room for them.
+    qsizetype keptCardBytes() const { return m_card.keptBytes(); }
+    qsizetype keptCardRoom() const { return m_card.keptRoom(); }
     qsizetype imageLoadsUnderWay() const { return m_images.loadsUnderWay(); }
 
     // Columns and tile width of the current layout.

@@ -24,7 +24,7 @@ namespace quorvel {
 // the decoder and the store on a photo nobody sees.
 class ProductImageStore {
 public:
-    static constexpr qsizetype kDefaultMaxBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype kDefaultMaxBytes = 3 * 1024 * 1024;
 
     explicit ProductImageStore(qsizetype maxBytes = kDefaultMaxBytes);
     ~ProductImageStore();
