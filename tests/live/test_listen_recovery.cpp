@@ -229,6 +229,10 @@ TEST_P(ListenInterruptionTest, BrokenConnectionEndsOnlyTheQueriesThatAskToHearOf
     EXPECT_EQ(reported.states, 1) << "an ended query hands nothing more out";
     EXPECT_EQ(db->activeListenTargets(), 2);
 
+    // The new query goes to a server done with the writes above: the
+    // emulator can garble a stream on which it answers a new query while it
+    // still sends changes (the real service does not).
+    ASSERT_TRUE(waitUntil([&] { return db->currentListenTargets() == db->activeListenTargets(); }));
     Followed again;
     auto subAgain = follow(again);
     ASSERT_TRUE(waitUntil([&] { return again.states == 1; }, 30000));
