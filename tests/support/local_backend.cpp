@@ -37,7 +37,8 @@ void pause(int ms)
 
 LocalBackend::LocalBackend(LocalBackendOptions options) : m_options(std::move(options))
 {
-    m_dataDir = makeScratchDir(QStringLiteral("quorvel-backend"));
+    m_dataDir = m_options.dataDir.isEmpty() ? makeScratchDir(QStringLiteral("quorvel-backend")) : m_options.dataDir;
+    QDir().mkpath(m_dataDir);
     m_project = m_options.firestoreProject;
     if (m_project.isEmpty())
         m_project = QStringLiteral("t-%1").arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));

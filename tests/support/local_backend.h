@@ -36,6 +36,7 @@ struct LocalBackendOptions
     bool useFirestore = true;      // write to the emulator when it runs
     QString firestoreHost;         // host:port to write to instead of the fixture's emulator
     QStringList extraArgs;         // further command-line options (limits, time-outs)
+    QString dataDir;               // empty: a fresh scratch folder (a test's own disk otherwise)
 };
 
 class LocalBackend

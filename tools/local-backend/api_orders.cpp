@@ -66,6 +66,25 @@ bool isPhone(const QString &phone)
 
 }  // namespace
 
+ApiReply BackendApi::tooManyLines() const
+{
+    return ApiReply::fieldError("items", QStringLiteral("An order can hold at most %1 lines.").arg(m_limits.maxOrderLines));
+}
+
+// An order as it would be stored after a bill: at most the lines one order
+// holds (the continued order's with the new ones), and a total (its lines with
+// their tax, plus delivery) within the largest amount. Refused beyond, before
+// anything is stored.
+std::optional<ApiReply> BackendApi::orderBoundsProblem(const Json &order) const
+{
+    if (order["items"].size() > size_t(m_limits.maxOrderLines)) return tooManyLines();
+    const qint64 total = paise(order["total_amount"].get<double>()) + paise(order["tax_amount"].get<double>())
+        + paise(order.value("delivery_charge", 0.0));
+    if (total > paise(m_limits.maxAmount))
+        return ApiReply::fieldError("items", QStringLiteral("An order's total cannot be more than %1.").arg(m_limits.maxAmount, 0, 'f', 0));
+    return std::nullopt;
+}
+
 // An order's amounts from its lines that are not cancelled, with the meaning
 // the client gives them: `total_amount` the sum before tax, `tax_amount` the
 // tax, `final_amount` = total + tax + delivery - discount - credits used (the
@@ -138,6 +157,7 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
     // Check every value before anything is stored.
     const Json items = b.value("items", Json(nullptr));
     if (!items.is_array() || items.empty()) return ApiReply::fieldError("items", QStringLiteral("Add at least one item."));
+    if (items.size() > size_t(m_limits.maxOrderLines)) return tooManyLines();
     struct Line { Json product; Json variant; qint64 quantity; QString notes; };
     std::vector<Line> lines;
     for (const Json &entry : items) {
@@ -250,6 +270,7 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
     }
     order["updated_on"] = str(now);
     recomputeOrder(order);
+    if (auto refused = orderBoundsProblem(order)) return *refused;
     if (!open && !phone.isEmpty() && org["config"].value("is_cashback_enabled", false)) {
         const Json &c = org["config"];
         const double pct = c.value("wallet_cashback_percentage", Json(0)).is_number() ? c["wallet_cashback_percentage"].get<double>() : 0;
@@ -392,6 +413,7 @@ ApiReply BackendApi::ordersRoute(const ApiRequest &req, const Caller &caller, co
     (*item)["updated_on"] = str(now);
     order["updated_on"] = str(now);
     recomputeOrder(order);
+    if (auto refused = orderBoundsProblem(order)) return *refused;
     m_store->put(QStringLiteral("orders"), order);
     ApiReply reply = ApiReply::json(200, Json{{"success", true}, {"message", "Item status updated successfully"},
                                               {"order_id", order["id"]}, {"item_id", *itemId}, {"status", str(to)}});

@@ -61,6 +61,12 @@ ApiReply BackendApi::handle(const ApiRequest &req)
         && req.parts.empty() && !req.json.is_null() && !req.json.is_object())
         return ApiReply::detail(400, "Invalid data. Expected a dictionary.");
 
+    // What the sign-in routes keep in memory only, put back with the store
+    // when their change cannot be stored.
+    const bool signIn = seg[0] == QLatin1String("organizations");
+    std::optional<SignInState> signInBefore;
+    if (signIn) signInBefore = SignInState{m_nonces, m_phoneGuards, m_codeRequests};
+
     m_store->begin();
     ApiReply reply;
     try {
@@ -110,8 +116,24 @@ ApiReply BackendApi::handle(const ApiRequest &req)
         std::printf("❌ %s %s failed: %s\n", qPrintable(req.method), qPrintable(req.path), e.what());
         reply = ApiReply::detail(500, "Internal server error.");
     }
-    if (m_oweWrites && !reply.writes.empty()) m_store->owe(reply.writes);
-    m_store->commit();
+    // A refused request changes nothing, whatever its handler did before it
+    // found the fault (ids it took included).
+    if (reply.status >= 400) m_store->abandon();
+    if (m_oweWrites && !reply.writes.empty() && reply.status < 400) m_store->owe(reply.writes);
+    if (!m_store->commit()) {
+        // Nothing of it is kept (the store put its memory copy back), so
+        // nothing is acknowledged and no document goes to Cloud Firestore.
+        std::printf("❌ %s %s not stored: the change could not be written to disk, answered %d\n", qPrintable(req.method),
+                    qPrintable(req.path), kNotStoredStatus);
+        std::fflush(stdout);
+        if (signInBefore) {
+            m_nonces = std::move(signInBefore->nonces);
+            m_phoneGuards = std::move(signInBefore->phoneGuards);
+            m_codeRequests = std::move(signInBefore->codeRequests);
+        }
+        reply = ApiReply::detail(kNotStoredStatus, "The server could not store this change, so nothing was saved. Please try again.");
+        reply.headers.append({"Retry-After", "5"});
+    }
     return reply;
 }
 

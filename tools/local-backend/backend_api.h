@@ -33,8 +33,9 @@ public:
     // owed in the same transaction as the change.
     void setOweFirestoreWrites(bool on) { m_oweWrites = on; }
 
-    // Creates the demo restaurant when the store is empty; prints how to sign in.
-    void seedDemo();
+    // Creates the demo restaurant when the store is empty; prints how to sign
+    // in. False when it could not be stored.
+    bool seedDemo();
     // Every document Cloud Firestore should hold for the stored data (tables,
     // reservations, orders of the last 30 days with their items).
     std::vector<FirestoreWrite> fullSync() const;
@@ -70,6 +71,15 @@ private:
         std::vector<QDateTime> failures;  // wrong codes in the window
         QDateTime lockedUntil;
     };
+    struct SignInState
+    {
+        std::map<QString, Nonce> nonces;
+        std::map<QString, PhoneGuard> phoneGuards;
+        std::vector<QDateTime> codeRequests;
+    };
+    // The answer to a change the store could not keep: the server's own
+    // failure, worth trying again.
+    static constexpr int kNotStoredStatus = 503;
     void purgeSignInState();
     void endExchange(const Nonce &login);
     PhoneGuard &guardOf(const QString &phone);
@@ -107,6 +117,8 @@ private:
     ApiReply customerRoute(const ApiRequest &req, const Caller &caller, const QStringList &seg);
     Json orderRestJson(const Json &order) const;
     void recomputeOrder(Json &order) const;
+    ApiReply tooManyLines() const;
+    std::optional<ApiReply> orderBoundsProblem(const Json &order) const;
     struct LinePrice
     {
         double unitPrice = 0;  // one unit before tax
@@ -145,6 +157,8 @@ private:
     // Uploads
     ApiReply uploadImage(const ApiRequest &req, const Caller &caller);
     ApiReply uploadMenuImages(const ApiRequest &req, const Caller &caller);
+    // Menu photos one request carries (the application sends them in pairs).
+    static constexpr int kMenuPhotosPerRequest = 2;
     QString storeMedia(const MultipartPart &part);
 
     // Cloud Firestore documents. A table's document lists at most this many

@@ -29,6 +29,8 @@ QByteArray mediaType(const QString &name)
     if (ext == QLatin1String("png")) return "image/png";
     if (ext == QLatin1String("gif")) return "image/gif";
     if (ext == QLatin1String("webp")) return "image/webp";
+    if (ext == QLatin1String("bmp")) return "image/bmp";
+    if (ext == QLatin1String("tif")) return "image/tiff";
     if (ext == QLatin1String("svg")) return "image/svg+xml";
     if (ext == QLatin1String("pdf")) return "application/pdf";
     return "application/octet-stream";

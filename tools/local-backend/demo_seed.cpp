@@ -12,7 +12,7 @@ constexpr const char *kStaffPhone = "9123456780";
 
 }  // namespace
 
-void BackendApi::seedDemo()
+bool BackendApi::seedDemo()
 {
     const auto existing = m_store->list(QStringLiteral("organizations"), [](const Json &o) { return o["slug"] == "demo"; });
     if (existing.empty()) {
@@ -110,7 +110,10 @@ void BackendApi::seedDemo()
             m_store->put(items, Json{{"id", m_store->nextId(items)}, {"organization", orgId}, {"name", name}, {"measurement_unit", unit},
                                      {"category", nullptr}, {"category_name", nullptr}, {"created_on", str(now)}, {"updated_on", str(now)}});
         }
-        m_store->commit();
+        if (!m_store->commit()) {
+            std::fprintf(stderr, "❌ the demo restaurant could not be stored\n");
+            return false;
+        }
         std::printf("🔍 Debug: demo restaurant created\n");
     }
     std::printf("Demo restaurant \"Quorvel Demo Kitchen\" (slug demo):\n"
@@ -118,6 +121,7 @@ void BackendApi::seedDemo()
                 "  the one-time code is printed here after \"One-time code for <phone>:\".\n",
                 kOwnerPhone, kStaffPhone);
     std::fflush(stdout);
+    return true;
 }
 
 }  // namespace quorvel::backend

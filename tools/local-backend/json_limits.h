@@ -2,6 +2,8 @@
 
 #include "backend_json.h"
 
+#include "app/models/order_limits.h"
+
 #include <QByteArray>
 #include <optional>
 #include <utility>
@@ -17,7 +19,8 @@ struct ApiLimits
     int maxNameLength = 150;          // names, labels, device fields
     int maxNotesLength = 500;         // an order line's kitchen notes
     int maxUrlLength = 2048;          // image and logo addresses
-    double maxAmount = 10'000'000;    // any money amount (rupees)
+    double maxAmount = 10'000'000;    // any money amount (rupees), and an order's total
+    int maxOrderLines = kMaxOrderLines;  // lines of one order, the continued order's included
     int otpSendLimit = 10;            // code requests per phone in one window
     int otpSendTotal = 1000;          // code requests for all phones together in one window
     int otpFailLimit = 10;            // wrong codes per phone in one window, then a lock-out

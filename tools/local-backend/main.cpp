@@ -132,6 +132,8 @@ int main(int argc, char **argv)
     const QCommandLineOption maxConnections = limit("max-connections", "Open connections at once", httpDefaults.maxConnections);
     const QCommandLineOption maxBuffered = limit("max-buffered-bytes", "Request bytes held by all connections together", httpDefaults.maxBufferedBytes);
     const QCommandLineOption otpTotal = limit("otp-send-total", "Code requests for all phones together in one window", apiDefaults.otpSendTotal);
+    const QCommandLineOption maxLines = limit("max-order-lines", "Most lines of one order", apiDefaults.maxOrderLines);
+    cli.addOptions({maxLines});
     cli.addOptions({maxBody, maxUpload, maxHeader, idle, depth, maxText, maxName, maxNotes, maxUrl, maxAmount, otpSend, otpFail,
                     otpWindow, otpLockout, retryCeiling, firestoreTimeout, firestoreCheck, maxRequest, maxConnections, maxBuffered,
                     otpTotal});
@@ -139,11 +141,11 @@ int main(int argc, char **argv)
 
     ApiLimits apiLimits;
     HttpLimits httpLimits;
-    qint64 v[21] = {httpLimits.maxJsonBodyBytes, httpLimits.maxUploadBodyBytes, httpLimits.maxHeaderBytes, httpLimits.idleTimeoutMs,
+    qint64 v[22] = {httpLimits.maxJsonBodyBytes, httpLimits.maxUploadBodyBytes, httpLimits.maxHeaderBytes, httpLimits.idleTimeoutMs,
                     apiLimits.maxJsonDepth, apiLimits.maxTextLength, apiLimits.maxNameLength, apiLimits.maxNotesLength,
                     apiLimits.maxUrlLength, qint64(apiLimits.maxAmount), apiLimits.otpSendLimit, apiLimits.otpFailLimit,
                     apiLimits.otpWindowSeconds, apiLimits.otpLockoutSeconds, 5000, 30000, 2000, httpLimits.maxRequestMs,
-                    httpLimits.maxConnections, httpLimits.maxBufferedBytes, apiLimits.otpSendTotal};
+                    httpLimits.maxConnections, httpLimits.maxBufferedBytes, apiLimits.otpSendTotal, apiLimits.maxOrderLines};
     const qint64 big = qint64(1) << 40;
     const bool limitsOk = intOption(cli, maxBody, 1, big, &v[0]) && intOption(cli, maxUpload, 1, big, &v[1])
         && intOption(cli, maxHeader, 256, 1 << 24, &v[2]) && intOption(cli, idle, 0, 86400000, &v[3])
@@ -155,7 +157,7 @@ int main(int argc, char **argv)
         && intOption(cli, retryCeiling, 50, 3600000, &v[14]) && intOption(cli, firestoreTimeout, 100, 3600000, &v[15])
         && intOption(cli, firestoreCheck, 0, 3600000, &v[16]) && intOption(cli, maxRequest, 0, 86400000, &v[17])
         && intOption(cli, maxConnections, 1, 1 << 20, &v[18]) && intOption(cli, maxBuffered, 1, big, &v[19])
-        && intOption(cli, otpTotal, 1, 1 << 30, &v[20]);
+        && intOption(cli, otpTotal, 1, 1 << 30, &v[20]) && intOption(cli, maxLines, 1, 1 << 20, &v[21]);
     if (!limitsOk) return 2;
     httpLimits.maxJsonBodyBytes = v[0];
     httpLimits.maxUploadBodyBytes = v[1];
@@ -175,6 +177,7 @@ int main(int argc, char **argv)
     httpLimits.maxConnections = int(v[18]);
     httpLimits.maxBufferedBytes = v[19];
     apiLimits.otpSendTotal = int(v[20]);
+    apiLimits.maxOrderLines = int(v[21]);
 
     if (!cli.isSet(dataDir)) {
         std::fprintf(stderr, "❌ --data-dir is required\n");
@@ -224,7 +227,7 @@ int main(int argc, char **argv)
     writer.setTimeoutMs(int(v[15]));
     if (cli.isSet(firestore)) writer.configure(cli.value(firestore), cli.value(project));
     api.setOweFirestoreWrites(writer.enabled());
-    if (cli.isSet(seed)) api.seedDemo();
+    if (cli.isSet(seed) && !api.seedDemo()) return 1;
     FirestoreSync sync(&writer, &store);
     sync.setRetryCeilingMs(int(v[14]));
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace quorvel::backend {
 
@@ -22,11 +23,25 @@ RecordStore::~RecordStore()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-void RecordStore::check(bool ok, const char *what) const
+void RecordStore::check(bool ok, const char *what)
 {
     if (ok) return;
     const QSqlError err = QSqlDatabase::database(m_connection, false).lastError();
     std::fprintf(stderr, "❌ Storage failure (%s): %s\n", what, qPrintable(err.text()));
+    if (m_depth > 0) m_failed = true;
+}
+
+void RecordStore::exec(QSqlQuery &q, const char *what)
+{
+    if (m_failed || m_abandoned) return;
+    if (q.exec()) return;
+    std::fprintf(stderr, "❌ Storage failure (%s): %s\n", what, qPrintable(q.lastError().text()));
+    m_failed = true;
+}
+
+void RecordStore::remember(std::function<void()> undo)
+{
+    if (m_depth > 0) m_undo.push_back(std::move(undo));
 }
 
 bool RecordStore::open(const QString &dataDir, QString *error)
@@ -94,18 +109,31 @@ bool RecordStore::open(const QString &dataDir, QString *error)
 
 void RecordStore::owe(const std::vector<FirestoreWrite> &writes)
 {
+    const bool alone = m_depth == 0;
     begin();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO firestore_outbox (path, seq, data) VALUES (?, ?, ?)"));
+    remember([this, seq = m_owedSeq]() { m_owedSeq = seq; });
     for (const FirestoreWrite &w : writes) {
         const qint64 seq = ++m_owedSeq;
+        auto it = m_owed.find(w.path);
+        std::optional<OwedWrite> before;
+        if (it != m_owed.end()) before = std::move(it->second);
+        remember([this, path = w.path, before = std::move(before)]() {
+            if (before) m_owed[path] = *before;
+            else m_owed.erase(path);
+        });
         m_owed[w.path] = OwedWrite{seq, w};
         q.bindValue(0, w.path);
         q.bindValue(1, seq);
         q.bindValue(2, QString::fromStdString(Json{{"fields", w.fields}, {"remove", w.remove}}.dump()));
-        check(q.exec(), "outbox");
+        exec(q, "outbox");
     }
-    commit();
+    if (!commit() && alone) {
+        // Documents of records already stored (the start-up or resync copy):
+        // they are still sent from memory, and owed again at the next start.
+        for (const FirestoreWrite &w : writes) m_owed[w.path] = OwedWrite{++m_owedSeq, w};
+    }
 }
 
 std::vector<RecordStore::OwedWrite> RecordStore::owedWrites() const
@@ -122,26 +150,37 @@ void RecordStore::settle(const std::vector<OwedWrite> &written)
     begin();
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM firestore_outbox WHERE path = ? AND seq = ?"));
+    std::vector<OwedWrite> settled;
     for (const OwedWrite &w : written) {
         auto it = m_owed.find(w.write.path);
         if (it == m_owed.end() || it->second.seq != w.seq) continue;  // written again since: still owed
+        settled.push_back(std::move(it->second));
         m_owed.erase(it);
+        remember([this, owed = settled.back()]() { m_owed[owed.write.path] = owed; });
         q.bindValue(0, w.write.path);
         q.bindValue(1, w.seq);
-        check(q.exec(), "outbox settle");
+        exec(q, "outbox settle");
     }
-    commit();
+    if (!commit()) {
+        // The documents are written all the same: not sent again in this run
+        // (the file still owes them, so a restart sends them once more).
+        for (const OwedWrite &w : settled) {
+            auto it = m_owed.find(w.write.path);
+            if (it != m_owed.end() && it->second.seq == w.seq) m_owed.erase(it);
+        }
+    }
 }
 
 qint64 RecordStore::nextId(const QString &kind, qint64 first)
 {
     qint64 &last = m_counters[kind];
+    remember([this, kind, before = last]() { m_counters[kind] = before; });
     last = std::max(last + 1, first);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT INTO counters (kind, last) VALUES (?, ?) ON CONFLICT(kind) DO UPDATE SET last = excluded.last"));
     q.addBindValue(kind);
     q.addBindValue(last);
-    check(q.exec(), "counter");
+    exec(q, "counter");
     return last;
 }
 
@@ -167,23 +206,34 @@ std::vector<Json> RecordStore::list(const QString &kind, const std::function<boo
 void RecordStore::put(const QString &kind, const Json &record)
 {
     const qint64 id = record.at("id").get<qint64>();
-    m_records[kind][id] = record;
+    Json &slot = m_records[kind][id];
+    std::optional<Json> before;
+    if (!slot.is_null()) before = std::move(slot);
+    remember([this, kind, id, before = std::move(before)]() {
+        if (before) m_records[kind][id] = *before;
+        else m_records[kind].erase(id);
+    });
+    slot = record;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, id, data) VALUES (?, ?, ?)"));
     q.addBindValue(kind);
     q.addBindValue(id);
     q.addBindValue(QString::fromStdString(record.dump()));
-    check(q.exec(), "put");
+    exec(q, "put");
 }
 
 void RecordStore::remove(const QString &kind, qint64 id)
 {
-    m_records[kind].erase(id);
+    auto &records = m_records[kind];
+    if (auto it = records.find(id); it != records.end()) {
+        remember([this, kind, id, before = std::move(it->second)]() { m_records[kind][id] = before; });
+        records.erase(it);
+    }
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND id = ?"));
     q.addBindValue(kind);
     q.addBindValue(id);
-    check(q.exec(), "remove");
+    exec(q, "remove");
 }
 
 bool RecordStore::isEmpty() const
@@ -195,12 +245,38 @@ bool RecordStore::isEmpty() const
 
 void RecordStore::begin()
 {
-    if (m_depth++ == 0) QSqlDatabase::database(m_connection, false).transaction();
+    if (m_depth++ > 0) return;
+    m_failed = false;
+    m_abandoned = false;
+    m_undo.clear();
+    check(QSqlDatabase::database(m_connection, false).transaction(), "begin");
 }
 
-void RecordStore::commit()
+void RecordStore::abandon()
 {
-    if (m_depth > 0 && --m_depth == 0) check(QSqlDatabase::database(m_connection, false).commit(), "commit");
+    if (m_depth > 0) m_abandoned = true;
+}
+
+bool RecordStore::commit()
+{
+    if (m_depth == 0) return true;
+    if (--m_depth > 0) return !m_failed;
+    if (!m_failed && !m_abandoned) check(QSqlDatabase::database(m_connection, false).commit(), "commit");
+    if (m_failed || m_abandoned) rollBack();
+    const bool stored = !m_failed;
+    m_failed = false;
+    m_abandoned = false;
+    m_undo.clear();
+    return stored;
+}
+
+void RecordStore::rollBack()
+{
+    // SQLite may have ended the transaction itself already; either way the
+    // file holds nothing of it afterwards.
+    QSqlDatabase::database(m_connection, false).rollback();
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) (*it)();
+    m_undo.clear();
 }
 
 }  // namespace quorvel::backend

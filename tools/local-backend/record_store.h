@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QSqlQuery>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,9 +39,20 @@ public:
     void remove(const QString &kind, qint64 id);
     bool isEmpty() const;
 
-    // Groups the writes of one request into one SQLite transaction.
+    // Groups the writes of one request into one SQLite transaction. The
+    // outermost commit() answers whether every change since the outermost
+    // begin() is durably stored; when it is not (a full disk, an I/O error,
+    // a statement that failed on the way, or abandon()), the file is rolled
+    // back and the memory copy is put back as it was before begin(), so
+    // nothing is served that a restart would not find. Nested commits answer
+    // whether the transaction is still sound.
     void begin();
-    void commit();
+    bool commit();
+    // The transaction's changes must not be kept (the request was refused or
+    // failed half way): its commit() rolls them back and answers true, as
+    // nothing was lost.
+    void abandon();
+    bool inTransaction() const { return m_depth > 0; }
 
     // Cloud Firestore documents still owed: kept durably, one entry per
     // document path (a later write of the same document replaces an earlier
@@ -58,7 +70,14 @@ public:
     size_t owedCount() const { return m_owed.size(); }
 
 private:
-    void check(bool ok, const char *what) const;
+    void check(bool ok, const char *what);
+    // Runs a prepared statement of the open transaction; after a failed one
+    // the rest are skipped (SQLite may already have rolled the transaction
+    // back, so a later statement would be stored on its own).
+    void exec(QSqlQuery &q, const char *what);
+    // How to put the memory copy back when the transaction is rolled back.
+    void remember(std::function<void()> undo);
+    void rollBack();
 
     QString m_connection;
     std::map<QString, std::map<qint64, Json>> m_records;
@@ -66,6 +85,9 @@ private:
     int m_depth = 0;
     std::map<QString, OwedWrite> m_owed;
     qint64 m_owedSeq = 0;
+    bool m_failed = false;     // a statement or the commit could not be stored
+    bool m_abandoned = false;  // the request was refused: nothing of it is kept
+    std::vector<std::function<void()>> m_undo;
 };
 
 }  // namespace quorvel::backend
