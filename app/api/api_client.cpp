@@ -399,7 +399,8 @@ QCoro::Task<Json> ApiClient::uploadImage(QString filePath)
             result["url"] = std::move(address);
         } else {
             result["success"] = false;
-            result["error"] = QString::fromUtf8("Upload failed with status: %1").arg(status).toStdString();
+            const QByteArray bytes = reply->readAll();
+            result["error"] = uploadFailureText(status, decodeBodyText(bytes, reply->rawHeader("Content-Type"))).toStdString();
         }
     } catch (const std::exception &e) {
         result = Json::object();
@@ -407,6 +408,17 @@ QCoro::Task<Json> ApiClient::uploadImage(QString filePath)
         result["error"] = exceptionText(e).toStdString();
     }
     co_return result;
+}
+
+QString ApiClient::uploadFailureText(int status, const QString &bodyText)
+{
+    const ApiError error = ErrorHandlerService::createApiError(bodyText, QString(), status);
+    if (status == 413) {
+        const bool ownWords = error.responseData() && error.responseData()->is_object() && !error.message().isEmpty()
+            && error.message() != QLatin1String("Server error occurred") && error.message() != QLatin1String("Unknown error occurred");
+        return ownWords ? error.message() : QStringLiteral("The file is too large to upload");
+    }
+    return error.userFriendlyMessage();
 }
 
 QString ApiClient::menuImageFileName(const QString &productName, const QDateTime &localTime)

@@ -86,6 +86,12 @@ public:
     // removed afterwards.
     QCoro::Task<Json> uploadMenuImage(QString filePath, std::optional<QString> productName = std::nullopt);
 
+    // What was wrong with a refused upload, from its status and answer: the
+    // server's own words for a file too large (413), else the message its
+    // error type gives (for a 400 the first field message, which names a file
+    // that is not a picture).
+    static QString uploadFailureText(int status, const QString &bodyText);
+
     // The request URL; throws AppException when the stored slug is not a valid
     // organization slug.
     QUrl buildUrl(const QString &path, const QueryParams &queryParams = {}) const;

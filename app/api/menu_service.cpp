@@ -132,7 +132,7 @@ QCoro::Task<Json> MenuService::uploadMenuImages(QStringList imagePaths, bool tax
     // ends the session, a 400 shows its message), then reaches the caller.
     const ApiError error = ErrorHandlerService::createApiError(text, text, status);
     ErrorHandlerService::instance().handleGlobalError(error, clearToken);
-    throw ApiException(error.userFriendlyMessage(), error);
+    throw ApiException(ApiClient::uploadFailureText(status, text), error);
 }
 
 QString MenuService::decimalText(double value)

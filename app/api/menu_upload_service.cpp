@@ -2,6 +2,7 @@
 
 #include "app/api/image_picker.h"
 #include "app/api/menu_service.h"
+#include "app/api/picked_image.h"
 
 #include <QFileInfo>
 
@@ -23,8 +24,11 @@ MenuUploadService::~MenuUploadService() = default;
 
 QStringList MenuUploadService::pickMultipleImages()
 {
-    const QStringList picked = m_picker.pickImages();
-    return picked.mid(0, kMaxPickedImages);
+    QStringList picked = m_picker.pickImages().mid(0, kMaxPickedImages);
+    // As the picker hands them over: pictures only, at most 1920 by 1080.
+    for (QString &path : picked)
+        path = PickedImage::prepare(path);
+    return picked;
 }
 
 bool MenuUploadService::validateImages(const QStringList &paths)

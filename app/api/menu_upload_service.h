@@ -26,7 +26,9 @@ public:
     MenuUploadService(MenuService &menuService, ImagePicker &picker);
     ~MenuUploadService();
 
-    // The first ten chosen images; empty when none was chosen.
+    // The first ten chosen images, each made ready to send (PickedImage:
+    // scaled to at most 1920 by 1080); empty when none was chosen. Throws,
+    // naming the file, when one is not a picture.
     QStringList pickMultipleImages();
     // False for an empty list, a missing file or one above 10 MiB.
     static bool validateImages(const QStringList &paths);

@@ -1,6 +1,7 @@
 #include "app/widgets/image_upload_button.h"
 
 #include "app/api/api_client.h"
+#include "app/api/picked_image.h"
 #include "app/theme/app_colors.h"
 #include "app/utils/app_exception.h"
 #include "app/models/json_read.h"
@@ -212,6 +213,8 @@ void ImageUploadButton::pickImage(Source source)
     try {
         const Picker &picker = pickerSlot();
         file = picker ? picker(source) : systemPicker(source);
+        if (!file.isEmpty())
+            file = PickedImage::prepare(file);  // a picture, at most 1920 by 1080
     } catch (const std::exception &e) {
         showErrorSnackBar(QStringLiteral("Failed to pick image: ") + QString::fromUtf8(e.what()));
         return;

@@ -60,6 +60,8 @@ bool RecordStore::open(const QString &dataDir, QString *error)
     QSqlQuery q(db);
     const char *schema[] = {
         "PRAGMA journal_mode=WAL",
+        // Each commit is on disk (the WAL synced) before it returns.
+        "PRAGMA synchronous=FULL",
         "CREATE TABLE IF NOT EXISTS records (kind TEXT NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL, PRIMARY KEY (kind, id))",
         "CREATE TABLE IF NOT EXISTS counters (kind TEXT PRIMARY KEY, last INTEGER NOT NULL)",
         "CREATE TABLE IF NOT EXISTS firestore_outbox (path TEXT PRIMARY KEY, seq INTEGER NOT NULL, data TEXT NOT NULL)",

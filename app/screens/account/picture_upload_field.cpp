@@ -2,6 +2,7 @@
 
 #include "app/api/api_client.h"
 #include "app/api/image_picker.h"
+#include "app/api/picked_image.h"
 #include "app/models/json_read.h"
 #include "app/screens/account/account_ui.h"
 
@@ -65,9 +66,17 @@ void PictureUploadField::pickAndUpload()
         return;
     FileDialogImagePicker dialog;
     ImagePicker &picker = g_picker ? *g_picker : static_cast<ImagePicker &>(dialog);
-    const QStringList files = picker.pickImages();
-    if (!files.isEmpty())
-        upload(files.first());
+    QString file;
+    try {
+        const QStringList files = picker.pickImages();
+        if (files.isEmpty())
+            return;
+        file = PickedImage::prepare(files.first());  // a picture, at most 1920 by 1080
+    } catch (const std::exception &e) {
+        account_ui::showError(this, QStringLiteral("Failed to pick image: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    upload(file);
 }
 
 void PictureUploadField::upload(const QString &filePath)

@@ -984,6 +984,12 @@ QCoro::Task<void> QuickBillDisplay::handleGenerateBill()
         snack(QStringLiteral("Please add items to the bill first"), QColor(0xFF, 0x98, 0x00), 2000);
         co_return;
     }
+    if (const auto tooLarge = QuickBillRules::billBoundsError(m_ctx.bill->lines().size(), currentTotals())) {
+        // Refused here as the back end would refuse it, before a customer is
+        // created for it; the bill stays as it is.
+        snack(*tooLarge, AppColors::error());
+        co_return;
+    }
     m_busy = true;
     auto alive = m_alive;
     HapticsService::fire(&HapticsService::buttonTap);

@@ -1,9 +1,12 @@
 #include "app/screens/pos/quick_bill_rules.h"
 
 #include "app/models/json_read.h"
+#include "app/models/order_limits.h"
+#include "app/utils/money.h"
 #include "app/services/quick_bill_calculation_service.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -19,6 +22,16 @@ std::optional<QString> QuickBillRules::customerEntryError(const QString &phone, 
     }
     if (!name.isEmpty() && name.size() < 2)
         return QStringLiteral("Name must be at least 2 characters");
+    return std::nullopt;
+}
+
+std::optional<QString> QuickBillRules::billBoundsError(qsizetype lineCount, const QuickBillTotals &totals)
+{
+    if (lineCount > kMaxOrderLines)
+        return QStringLiteral("A bill can hold at most %1 lines: save this one and start another").arg(kMaxOrderLines);
+    const double total = totals.productTotal + std::max(0.0, totals.deliveryCharge);
+    if (!std::isfinite(total) || total > Money::kMaxAmount)
+        return QStringLiteral("A bill cannot be more than %1: split it into smaller bills").arg(Money::rupees(Money::kMaxAmount));
     return std::nullopt;
 }
 

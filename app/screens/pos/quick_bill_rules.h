@@ -26,6 +26,12 @@ public:
     // The entry error for the trimmed phone and name, if any.
     static std::optional<QString> customerEntryError(const QString &phone, const QString &name);
 
+    // Why the bill cannot be saved as it stands, if it cannot: more lines than
+    // one order holds (a continued order's lines included), or a total (its
+    // lines with their tax, plus delivery) above the largest amount. The back
+    // end refuses the same bills.
+    static std::optional<QString> billBoundsError(qsizetype lineCount, const QuickBillTotals &totals);
+
     // What the panel knows when it saves.
     struct SaveInput {
         QList<BillLine> lines;  // the lines to send
