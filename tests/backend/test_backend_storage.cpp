@@ -255,3 +255,77 @@ TEST(BackendStorage, OrdersStayWithinTheTillsLinesAndTotal)
                   .size(),
               size_t(quorvel::kMaxOrderLines));
 }
+
+namespace {
+
+struct UploadFile
+{
+    QByteArray field;
+    QByteArray name;
+    QByteArray data;
+};
+
+HttpResult upload(const LocalBackend &b, const QString &path, const QString &token, const std::vector<UploadFile> &files)
+{
+    const QByteArray boundary = "quorvel-test-boundary-7f3a";
+    QByteArray body;
+    for (const UploadFile &f : files)
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + f.field + "\"; filename=\"" + f.name
+            + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + f.data + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return httpCall("POST", b.apiUrl(QStringLiteral("demo"), path), body,
+                    {{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"Authorization", "Token " + token.toUtf8()}},
+                    15000);
+}
+
+int mediaFiles(const LocalBackend &b)
+{
+    return int(QDir(b.dataDir() + QStringLiteral("/media")).entryList(QDir::Files).size());
+}
+
+}  // namespace
+
+// Uploads take pictures only, and say which file was not one; menu photos come
+// two a request, as the application sends them; a refused request keeps none
+// of its files.
+TEST(BackendStorage, UploadsTakePicturesOnlyAndNameTheFileThatIsNot)
+{
+    LocalBackend backend;
+    ASSERT_TRUE(backend.isRunning()) << backend.startError().toStdString();
+    const QString owner = backend.signIn();
+    const QByteArray png("\x89PNG\r\n\x1A\n picture bytes", 22);
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 picture bytes", 19);
+    const QByteArray text = "Paneer Tikka 160\nDal Makhani 220\n";
+
+    struct Case
+    {
+        const char *what;
+        QString path;
+        std::vector<UploadFile> files;
+        int status;
+        const char *field;    // the refused field, when 400
+        const char *message;  // part of its message
+        int kept;             // files kept
+    };
+    const Case cases[] = {
+        {"a picture", QStringLiteral("upload-image/"), {{"image", "dish.png", png}}, 201, "", "", 1},
+        {"a text file", QStringLiteral("upload-image/"), {{"image", "menu.txt", text}}, 400, "image", "\"menu.txt\" is not a picture", 0},
+        {"text named as a picture", QStringLiteral("upload-image/"), {{"image", "menu.jpg", text}}, 400, "image",
+         "\"menu.jpg\" is not a picture", 0},
+        {"two menu photos", QStringLiteral("menu/upload-menu-images/"), {{"images", "p1.jpg", jpeg}, {"images", "p2.png", png}}, 200, "", "", 2},
+        {"a menu photo and a text file", QStringLiteral("menu/upload-menu-images/"),
+         {{"images", "p1.jpg", jpeg}, {"images", "prices.pdf", "%PDF-1.4 prices"}}, 400, "images", "\"prices.pdf\" is not a picture", 0},
+        {"three menu photos", QStringLiteral("menu/upload-menu-images/"),
+         {{"images", "p1.jpg", jpeg}, {"images", "p2.jpg", jpeg}, {"images", "p3.jpg", jpeg}}, 400, "images", "at most 2 photos", 0},
+    };
+    for (const Case &c : cases) {
+        const int before = mediaFiles(backend);
+        const HttpResult r = upload(backend, c.path, owner, c.files);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body.toStdString();
+        if (c.status == 400) {
+            const std::string text = r.json()[c.field][0].get<std::string>();
+            EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+        }
+        EXPECT_EQ(mediaFiles(backend) - before, c.kept) << c.what;
+    }
+}

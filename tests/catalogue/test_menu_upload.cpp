@@ -18,7 +18,9 @@
 #include <QPointer>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 
 #include <memory>
@@ -196,10 +198,15 @@ TEST_F(MenuUploadTest, ARefusedBatchKeepsTheSelectionAndSaysWhy)
 
 TEST_F(MenuUploadTest, AnOversizedPhotoSendsNothing)
 {
-    const QString big = makeScratchDir(QStringLiteral("big")) + QStringLiteral("/big.jpg");
+    // A picture small enough to go as it is, its file padded past 10 MiB
+    // (the bytes after its end are no part of the picture).
+    const QString big = makeScratchDir(QStringLiteral("big")) + QStringLiteral("/big.png");
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    ASSERT_TRUE(small.save(big));
     QFile f(big);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.resize(10 * 1024 * 1024 + 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(10 * 1024 * 1024 + 1));
     f.close();
     picked = {big};
     MenuUploadWidget *panel = screen->panel();
@@ -207,4 +214,57 @@ TEST_F(MenuUploadTest, AnOversizedPhotoSendsNothing)
     panel->uploadImages();
     ASSERT_TRUE(waitUntil([&] { return lastSnack() == QStringLiteral("Please select valid images (max 10MB each)"); }));
     EXPECT_TRUE(requestsTo(QStringLiteral("menu/upload-menu-images/")).empty());
+}
+
+// Photos are made ready as they are picked: what is not a picture is refused
+// by its name and nothing is selected or sent; a photo larger than 1920 by
+// 1080 goes scaled to fit, its shape kept.
+TEST_F(MenuUploadTest, PickedPhotosArePicturesScaledToFit)
+{
+    const QString dir = makeScratchDir(QStringLiteral("picked"));
+    const QString notes = dir + QStringLiteral("/prices.jpg");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Paneer Tikka 160\nDal Makhani 220\n");
+    }
+    MenuUploadWidget *panel = screen->panel();
+    picked = {photos[0], notes};
+    panel->selectImages();
+    EXPECT_TRUE(lastSnack().startsWith(QStringLiteral("Failed to select images: ")));
+    EXPECT_TRUE(lastSnack().contains(QStringLiteral("\"prices.jpg\" is not a picture"))) << lastSnack().toStdString();
+    EXPECT_TRUE(panel->selection().isEmpty());
+    EXPECT_EQ(panel->face(), MenuUploadWidget::Face::Empty);
+
+    // 4000 by 3000 and 1000 by 3000: scaled to 1440 by 1080 and 360 by 1080;
+    // one that fits goes as it is.
+    const struct {
+        QSize size;
+        QSize sent;
+    } sizes[] = {{{4000, 3000}, {1440, 1080}}, {{1000, 3000}, {360, 1080}}, {{1920, 1080}, {1920, 1080}}};
+    picked.clear();
+    for (const auto &s : sizes) {
+        QImage photo(s.size, QImage::Format_RGB32);
+        photo.fill(Qt::darkRed);
+        picked << dir + QStringLiteral("/photo-%1x%2.jpg").arg(s.size.width()).arg(s.size.height());
+        ASSERT_TRUE(photo.save(picked.back(), "JPEG", 100));
+    }
+    panel->selectImages();
+    ASSERT_EQ(panel->selection().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(QImageReader(panel->selection()[i]).size(), sizes[i].sent) << i;
+        EXPECT_EQ(panel->selection()[i] == picked[i], sizes[i].size == sizes[i].sent) << i;
+    }
+    const QStringList sent = panel->selection();
+    panel->uploadImages();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("menu/upload-menu-images/"), "POST").size() == 2; }, 60000));
+    qint64 bytes = 0;
+    for (const TestJson &post : requestsTo(QStringLiteral("menu/upload-menu-images/"), "POST"))
+        for (const TestJson &part : post["parts"])
+            if (part["name"] == "images")
+                bytes += part["size"].get<qint64>();
+    qint64 expected = 0;
+    for (const QString &path : sent)
+        expected += QFileInfo(path).size();
+    EXPECT_EQ(bytes, expected);
 }

@@ -15,12 +15,15 @@
 #include "app/widgets/snack_bar_host.h"
 #include "app/widgets/themed_form_field.h"
 #include "tests/providers/provider_test_support.h"
+#include "tests/support/http_call.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -323,7 +326,7 @@ TEST_F(ProductDialogTest, UploadButtonCallbacksAndMessages)
     } cases[] = {
         {"success", nullptr, {"selected", "start", "uploaded", "end"}, QString()},
         {"status 500", TestJson{{"path", "upload-image/"}, {"status", 500}, {"times", 1}}, {"selected", "start", "end"},
-         QStringLiteral("Failed to upload image: Upload failed with status: 500")},
+         QStringLiteral("Failed to upload image: Server error occurred. Please try again later.")},
         {"200 without a URL", TestJson{{"path", "upload-image/"}, {"status", 200}, {"body", TestJson::object()}, {"times", 1}},
          {"selected", "start", "end"}, QStringLiteral("Failed to upload image: Unknown error")},
     };
@@ -405,6 +408,47 @@ TEST_F(ProductDialogTest, UploadButtonPickRemoveAndTeardown)
     delete b;
     ASSERT_TRUE(waitUntil([&] { return calls.contains("end"); }));
     EXPECT_EQ(calls, QStringList({"start", "end"}));
+}
+
+// A picked file goes up only when it is a picture, and no larger than 1920 by
+// 1080: the stored picture is the scaled one.
+TEST_F(ProductDialogTest, UploadButtonSendsPicturesScaledToFit)
+{
+    QStringList uploaded;
+    bool ended = false;
+    ImageUploadButton::Options o;
+    o.uploadText = QStringLiteral("Add Image");
+    o.replaceText = QStringLiteral("Replace Image");
+    o.onImageUploaded = [&](const QString &url) { uploaded << url; };
+    o.onUploadEnd = [&] { ended = true; };
+    auto *b = new ImageUploadButton(o, host);
+    b->show();
+
+    pickResult = scratch + QStringLiteral("/menu.png");
+    {
+        QFile f(pickResult);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+    }
+    nav->snackBars()->clear();
+    b->pickImage(ImageUploadButton::Source::Gallery);
+    EXPECT_TRUE(lastSnack().startsWith(QStringLiteral("Failed to pick image: \"menu.png\" is not a picture")))
+        << lastSnack().toStdString();
+    EXPECT_FALSE(b->isUploading());
+    EXPECT_TRUE(requestsTo(QStringLiteral("upload-image/")).empty());
+
+    pickResult = scratch + QStringLiteral("/wide.png");
+    QImage wide(3840, 2400, QImage::Format_RGB32);
+    wide.fill(Qt::darkBlue);
+    ASSERT_TRUE(wide.save(pickResult));
+    b->pickImage(ImageUploadButton::Source::Gallery);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    ASSERT_EQ(uploaded.size(), 1) << lastSnack().toStdString();
+    const HttpResult stored = httpCall("GET", QUrl(uploaded.front()));
+    ASSERT_EQ(stored.status, 200);
+    EXPECT_EQ(QImage::fromData(stored.body).size(), QSize(1728, 1080));
+    EXPECT_LT(stored.body.size(), QFileInfo(pickResult).size());
+    delete b;
 }
 
 TEST_F(ProductDialogTest, Screenshots)

@@ -385,13 +385,33 @@ TEST_F(ApiClientTest, MultipartUploads)
     EXPECT_EQ(request["parts"][0]["filename"], "photo one.jpg");
     EXPECT_EQ(request["parts"][0]["size"], 21);
 
-    for (int status : {202, 500}) {
-        fault({{"path", "upload-image/"}, {"status", status}, {"body", R"({"url": "x"})"}, {"times", 1}});
+    // A refused upload says what was wrong, not only its status.
+    const struct {
+        int status;
+        const char *body;
+        const char *error;
+    } refusals[] = {
+        {202, R"({"url": "x"})", "An unexpected error occurred. Please try again."},
+        {500, R"({"url": "x"})", "Server error occurred. Please try again later."},
+        {413, R"({"detail": "\"photo one.jpg\" is too large: at most 20 MB a file."})", "\"photo one.jpg\" is too large: at most 20 MB a file."},
+        {413, "", "The file is too large to upload"},
+        {400, R"({"image": ["\"photo one.jpg\" is not a picture (JPEG, PNG, GIF, WebP, BMP or TIFF)."]})",
+         "\"photo one.jpg\" is not a picture (JPEG, PNG, GIF, WebP, BMP or TIFF)."},
+    };
+    for (const auto &r : refusals) {
+        fault({{"path", "upload-image/"}, {"status", r.status}, {"body", r.body}, {"times", 1}});
         const Json failed = test::runTask(m_client->uploadImage(image));
-        EXPECT_EQ(failed, Json::parse(QStringLiteral(R"({"success": false, "error": "Upload failed with status: %1"})")
-                                          .arg(status)
-                                          .toStdString()));
+        EXPECT_EQ(failed, (Json{{"success", false}, {"error", r.error}})) << r.status << " " << r.body;
     }
+    // The real back end refuses what is not a picture, and the answer names it.
+    const QString notes = QDir(folder).filePath(QStringLiteral("notes.jpg"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Paneer Tikka 160\n");
+    }
+    EXPECT_EQ(test::runTask(m_client->uploadImage(notes)),
+              (Json{{"success", false}, {"error", "\"notes.jpg\" is not a picture (JPEG, PNG, GIF, WebP, BMP or TIFF)."}}));
     fault({{"path", "upload-image/"}, {"status", 200}, {"body", R"({"data": {"url": null}, "image_url": "i"})"}, {"times", 1}});
     EXPECT_EQ(test::runTask(m_client->uploadImage(image))["url"], "i");
     EXPECT_EQ(test::runTask(m_client->uploadImage(QDir(folder).filePath(QStringLiteral("missing.jpg"))))["success"], false);

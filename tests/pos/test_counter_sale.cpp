@@ -18,6 +18,8 @@
 #include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
+#include "app/models/order_limits.h"
 #include "tests/pos/menu_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"
@@ -234,6 +236,80 @@ TEST_P(CounterSale, AmountFieldsRefuseWhatABillCannotHold)
     panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"))->click();
     ASSERT_TRUE(waitUntil([&] { return posted(QStringLiteral("orders/quick_bill/")).size() == 1 && !panel->isBusy(); },
                           30000));
+}
+
+// A bill the back end could not store (its disk was full: 503) is said so and
+// stays on screen, and the next press saves it, once.
+TEST_P(CounterSale, ABillTheBackEndCouldNotStoreStaysOnScreen)
+{
+    QStringList snacks;
+    QObject::connect(root->navigator()->snackBars(), &SnackBarHost::shown, [&](const QString &m) { snacks << m; });
+    tapPlus("Masala Chai");
+    const QList<BillLine> lines = menu->bill().lines();
+    sharedBackend().addFault({{"path", "orders/quick_bill/"}, {"status", 503}, {"times", 1},
+                              {"body", R"({"detail": "The server could not store this change, so nothing was saved. Please try again."})"}});
+    auto *save = panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"));
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isBusy() && !snacks.isEmpty(); }, 30000));
+    EXPECT_TRUE(snacks.back().startsWith(QStringLiteral("Error saving order: "))) << snacks.back().toStdString();
+    EXPECT_TRUE(snacks.back().contains(QStringLiteral("Server error"))) << snacks.back().toStdString();
+    EXPECT_EQ(menu->bill().lines(), lines);
+    EXPECT_TRUE(overlays().isEmpty()) << "no preview of a bill that was not saved";
+
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return !overlays().isEmpty() && !panel->isBusy(); }, 30000));
+    const TestJson bills = posted(QStringLiteral("orders/quick_bill/"));
+    ASSERT_EQ(bills.size(), 2u);
+    EXPECT_EQ(bills[0]["headers"]["idempotency-key"], bills[1]["headers"]["idempotency-key"]);
+}
+
+// A bill beyond what one order holds (more lines, or a larger total) is
+// refused on the till with a message saying so, before anything is sent; the
+// bill stays as it is.
+TEST_P(CounterSale, ABillBeyondWhatAnOrderHoldsIsRefusedBeforeSaving)
+{
+    QStringList snacks;
+    QObject::connect(root->navigator()->snackBars(), &SnackBarHost::shown, [&](const QString &m) { snacks << m; });
+    tapPlus("Masala Chai");
+    const BillLine chai = menu->bill().lines().front();
+    auto *save = panel->findChild<QPushButton *>(QStringLiteral("generateBillButton"));
+
+    // A continued order's 500 lines and one more.
+    QList<OrderItem> taken;
+    for (int i = 0; i < kMaxOrderLines; ++i) {
+        OrderItem item;
+        item.id = i + 1;
+        item.productId = chai.productId;
+        item.productName = chai.name;
+        item.quantity = 1;
+        item.unitPrice = 10;
+        taken << item;
+    }
+    menu->bill().loadOrderItems(taken, true);
+    menu->bill().addOneMoreOf(chai);
+    ASSERT_EQ(menu->bill().lines().size(), kMaxOrderLines + 1);
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("A bill can hold at most 500 lines: save this one and start another"));
+    EXPECT_EQ(menu->bill().lines().size(), kMaxOrderLines + 1);
+
+    // One line whose total passes the largest amount.
+    const Product *product = nullptr;
+    for (const Product &p : root->scope().get<MenuProvider>().products())
+        if (p.id == chai.productId)
+            product = &p;
+    ASSERT_NE(product, nullptr);
+    menu->bill().clear();
+    menu->bill().addProduct(*product, product->variants.empty() ? nullptr : &product->variants.front(),
+                            int(10'000'000 / chai.price) + 1);
+    ASSERT_EQ(menu->bill().lines().size(), 1);
+    snacks.clear();
+    save->click();
+    ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
+    EXPECT_TRUE(snacks.back().startsWith(QStringLiteral("A bill cannot be more than ₹"))) << snacks.back().toStdString();
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_TRUE(posted(QStringLiteral("orders/quick_bill/")).empty());
+    EXPECT_TRUE(posted(QStringLiteral("customer/create_customer/")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CounterSale,

@@ -18,6 +18,7 @@
 #include "tests/support/test_env.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -277,8 +278,12 @@ TEST(MenuUploadServiceRules, ValidationPickingAndDecimalText)
     EXPECT_FALSE(MenuUploadService::validateImages({}));
 
     QStringList twelve;
-    for (int i = 0; i < 12; ++i)
-        twelve << QStringLiteral("/p/%1.jpg").arg(i);
+    for (int i = 0; i < 12; ++i) {
+        twelve << QDir(dir).filePath(QStringLiteral("p%1.png").arg(i));
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(twelve.back()));
+    }
     MenuService menu;
     FixedPicker picker(twelve);
     EXPECT_EQ(MenuUploadService(menu, picker).pickMultipleImages(), twelve.mid(0, 10));
