@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -144,6 +145,7 @@ TEST(BackendStorage, AFullDiskAcknowledgesOnlyWhatItStoredAndReusesNoId)
     EXPECT_TRUE(category.status == 201 || category.status == 503) << category.status << " " << category.body.toStdString();
     refused += category.status == 503 ? 1 : 0;
     ASSERT_GT(refused, 0) << "the full disk took every change: the test proves nothing";
+    std::printf("on the full disk: %d change(s) refused, %zu bill(s) acknowledged in all\n", refused, acknowledged.size());
 
     // Served from memory exactly what was stored.
     EXPECT_EQ(orderCount(backend, owner), int(acknowledged.size()));

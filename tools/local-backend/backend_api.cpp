@@ -132,7 +132,7 @@ ApiReply BackendApi::handle(const ApiRequest &req)
             m_codeRequests = std::move(signInBefore->codeRequests);
         }
         reply = ApiReply::detail(kNotStoredStatus, "The server could not store this change, so nothing was saved. Please try again.");
-        reply.headers.append({"Retry-After", "5"});
+        reply.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("5")));
     }
     return reply;
 }

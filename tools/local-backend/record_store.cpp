@@ -263,7 +263,13 @@ bool RecordStore::commit()
 {
     if (m_depth == 0) return true;
     if (--m_depth > 0) return !m_failed;
-    if (!m_failed && !m_abandoned) check(QSqlDatabase::database(m_connection, false).commit(), "commit");
+    if (!m_failed && !m_abandoned) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (!db.commit()) {
+            std::fprintf(stderr, "❌ Storage failure (commit): %s\n", qPrintable(db.lastError().text()));
+            m_failed = true;
+        }
+    }
     if (m_failed || m_abandoned) rollBack();
     const bool stored = !m_failed;
     m_failed = false;
