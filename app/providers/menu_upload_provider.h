@@ -3,6 +3,7 @@
 #include "app/api/image_picker.h"
 #include "app/api/menu_service.h"
 #include "app/api/menu_upload_service.h"
+#include "app/models/request_limits.h"
 #include "app/utils/timestamp.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ class MenuProvider;
 class MenuUploadProvider : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kBatchSize = 2;
+    static constexpr int kBatchSize = kMenuPhotosPerRequest;
     static constexpr int kSecondsPerImage = 40;
     static constexpr int kTickMs = 100;
     static constexpr double kBatchShareCap = 0.99;

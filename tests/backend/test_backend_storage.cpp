@@ -8,7 +8,7 @@
 #include "tests/support/local_backend.h"
 #include "tests/support/test_env.h"
 
-#include "app/models/order_limits.h"
+#include "app/models/request_limits.h"
 
 #include <QDir>
 #include <QFile>

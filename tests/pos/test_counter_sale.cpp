@@ -19,7 +19,7 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/snack_bar_host.h"
-#include "app/models/order_limits.h"
+#include "app/models/request_limits.h"
 #include "tests/pos/menu_window.h"
 #include "tests/providers/provider_test_support.h"
 #include "tests/support/test_env.h"

@@ -155,9 +155,11 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
 {
     const qint64 orgId = caller.orgId();
     // Check every value before anything is stored.
+    // More lines than an order holds: refused before any of them is copied or looked at.
+    if (const auto it = b.find("items"); it != b.end() && it->is_array() && it->size() > size_t(m_limits.maxOrderLines))
+        return tooManyLines();
     const Json items = b.value("items", Json(nullptr));
     if (!items.is_array() || items.empty()) return ApiReply::fieldError("items", QStringLiteral("Add at least one item."));
-    if (items.size() > size_t(m_limits.maxOrderLines)) return tooManyLines();
     struct Line { Json product; Json variant; qint64 quantity; QString notes; };
     std::vector<Line> lines;
     for (const Json &entry : items) {

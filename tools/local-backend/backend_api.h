@@ -157,8 +157,8 @@ private:
     // Uploads
     ApiReply uploadImage(const ApiRequest &req, const Caller &caller);
     ApiReply uploadMenuImages(const ApiRequest &req, const Caller &caller);
-    // Menu photos one request carries (the application sends them in pairs).
-    static constexpr int kMenuPhotosPerRequest = 2;
+    // Menu photos one request carries: the application's own batch.
+    static constexpr int kMenuPhotosPerRequest = quorvel::kMenuPhotosPerRequest;
     QString storeMedia(const MultipartPart &part);
 
     // Cloud Firestore documents. A table's document lists at most this many

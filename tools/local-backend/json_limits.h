@@ -2,7 +2,7 @@
 
 #include "backend_json.h"
 
-#include "app/models/order_limits.h"
+#include "app/models/request_limits.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/screens/pos/quick_bill_rules.h"
 
 #include "app/models/json_read.h"
-#include "app/models/order_limits.h"
+#include "app/models/request_limits.h"
 #include "app/utils/money.h"
 #include "app/services/quick_bill_calculation_service.h"
 
