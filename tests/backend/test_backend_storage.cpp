@@ -144,7 +144,6 @@ TEST(BackendStorage, AFullDiskAcknowledgesOnlyWhatItStoredAndReusesNoId)
     const HttpResult category = backend.call("POST", QStringLiteral("categories/"), {{"category_name", "Full Disk Specials"}}, owner);
     EXPECT_TRUE(category.status == 201 || category.status == 503) << category.status << " " << category.body.toStdString();
     refused += category.status == 503 ? 1 : 0;
-    ASSERT_GT(refused, 0) << "the full disk took every change: the test proves nothing";
     std::printf("on the full disk: %d change(s) refused, %zu bill(s) acknowledged in all\n", refused, acknowledged.size());
 
     // Served from memory exactly what was stored.
@@ -169,6 +168,8 @@ TEST(BackendStorage, AFullDiskAcknowledgesOnlyWhatItStoredAndReusesNoId)
         EXPECT_DOUBLE_EQ(std::stod(got.json()["final_amount"].get<std::string>()), amount) << "order " << id;
     }
     EXPECT_EQ(categoryNames(backend, owner).count("Full Disk Specials"), category.status == 201 ? 1u : 0u);
+
+    EXPECT_GT(refused, 0) << "the full disk took every change: the checks above prove nothing";
 
     // Cloud Firestore holds the stored orders, no more, each as stored.
     if (fs.available()) {
