@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,20 @@ protected:
     }
 
     TestJson posted(const QString &path) { return requestsTo(path, "POST"); }
+
+    // The window as the cashier sees it, saved for people to look at (not
+    // compared) when QUORVEL_SCREENSHOT_DIR names a folder.
+    void keepScreenshot(const char *what)
+    {
+        const QString dir = qEnvironmentVariable("QUORVEL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        root->grab().save(QStringLiteral("%1/%2-%3%4.png")
+                              .arg(dir, QLatin1String(what))
+                              .arg(GetParam().width)
+                              .arg(GetParam().dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
 
     std::unique_ptr<RootView> root;
     MenuScreen *menu = nullptr;
@@ -255,6 +270,7 @@ TEST_P(CounterSale, ABillTheBackEndCouldNotStoreStaysOnScreen)
     EXPECT_TRUE(snacks.back().contains(QStringLiteral("Server error"))) << snacks.back().toStdString();
     EXPECT_EQ(menu->bill().lines(), lines);
     EXPECT_TRUE(overlays().isEmpty()) << "no preview of a bill that was not saved";
+    keepScreenshot("bill-not-stored");
 
     save->click();
     ASSERT_TRUE(waitUntil([&] { return !overlays().isEmpty() && !panel->isBusy(); }, 30000));
@@ -292,6 +308,7 @@ TEST_P(CounterSale, ABillBeyondWhatAnOrderHoldsIsRefusedBeforeSaving)
     ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks.back(), QStringLiteral("A bill can hold at most 500 lines: save this one and start another"));
     EXPECT_EQ(menu->bill().lines().size(), kMaxOrderLines + 1);
+    keepScreenshot("bill-too-many-lines");
 
     // One line whose total passes the largest amount.
     const Product *product = nullptr;
@@ -307,6 +324,7 @@ TEST_P(CounterSale, ABillBeyondWhatAnOrderHoldsIsRefusedBeforeSaving)
     save->click();
     ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_TRUE(snacks.back().startsWith(QStringLiteral("A bill cannot be more than ₹"))) << snacks.back().toStdString();
+    keepScreenshot("bill-total-too-large");
     EXPECT_FALSE(panel->isBusy());
     EXPECT_TRUE(posted(QStringLiteral("orders/quick_bill/")).empty());
     EXPECT_TRUE(posted(QStringLiteral("customer/create_customer/")).empty());
