@@ -188,11 +188,12 @@ TEST(BackendHostileBodies, OverLongTextsAndImpossibleAmountsAreRefusedWithAField
 
     // Nothing was stored, and what is stored reads back after a restart.
     EXPECT_EQ(backend.call("GET", QStringLiteral("orders/report/"), nullptr, owner).json()["total_orders"], 0);
-    ASSERT_EQ(backend.call("POST", QStringLiteral("orders/quick_bill/"), billWith({{"delivery_charge", 9999999.99}}), owner).status, 201);
+    // The largest total an order may have: the line's ₹30 and the delivery charge.
+    ASSERT_EQ(backend.call("POST", QStringLiteral("orders/quick_bill/"), billWith({{"delivery_charge", 9999969.99}}), owner).status, 201);
     ASSERT_TRUE(backend.restart()) << backend.startError().toStdString();
     const HttpResult report = backend.call("GET", QStringLiteral("orders/report/"), nullptr, owner);
     ASSERT_EQ(report.status, 200) << report.body.toStdString();
-    EXPECT_EQ(report.json()["orders"][0]["final_amount"], "10000029.99");
+    EXPECT_EQ(report.json()["orders"][0]["final_amount"], "9999999.99");
 }
 
 // ------------------------------------------------------------------ connections
