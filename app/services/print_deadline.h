@@ -44,7 +44,6 @@ public:
     template<typename T>
     QCoro::Task<T> await(QFuture<T> future, bool jobSent = false) const
     {
-        check();
         if (!future.isFinished() && isLimited()) {
             QFutureWatcher<T> watcher;
             watcher.setFuture(future);

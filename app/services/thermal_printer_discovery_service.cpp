@@ -259,6 +259,7 @@ QCoro::Task<bool> ThermalPrinterDiscoveryService::printBytes(DiscoveredThermalPr
         try {
             // Past this point the job may reach the printer: a deadline that
             // passes says so.
+            deadline.check();
             job = co_await deadline.await(plugin().submitRawJob(printer.name, bytes, true), true);
         } catch (const PrintError &) {
             throw;

@@ -74,7 +74,7 @@ protected:
     // twelve; each line `quantity` units.
     void fillTwelveLines(int quantity)
     {
-        std::vector<Product> products = root->scope().get<MenuProvider>().products();
+        const QList<Product> products = root->scope().get<MenuProvider>().products();
         ASSERT_GE(products.size(), 10u);
         for (const Product &p : products) {
             for (size_t v = 0; v < p.variants.size() && menu->bill().lines().size() < 12; ++v)
@@ -206,21 +206,16 @@ TEST_P(BillPanelLines, ALineAddedElsewhereLeavesTheLineUnderThePointerInPlace)
 {
     ASSERT_NO_FATAL_FAILURE(fillTwelveLines(1));
     ASSERT_TRUE(waitUntil([&] { return bar()->maximum() > 0; }));
-    bar()->setValue(bar()->maximum() / 2);
-    settle();
-    // The line under the pointer: the one drawn in the middle of the list.
-    QWidget *viewport = lines()->viewport();
-    const QPoint middle = viewport->rect().center();
-    QWidget *under = nullptr;
-    for (const BillLine &l : menu->bill().lines()) {
-        QWidget *w = lineWidget(l.uid);
-        if (w && QRect(w->mapTo(viewport, QPoint()), w->size()).contains(middle))
-            under = w;
-    }
+    // A line in the middle of the bill, scrolled into sight, under the pointer.
+    const quint64 uid = menu->bill().lines()[6].uid;
+    QWidget *under = lineWidget(uid);
     ASSERT_NE(under, nullptr);
-    const quint64 uid = under->property("lineUid").value<quint64>();
+    bar()->setValue(sidebar() ? under->y() - 30 : under->x() - 30);
+    settle();
+    QWidget *viewport = lines()->viewport();
     const QPoint before = under->mapTo(viewport, QPoint());
-    QCursor::setPos(viewport->mapToGlobal(middle));
+    ASSERT_TRUE(viewport->rect().contains(QRect(before, under->size()).center()));
+    QCursor::setPos(under->mapToGlobal(under->rect().center()));
 
     // The first line goes and a new one comes at the end.
     menu->bill().removeLine(menu->bill().lines().front().uid);

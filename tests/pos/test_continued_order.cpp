@@ -61,7 +61,9 @@ protected:
     {
         auto *main = qobject_cast<MainScreen *>(root->navigator()->top());
         ASSERT_NE(main, nullptr);
-        QWidget *bar = main->isSideBarLayout() ? main->sideBar() : main->bottomBar();
+        QWidget *bar = main->bottomBar();
+        if (main->isSideBarLayout())
+            bar = main->sideBar();
         QWidget *item = bar->findChild<QWidget *>(QStringLiteral("navItem_") + label);
         ASSERT_NE(item, nullptr) << label.toStdString();
         QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, 5));
