@@ -14,6 +14,7 @@
 #include "app/screens/tables/tables_screen.h"
 #include "app/startup_sequence.h"
 #include "app/widgets/animations.h"
+#include "app/widgets/glass_container.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 #include "host/plugins/firestore/firestore_document_database.h"
