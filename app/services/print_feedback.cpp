@@ -4,17 +4,19 @@
 #include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 #include "app/utils/print_error.h"
-#include "app/widgets/busy_indicator.h"
-#include "app/widgets/modal_overlay.h"
+#include "app/widgets/busy_cover.h"
 #include "app/widgets/snack_bar_host.h"
 
-#include <QHBoxLayout>
 
 namespace quorvel::PrintFeedback {
 
 void show(QWidget *anchor, const QString &message, const QColor &background, int durationMs)
 {
-    SnackBarHost *host = anchor ? SnackBarHost::of(anchor) : nullptr;
+    show(anchor ? SnackBarHost::of(anchor) : nullptr, message, background, durationMs);
+}
+
+void show(SnackBarHost *host, const QString &message, const QColor &background, int durationMs)
+{
     if (!host) {
         log::warning(QStringLiteral("No place to show: ") + message);
         return;
@@ -51,23 +53,13 @@ QString afterLastException(const QString &text)
     return at < 0 ? text : text.mid(at + marker.size());
 }
 
-ModalOverlay *openLoadingDialog(QWidget *anchor)
+QWidget *showBusy(QWidget *anchor)
 {
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("PrintLoadingDialog"));
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto *ring = new BusyIndicator(box);
-    ring->setColor(AppColors::primary());
-    layout->addWidget(ring, 0, Qt::AlignCenter);
-    ModalOverlay::Options options;
-    options.barrierDismissible = false;
-    options.escapeDismissible = false;
-    options.maxContentWidth = 120;
-    ModalOverlay *overlay = ModalOverlay::open(anchor, box, options);
-    if (!overlay)
-        delete box;
-    return overlay;
+    if (!anchor)
+        return nullptr;
+    auto *cover = new BusyCover(anchor);
+    cover->setObjectName(QStringLiteral("PrintBusyCover"));
+    return cover;
 }
 
 }  // namespace quorvel::PrintFeedback

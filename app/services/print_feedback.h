@@ -8,7 +8,7 @@ class QWidget;
 
 namespace quorvel {
 
-class ModalOverlay;
+class SnackBarHost;
 
 // The messages and the waiting dialog that the printing screens share.
 namespace PrintFeedback {
@@ -16,6 +16,7 @@ namespace PrintFeedback {
 // A snack bar over the navigator that `anchor` lives in; logged when there is
 // none (or `anchor` is gone).
 void show(QWidget *anchor, const QString &message, const QColor &background, int durationMs);
+void show(SnackBarHost *host, const QString &message, const QColor &background, int durationMs);
 void success(QWidget *anchor, const QString &message, int durationMs = 2000);
 // On 0xFFE74C3C.
 void failure(QWidget *anchor, const QString &message, int durationMs = 3000);
@@ -27,9 +28,10 @@ QString failureText(const std::exception &e);
 // when it holds none).
 QString afterLastException(const QString &text);
 
-// A modal dialog holding only a turning progress ring; a click outside and
-// Esc leave it open. Close it with close().
-ModalOverlay *openLoadingDialog(QWidget *anchor);
+// The waiting mark of a print: a turning ring over `anchor` (the print
+// button), which takes no clicks meanwhile; the rest of the window stays in
+// use. Close it with close().
+QWidget *showBusy(QWidget *anchor);
 
 }  // namespace PrintFeedback
 

@@ -73,6 +73,17 @@ DiscoveredThermalPrinter recordFor(const QString &name)
     return p;
 }
 
+// The queue's count once our job was handed over: past the deadline the
+// failure says the job may still print.
+QCoro::Task<int> jobCountAfterSending(QString printerName, PrintDeadline deadline)
+{
+    try {
+        co_return co_await ThermalPrinterDiscoveryService::getPrinterJobCount(printerName, deadline);
+    } catch (const PrintError &) {
+        throw deadline.expired(true);
+    }
+}
+
 }  // namespace
 
 void ThermalPrinterDiscoveryService::setPrintersPlugin(std::shared_ptr<PrintersPlugin> p)
@@ -92,21 +103,21 @@ bool ThermalPrinterDiscoveryService::isVirtualPrinter(const QString &name)
     return false;
 }
 
-QCoro::Task<QList<DiscoveredThermalPrinter>> ThermalPrinterDiscoveryService::discoverAllPrinters()
+QCoro::Task<QList<DiscoveredThermalPrinter>> ThermalPrinterDiscoveryService::discoverAllPrinters(PrintDeadline deadline)
 {
     try {
-        co_return co_await discoverUsbPrinters();
+        co_return co_await discoverUsbPrinters(deadline);
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Printer discovery failed: ") + QString::fromUtf8(e.what()));
     }
     co_return QList<DiscoveredThermalPrinter>{};
 }
 
-QCoro::Task<QList<DiscoveredThermalPrinter>> ThermalPrinterDiscoveryService::discoverUsbPrinters()
+QCoro::Task<QList<DiscoveredThermalPrinter>> ThermalPrinterDiscoveryService::discoverUsbPrinters(PrintDeadline deadline)
 {
     QStringList names;
     try {
-        names = co_await plugin().getAvailablePrinters();
+        names = co_await deadline.await(plugin().getAvailablePrinters());
     } catch (...) {
         throw PrintError(QStringLiteral("Failed to get Windows printers: ") + describe(std::current_exception()));
     }
@@ -117,14 +128,14 @@ QCoro::Task<QList<DiscoveredThermalPrinter>> ThermalPrinterDiscoveryService::dis
         DiscoveredThermalPrinter printer = recordFor(name);
         bool readable = false;
         try {
-            const QVariantMap props = co_await plugin().getPrinterProperties(name);
+            const QVariantMap props = co_await deadline.await(plugin().getPrinterProperties(name));
             printer.port = portOf(props);
             readable = true;
         } catch (...) {
             log::error(QStringLiteral("Cannot read the properties of printer %1: %2").arg(name, describe(std::current_exception())));
         }
         if (readable)
-            printer.isConnected = co_await isPrinterAvailable(name);
+            printer.isConnected = co_await isPrinterAvailable(name, deadline.isLimited() ? deadline : PrintDeadline::forAttempt());
         found.append(printer);
         cache().insert(name, printer);
     }
@@ -188,19 +199,26 @@ bool ThermalPrinterDiscoveryService::checkPrinterOnlineStatus(const QVariantMap 
 
 QCoro::Task<bool> ThermalPrinterDiscoveryService::isPrinterAvailable(QString printerName)
 {
+    co_return co_await isPrinterAvailable(std::move(printerName), PrintDeadline::forAttempt());
+}
+
+QCoro::Task<bool> ThermalPrinterDiscoveryService::isPrinterAvailable(QString printerName, PrintDeadline deadline)
+{
     try {
         bool propertiesRead = false;
         QVariantMap props;
         try {
-            props = co_await plugin().getPrinterProperties(printerName);
+            props = co_await deadline.await(plugin().getPrinterProperties(printerName));
             propertiesRead = true;
         } catch (...) {
             log::warning(QStringLiteral("Cannot read the properties of printer %1, probing it anyway").arg(printerName));
         }
         if (propertiesRead && !checkPrinterOnlineStatus(props))
             co_return false;
+        if (deadline.hasExpired())
+            co_return false;
         try {
-            co_return co_await printBytes(recordFor(printerName), QByteArray("\x1B\x40", 2));
+            co_return co_await printBytes(recordFor(printerName), QByteArray("\x1B\x40", 2), deadline);
         } catch (...) {
             co_return false;
         }
@@ -215,10 +233,10 @@ int ThermalPrinterDiscoveryService::calculateProcessingDelay(qint64 byteCount)
     return int(std::lround(std::clamp(ms, 500.0, 5000.0)));
 }
 
-QCoro::Task<int> ThermalPrinterDiscoveryService::getPrinterJobCount(QString printerName)
+QCoro::Task<int> ThermalPrinterDiscoveryService::getPrinterJobCount(QString printerName, PrintDeadline deadline)
 {
     try {
-        const QVariantMap props = co_await plugin().getPrinterProperties(printerName);
+        const QVariantMap props = co_await deadline.await(plugin().getPrinterProperties(printerName));
         const QVariant jobs = props.value(QStringLiteral("jobs"));
         const int id = jobs.typeId();
         if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong)
@@ -227,23 +245,31 @@ QCoro::Task<int> ThermalPrinterDiscoveryService::getPrinterJobCount(QString prin
     } catch (...) {
         log::error(QStringLiteral("Cannot read the queued jobs of printer %1: %2").arg(printerName, describe(std::current_exception())));
     }
+    // The count is unknown; past the deadline the attempt ends here.
+    deadline.check();
     co_return 0;
 }
 
-QCoro::Task<bool> ThermalPrinterDiscoveryService::printBytes(DiscoveredThermalPrinter printer, QByteArray bytes)
+QCoro::Task<bool> ThermalPrinterDiscoveryService::printBytes(DiscoveredThermalPrinter printer, QByteArray bytes,
+                                                             PrintDeadline deadline)
 {
     try {
-        const int before = co_await getPrinterJobCount(printer.name);
+        const int before = co_await getPrinterJobCount(printer.name, deadline);
         int job = 0;
         try {
-            job = co_await plugin().submitRawJob(printer.name, bytes, true);
+            // Past this point the job may reach the printer: a deadline that
+            // passes says so.
+            deadline.check();
+            job = co_await deadline.await(plugin().submitRawJob(printer.name, bytes, true), true);
+        } catch (const PrintError &) {
+            throw;
         } catch (...) {
             log::error(QStringLiteral("Raw print to %1 failed: %2").arg(printer.name, describe(std::current_exception())));
             job = 0;
         }
         if (job == 0)
             throw PrintError(kPrintCommandFailed);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(calculateProcessingDelay(bytes.size())));
+        co_await deadline.sleep(std::chrono::milliseconds(calculateProcessingDelay(bytes.size())), true);
 
         // Judged by our own job where the print system names it: other
         // programs' jobs (another till's bill, a probe) may come and go on
@@ -251,7 +277,9 @@ QCoro::Task<bool> ThermalPrinterDiscoveryService::printBytes(DiscoveredThermalPr
         if (job > 0) {
             std::optional<QString> state;
             try {
-                state = co_await plugin().getJobState(printer.name, job);
+                state = co_await deadline.await(plugin().getJobState(printer.name, job), true);
+            } catch (const PrintError &) {
+                throw;
             } catch (...) {
                 log::warning(QStringLiteral("Cannot follow job %1 on %2, counting the queue instead: %3")
                                  .arg(job)
@@ -265,11 +293,11 @@ QCoro::Task<bool> ThermalPrinterDiscoveryService::printBytes(DiscoveredThermalPr
                     throw PrintError(kPrintCommandFailed);
                 }
                 // Still in the queue: at least our own job is waiting there.
-                const int queued = co_await getPrinterJobCount(printer.name);
+                const int queued = co_await jobCountAfterSending(printer.name, deadline);
                 throw PrintError(kQueuedOffline + QString::number(std::max(queued, 1)));
             }
         }
-        const int after = co_await getPrinterJobCount(printer.name);
+        const int after = co_await jobCountAfterSending(printer.name, deadline);
         if (after > before)
             throw PrintError(kQueuedOffline + QString::number(after));
         co_return true;
@@ -287,11 +315,13 @@ std::optional<DiscoveredThermalPrinter> ThermalPrinterDiscoveryService::getDisco
     return *it;
 }
 
-QCoro::Task<DiscoveredThermalPrinter> ThermalPrinterDiscoveryService::getPrinterForPrinting(QString address, QString name)
+QCoro::Task<DiscoveredThermalPrinter> ThermalPrinterDiscoveryService::getPrinterForPrinting(QString address, QString name,
+                                                                                           PrintDeadline deadline)
 {
     std::optional<DiscoveredThermalPrinter> printer = getDiscoveredPrinter(address);
     if (!printer) {
-        const QList<DiscoveredThermalPrinter> found = co_await discoverAllPrinters();
+        const QList<DiscoveredThermalPrinter> found = co_await discoverAllPrinters(deadline);
+        deadline.check();
         for (const DiscoveredThermalPrinter &p : found) {
             if (p.address == address) {
                 printer = p;
@@ -302,7 +332,9 @@ QCoro::Task<DiscoveredThermalPrinter> ThermalPrinterDiscoveryService::getPrinter
             throw PrintError(QStringLiteral("Printer \"%1\" (%2) not found. Please ensure the printer is turned on and discover it in printer settings.")
                                  .arg(name, address));
     }
-    if (!co_await isPrinterAvailable(address)) {
+    const bool available = co_await isPrinterAvailable(address, deadline.isLimited() ? deadline : PrintDeadline::forAttempt());
+    deadline.check();
+    if (!available) {
         try {
             printer->connect();
         } catch (const std::exception &e) {

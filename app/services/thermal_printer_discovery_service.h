@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/discovered_thermal_printer.h"
+#include "app/services/print_deadline.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,30 +26,39 @@ public:
     static void setPrintersPlugin(std::shared_ptr<PrintersPlugin> plugin);
 
     // discoverUsbPrinters, or an empty list when that fails (logged).
-    static QCoro::Task<QList<DiscoveredThermalPrinter>> discoverAllPrinters();
+    static QCoro::Task<QList<DiscoveredThermalPrinter>> discoverAllPrinters(PrintDeadline deadline = {});
     // Throws PrintError "Failed to get Windows printers: ..." when the
-    // printers cannot be listed. Probes every printer it lists.
-    static QCoro::Task<QList<DiscoveredThermalPrinter>> discoverUsbPrinters();
+    // printers cannot be listed. Probes every printer it lists, each probe
+    // within `deadline` (unlimited: an attempt's limit per probe).
+    static QCoro::Task<QList<DiscoveredThermalPrinter>> discoverUsbPrinters(PrintDeadline deadline = {});
     static bool isVirtualPrinter(const QString &name);
 
     // The availability probe: unless the printer's properties say it is not
-    // online, sends it a two-byte reset (ESC @) job. Never throws.
+    // online, sends it a two-byte reset (ESC @) job. Never throws; false
+    // when the deadline passes (a probe alone gets one attempt's limit).
     static QCoro::Task<bool> isPrinterAvailable(QString printerName);
+    static QCoro::Task<bool> isPrinterAvailable(QString printerName, PrintDeadline deadline);
     static bool checkPrinterOnlineStatus(const QVariantMap &properties);
 
     // Sends the bytes and, after a wait, checks that our job left the queue
     // (by its id where the printers plug-in names jobs, else by the queue's
-    // count); true, or throws PrintError with the text the user reads.
-    static QCoro::Task<bool> printBytes(DiscoveredThermalPrinter printer, QByteArray bytes);
+    // count); true, or throws PrintError with the text the user reads. Every
+    // call to the print system stays within `deadline`: once it passes the
+    // PrintError says so, and nothing more is sent.
+    static QCoro::Task<bool> printBytes(DiscoveredThermalPrinter printer, QByteArray bytes,
+                                        PrintDeadline deadline = {});
     // 400 ms plus 50 ms per KiB, kept within 500..5000 ms.
     static int calculateProcessingDelay(qint64 byteCount);
     // The printer's queued jobs; 0 when they cannot be read (logged).
-    static QCoro::Task<int> getPrinterJobCount(QString printerName);
+    // Within `deadline` (which, once passed, throws).
+    static QCoro::Task<int> getPrinterJobCount(QString printerName, PrintDeadline deadline = {});
 
     static std::optional<DiscoveredThermalPrinter> getDiscoveredPrinter(const QString &name);
     // The cached printer of that address, else the one a discovery finds
     // (throws PrintError when none); always probed, returned either way.
-    static QCoro::Task<DiscoveredThermalPrinter> getPrinterForPrinting(QString address, QString name);
+    // Throws the deadline's failure once it has passed.
+    static QCoro::Task<DiscoveredThermalPrinter> getPrinterForPrinting(QString address, QString name,
+                                                                       PrintDeadline deadline = {});
     // Prepares the default bill printer stored in the preferences (start-up
     // runs it 2 s after the application starts); needs all three stored
     // values. Never throws.

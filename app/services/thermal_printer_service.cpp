@@ -9,7 +9,8 @@
 #include "app/utils/app_exception.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
-#include "app/widgets/modal_overlay.h"
+#include "app/theme/app_colors.h"
+#include "app/widgets/snack_bar_host.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -63,11 +64,11 @@ std::optional<StoredDefault> storedDefault(PrinterSelectionType kind)
     return StoredDefault{*name, *address, *type};
 }
 
-void closeLoading(QPointer<ModalOverlay> &dialog)
+void closeBusy(QPointer<QWidget> &busy)
 {
-    if (dialog && !dialog->isClosed())
-        dialog->close();
-    dialog = nullptr;
+    if (busy)
+        busy->close();
+    busy = nullptr;
 }
 
 // What tells a bill's job from a kitchen ticket's.
@@ -96,20 +97,35 @@ QCoro::Task<QByteArray> kotBytes(Order order, QList<OrderItem> items)
 }
 
 // The steps every print shares: the printer (the one given, else the stored
-// default, else the user's choice), the loading dialog, sending the job, and
-// the outcome in a snack bar.
-QCoro::Task<bool> print(QWidget *context, std::optional<DiscoveredThermalPrinter> printer, PrintJob job)
+// default, else the user's choice), the busy ring, sending the job within the
+// attempt's one limit, and the outcome in a snack bar.
+QCoro::Task<bool> print(QWidget *context, std::optional<DiscoveredThermalPrinter> printer, PrintDeadline deadline,
+                        PrintJob job)
 {
     QPointer<QWidget> screen(context);
-    QPointer<ModalOverlay> loading;
+    // Where the outcome is told should the print button go meanwhile (its
+    // preview closed): the cashier hears of every attempt.
+    QPointer<SnackBarHost> messages(context ? SnackBarHost::of(context) : nullptr);
+    QPointer<QWidget> busy;
+    auto tell = [&](const QString &text, bool ok) {
+        const int ms = ok ? 2000 : 3000;
+        const QColor color = ok ? AppColors::success() : AppColors::error();
+        if (screen)
+            PrintFeedback::show(screen.data(), text, color, ms);
+        else
+            PrintFeedback::show(messages.data(), text, color, ms);
+    };
     try {
         StorageManager &store = StorageManager::instance();
         co_await store.initialize();
         if (!printer) {
             if (const auto stored = storedDefault(job.kind)) {
                 if (job.loadingWhileFinding && screen)
-                    loading = PrintFeedback::openLoadingDialog(screen);
-                printer = co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(stored->address, stored->name);
+                    busy = PrintFeedback::showBusy(screen);
+                if (!deadline.isLimited())
+                    deadline = PrintDeadline::forAttempt();
+                printer = co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(stored->address, stored->name,
+                                                                                        deadline);
             } else {
                 if (!screen)
                     co_return false;
@@ -118,23 +134,23 @@ QCoro::Task<bool> print(QWidget *context, std::optional<DiscoveredThermalPrinter
                     co_return false;
             }
         }
-        if (!loading && screen)
-            loading = PrintFeedback::openLoadingDialog(screen);
+        if (!busy && screen)
+            busy = PrintFeedback::showBusy(screen);
+        if (!deadline.isLimited())
+            deadline = PrintDeadline::forAttempt();
 
         const QByteArray bytes = co_await job.bytes();
-        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(*printer, bytes);
-        closeLoading(loading);
+        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(*printer, bytes, deadline);
+        closeBusy(busy);
         if (!sent)
             throw AppException(QStringLiteral("Print command failed"));
-        if (screen)
-            PrintFeedback::success(screen, job.successText);
+        tell(job.successText, true);
         co_return true;
     } catch (const std::exception &e) {
-        closeLoading(loading);
+        closeBusy(busy);
         const QString text = job.failurePrefix + PrintFeedback::failureText(e);
         log::error(text);
-        if (screen)
-            PrintFeedback::failure(screen, text);
+        tell(text, false);
     }
     co_return false;
 }
@@ -175,9 +191,10 @@ KitchenTicket ThermalPrinterService::kitchenTicket(const Order &order, const QLi
 }
 
 QCoro::Task<bool> ThermalPrinterService::printBill(QWidget *context, Order order, QList<OrderItem> items,
-                                                   std::optional<DiscoveredThermalPrinter> printer)
+                                                   std::optional<DiscoveredThermalPrinter> printer,
+                                                   PrintDeadline deadline)
 {
-    return print(context, std::move(printer),
+    return print(context, std::move(printer), deadline,
                  PrintJob{.kind = PrinterSelectionType::bill,
                           .loadingWhileFinding = true,
                           .successText = QStringLiteral("Bill printed successfully"),
@@ -186,9 +203,10 @@ QCoro::Task<bool> ThermalPrinterService::printBill(QWidget *context, Order order
 }
 
 QCoro::Task<bool> ThermalPrinterService::printKot(QWidget *context, Order order, QList<OrderItem> items,
-                                                  std::optional<DiscoveredThermalPrinter> printer)
+                                                  std::optional<DiscoveredThermalPrinter> printer,
+                                                  PrintDeadline deadline)
 {
-    return print(context, std::move(printer),
+    return print(context, std::move(printer), deadline,
                  PrintJob{.kind = PrinterSelectionType::kot,
                           .loadingWhileFinding = false,
                           .successText = QStringLiteral("KOT printed successfully"),

@@ -3,6 +3,7 @@
 #include "app/widgets/animations.h"
 #include "app/widgets/navigator.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,7 @@ ModalOverlay *ModalOverlay::open(QWidget *anchor, QWidget *content, const Option
     auto *overlay = new ModalOverlay(host, content, options);
     if (onClosed)
         connect(overlay, &ModalOverlay::closed, overlay, [onClosed](const QVariant &r) { onClosed(r); });
+    overlay->m_focusBefore = QApplication::focusWidget();
     overlay->show();
     overlay->raise();
     overlay->setFocus();
@@ -89,13 +91,35 @@ void ModalOverlay::close(const QVariant &result)
     if (m_closed)
         return;
     m_closed = true;
+    QWidget *focused = QApplication::focusWidget();
+    const bool heldFocus = focused && (focused == this || isAncestorOf(focused));
     hide();
+    if (heldFocus)
+        giveFocusBack();
     // The listener may close the window or sign out, deleting this overlay
     // with everything under the window: touch nothing of it afterwards.
     QPointer<ModalOverlay> self(this);
     emit closed(result);
     if (self)
         deleteLater();
+}
+
+void ModalOverlay::giveFocusBack()
+{
+    // Keys go where they went before this layer opened (Esc to the dialog
+    // beneath, typing to its field), never to a widget under a layer that is
+    // still open: else the layer on top would answer no key until clicked.
+    QWidget *target = m_focusBefore;
+    if (target && (!target->isVisible() || !target->isEnabled() || isAncestorOf(target)))
+        target = nullptr;
+    const QList<ModalOverlay *> open = openOverlays(parentWidget());
+    if (!open.isEmpty()) {
+        ModalOverlay *top = open.back();
+        if (!target || (target != top && !top->isAncestorOf(target)))
+            target = top;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void ModalOverlay::paintEvent(QPaintEvent *)

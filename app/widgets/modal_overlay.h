@@ -79,6 +79,8 @@ private:
     QPointer<QWidget> m_content;
     Options m_options;
     QRect contentRect() const;
+    void giveFocusBack();
+    QPointer<QWidget> m_focusBefore;
     int wantedHeight(int width) const;
 
     bool m_closed = false;

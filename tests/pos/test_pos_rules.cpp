@@ -136,6 +136,24 @@ TEST(QuickBillRules, CustomerEntries)
     }
 }
 
+TEST(QuickBillRules, CustomerLineNamesWhoeverIsKnown)
+{
+    const struct {
+        const char *phone;
+        const char *name;
+        const char *line;
+    } cases[] = {
+        {"9876543210", "Asha", "Bill for: (9876543210)Asha "},
+        {"9876543210", "", "Bill for: (9876543210) "},
+        {"", "Asha", "Bill for: Asha "},
+        {"", "", "Bill for: Walk-in "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuickBillRules::customerLine(QString::fromUtf8(c.phone), QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.line))
+            << c.phone << "/" << c.name;
+}
+
 TEST(QuickBillRules, RequestScenarios)
 {
     BillLine line;

@@ -11,6 +11,7 @@
 #include "app/screens/printing/printer_selection_bottom_sheet.h"
 #include "app/screens/printing/printer_settings_widget.h"
 #include "app/services/thermal_printer_byte_generator.h"
+#include "app/services/print_deadline.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/services/thermal_printer_service.h"
 #include "app/services/app_lifecycle.h"
@@ -31,6 +32,7 @@
 #include "tests/shell/wait.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -114,6 +117,7 @@ protected:
     void TearDown() override
     {
         ThermalPrinterDiscoveryService::setPrintersPlugin(nullptr);
+        PrintDeadline::setAttemptLimit(std::chrono::seconds(20));
         StorageManager::resetInstance();
     }
     // Connects the print layer to the private print server (skips without it).
@@ -600,7 +604,7 @@ TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
     ticker.start(5);
     ASSERT_TRUE(waitUntil([&] { return ticks >= 50; }, 60000));
     EXPECT_FALSE(done);
-    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintBusyCover")) != nullptr; }));
     QLabel probe(QStringLiteral("still here"), root);
     probe.show();
     EXPECT_FALSE(probe.grab().isNull());
@@ -611,7 +615,7 @@ TEST_F(PrintingFlow, HangingSpoolerLeavesTheWindowAnswering)
     ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
     EXPECT_FALSE(printed);
     EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintBusyCover")) == nullptr; }));
 }
 
 // The private print server stopped (SIGSTOP) for as long as it lives: it
@@ -655,12 +659,12 @@ TEST_F(PrintingFlow, PrintServerThatStopsAnsweringFailsInTimeAndQuittingDoesNotW
         bool done = false;
         bool printed = true;
         auto task = printSampleBill(root, printer, printed, done);
-        ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintBusyCover")) != nullptr; }));
         // The busy ring goes away with the failure told, while the server is still stopped.
         ASSERT_TRUE(waitUntil([&] { return done; }, 60000)) << "the print waits for the stopped server";
         EXPECT_FALSE(printed);
         EXPECT_FALSE(firstStartingWith(QStringLiteral("Failed to print bill: Exception: ")).isEmpty()) << messages.join('\n').toStdString();
-        EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintLoadingDialog")) == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintBusyCover")) == nullptr; }));
 
         // Quitting lets the plug-in go with a call still out: its end does not
         // wait for the server.
@@ -670,6 +674,118 @@ TEST_F(PrintingFlow, PrintServerThatStopsAnsweringFailsInTimeAndQuittingDoesNotW
         ASSERT_TRUE(listing.isFinished());
         EXPECT_THROW(listing.result(), PrinterError);
     }
+    admin("lpadmin", {QStringLiteral("-x"), queue});
+}
+
+// A click where the user clicks: on whatever the window draws at that point
+// of `target` (a layer over it takes the click, as it would the user's).
+bool clickAsUser(QWidget &window, QWidget *target)
+{
+    const QPoint at = target->mapTo(&window, target->rect().center());
+    QWidget *hit = window.childAt(at);
+    if (!hit)
+        return false;
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, at));
+    return true;
+}
+
+// A print server that stops answering while a bill is printed from its
+// preview: the print is one attempt with one limit, after which the cashier
+// is told, and the window stays in use meanwhile (the preview closes).
+TEST_F(PrintingFlow, StoppedPrintServerCostsOneLimitWhileTheWindowStaysInUse)
+{
+    if (serverSocket().isEmpty())
+        GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+    const QString queue = makeQueue("Silent");
+    // Each call's own limit far beyond the attempt's: only the attempt's one
+    // limit can end the wait in time.
+    auto plugin = std::make_shared<host::CupsPrintersPlugin>(serverSocket(), std::chrono::seconds(100));
+    ThermalPrinterDiscoveryService::setPrintersPlugin(plugin);
+    PrintDeadline::setAttemptLimit(std::chrono::milliseconds(1500));
+    runTask(StorageManager::instance().saveDefaultBillPrinter(queue, queue, QStringLiteral("usb")));
+    // The till knows its printer from the start-up check, made while the
+    // server still answered.
+    runTask(ThermalPrinterDiscoveryService::initializeDefaultBillPrinter());
+    ASSERT_TRUE(ThermalPrinterDiscoveryService::getDiscoveredPrinter(queue).has_value());
+    QApplication::setActiveWindow(&window);
+    {
+        StoppedPrintServer server;
+        ASSERT_TRUE(server.stopped());
+        QPointer<ModalOverlay> preview = BillPreviewDialog::open(root, sampleOrder(), sampleItems());
+        QPointer<PrinterActionButton> button = preview->findChild<PrinterActionButton *>();
+        // The status check meets the stopped server too, and gives up in time.
+        ASSERT_TRUE(waitUntil([&] { return button->redrawCount() >= 3 && !button->isChecking(); }, 30000));
+        EXPECT_EQ(button->text(), QStringLiteral("Connect"));
+
+        ASSERT_TRUE(clickAsUser(window, button));
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintBusyCover")) != nullptr; }));
+        // A second press on the busy button starts nothing.
+        ASSERT_TRUE(clickAsUser(window, button));
+        // The rest of the window answers: the preview's Close closes it.
+        ASSERT_TRUE(clickAsUser(window, preview->findChild<QPushButton *>(QStringLiteral("closeButton"))));
+        EXPECT_TRUE(waitUntil([&] { return preview.isNull(); }, 5000)) << "Close was not taken while printing";
+
+        // The cashier is told within the one limit, while every call to the
+        // stopped server is still out.
+        // (A server whose queue of waiting connections is full refuses at
+        // once instead: then the refusal is what the cashier reads.)
+        const QString told = firstStartingWith(QStringLiteral("Failed to print bill: "), 30000);
+        EXPECT_TRUE(told == QStringLiteral("Failed to print bill: Exception: The printer did not answer within 1.5 s. "
+                                           "Nothing was printed.")
+                    || told == QStringLiteral("Failed to print bill: Exception: ") + ThermalPrinterDiscoveryService::kPrintCommandFailed)
+            << told.toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("Failed to print bill: ")).size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("PrintBusyCover")) == nullptr; }));
+    }
+    // Resumed: the calls still out come back, and nothing is printed after
+    // the cashier was told it was not.
+    ThermalPrinterDiscoveryService::setPrintersPlugin(nullptr);
+    plugin.reset();
+    PrintDeadline::setAttemptLimit(std::chrono::seconds(20));
+    // (The start-up check's two-byte reset is the only job.)
+    for (const QByteArray &job : jobsOf(queue))
+        EXPECT_EQ(job, kReset) << "a job reached the printer after the cashier was told";
+    admin("lpadmin", {QStringLiteral("-x"), queue});
+}
+
+// Keys and clicks after the preview's own dialogs: the printer chosen in the
+// "Connect" sheet and the bill printed, Esc closes the preview, and the very
+// next click in the window is taken.
+TEST_F(PrintingFlow, EscAndTheNextClickAfterPrintingFromThePreview)
+{
+    if (!usePrintServer())
+        GTEST_SKIP() << "the private print server is not running (ctest fixture cupsd)";
+    const QString queue = makeQueue("Keys");
+    QApplication::setActiveWindow(&window);
+    auto *next = new QPushButton(QStringLiteral("Next"), root);
+    next->setGeometry(10, 10, 120, 40);
+    next->show();
+    int nextClicks = 0;
+    QObject::connect(next, &QPushButton::clicked, [&] { ++nextClicks; });
+
+    QPointer<ModalOverlay> preview = BillPreviewDialog::open(root, sampleOrder(), sampleItems());
+    auto *button = preview->findChild<PrinterActionButton *>();
+    ASSERT_TRUE(waitUntil([&] { return button->redrawCount() >= 3 && !button->isChecking(); }, 60000));
+    ASSERT_TRUE(clickAsUser(window, button));
+    auto *sheet = waitFor<PrinterSelectionBottomSheet>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isDiscovering() && !sheet->printers().isEmpty(); }, 60000));
+    const auto chosen = std::find_if(sheet->printers().begin(), sheet->printers().end(), [&](const auto &p) { return p.name == queue; });
+    ASSERT_NE(chosen, sheet->printers().end());
+    sheet->selectPrinter(*chosen);
+    ASSERT_TRUE(clickAsUser(window, sheet->findChild<QPushButton *>(QStringLiteral("selectButton"))));
+    ASSERT_TRUE(saw(QStringLiteral("Bill printed successfully")));
+    ASSERT_TRUE(waitUntil([&] { return !button->isPrinting(); }, 60000));
+
+    // Esc goes where the keyboard is: it closes the preview.
+    QWidget *keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr) << "no widget takes keys after the sheet closed";
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return preview.isNull(); }, 5000)) << "Esc did not close the preview";
+
+    // The next click is taken.
+    ASSERT_TRUE(clickAsUser(window, next));
+    EXPECT_EQ(nextClicks, 1);
     admin("lpadmin", {QStringLiteral("-x"), queue});
 }
 

@@ -32,6 +32,9 @@
 #include "app/widgets/toggle_switch.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QHash>
+#include <QScrollBar>
 #include <QDoubleValidator>
 #include <QEvent>
 #include <QGridLayout>
@@ -127,8 +130,10 @@ QuickBillDisplay::QuickBillDisplay(Context context, QWidget *parent)
         if (m_ctx.bill->isEmpty())
             m_saveKey.clear();  // the bill was cleared: the next one is another sale
     });
-    if (m_ctx.orders)
+    if (m_ctx.orders) {
+        connect(m_ctx.orders, &OrderProvider::changed, this, &QuickBillDisplay::takeCancelledOrderItems);
         connect(m_ctx.orders, &OrderProvider::changed, this, &QuickBillDisplay::refresh);
+    }
     if (m_ctx.tables)
         connect(m_ctx.tables, &TableProvider::changed, this, &QuickBillDisplay::rebuildTables);
     m_statusTimer = new QTimer(this);
@@ -599,6 +604,18 @@ QSet<int64_t> QuickBillDisplay::cancelledOrderItemIds() const
     return out;
 }
 
+void QuickBillDisplay::takeCancelledOrderItems()
+{
+    // An order line cancelled anywhere (here, in the details dialog, on
+    // another till) leaves the one bill, so that every view of it, the
+    // kitchen ticket and the save agree with this panel.
+    const QSet<int64_t> cancelled = cancelledOrderItemIds();
+    for (const BillLine &line : m_ctx.bill->lines()) {
+        if (line.orderItemId && cancelled.contains(*line.orderItemId))
+            m_ctx.bill->markOrderItemCancelled(*line.orderItemId);
+    }
+}
+
 QuickBillTotals QuickBillDisplay::currentTotals() const
 {
     return m_ctx.bill->totals(m_isDelivery ? m_deliveryCharge : 0.0, cancelledOrderItemIds());
@@ -700,8 +717,26 @@ void QuickBillDisplay::rebuildTables()
     m_updatingTables = false;
 }
 
+void QuickBillDisplay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepMessagesClear();
+}
+
+void QuickBillDisplay::keepMessagesClear()
+{
+    // Messages (a failed save's above all) sit above the panel's buttons,
+    // never over them: the cashier presses again or changes the bill at once.
+    if (auto *host = SnackBarHost::of(this)) {
+        for (QWidget *button : {static_cast<QWidget *>(m_detailsButton), static_cast<QWidget *>(m_cancelOrderButton),
+                                static_cast<QWidget *>(m_mainButton)})
+            host->keepClear(button);
+    }
+}
+
 void QuickBillDisplay::snack(const QString &message, const QColor &color, int ms)
 {
+    keepMessagesClear();
     if (auto *host = SnackBarHost::of(this)) {
         SnackBar bar;
         bar.message = message;
@@ -725,41 +760,77 @@ void QuickBillDisplay::showValidationError(const QString &message)
     refresh();
 }
 
+QString QuickBillDisplay::lineShape(const BillLine &line, bool isOrderLine) const
+{
+    // What decides which buttons a line's card or tile carries: a card of
+    // the same line and shape is kept and only its texts change.
+    const bool atOriginal = isOrderLine && !line.isReducible();
+    return QStringLiteral("%1%2%3%4")
+        .arg(int(m_mode))
+        .arg(isOrderLine ? 1 : 0)
+        .arg(atOriginal ? 1 : 0)
+        .arg(m_ctx.onAddLine ? 1 : 0);
+}
+
+void QuickBillDisplay::runLineAction(quint64 uid, const std::function<void(const BillLine &)> &action)
+{
+    // The line as it is now, not as it was when its card was drawn.
+    if (const BillLine *line = m_ctx.bill->line(uid); line && action)
+        action(*line);
+}
+
+void QuickBillDisplay::showLineTexts(QWidget *item, const BillLine &line)
+{
+    const QString name = line.name.isEmpty() ? QStringLiteral("Unknown") : line.name;
+    if (item->objectName() == QLatin1String("billLineCard")) {
+        item->findChild<QLabel *>(QStringLiteral("quantityChip"))->setText(QStringLiteral("× %1").arg(line.quantity));
+        item->findChild<QLabel *>(QStringLiteral("lineName"))->setText(name);
+        item->findChild<QLabel *>(QStringLiteral("lineAmount"))->setText(Money::rupees(line.amount()));
+        return;
+    }
+    item->findChild<QLabel *>(QStringLiteral("tileQuantity"))->setText(QString::number(line.quantity));
+    auto *tileName = item->findChild<QLabel *>(QStringLiteral("tileName"));
+    tileName->setText(tileName->fontMetrics().elidedText(name, Qt::ElideRight, 78));
+    item->findChild<NetworkImage *>()->setUrl(line.image.value_or(QString()));
+}
+
 QWidget *QuickBillDisplay::lineCard(const BillLine &line, bool isOrderLine, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("billLineCard"));
     card->setProperty("lineUid", QVariant::fromValue(line.uid));
+    card->setProperty("lineShape", lineShape(line, isOrderLine));
+    const quint64 uid = line.uid;
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    auto *chip = textLabel(QStringLiteral("× %1").arg(line.quantity), 12, 700, card, QStringLiteral("quantityChip"));
+    auto *chip = textLabel({}, 12, 700, card, QStringLiteral("quantityChip"));
     chip->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::primary().name()));
     row->addWidget(chip);
-    auto *name = textLabel(line.name.isEmpty() ? QStringLiteral("Unknown") : line.name, 13, 600, card, QStringLiteral("lineName"));
+    auto *name = textLabel({}, 13, 600, card, QStringLiteral("lineName"));
     name->setMinimumWidth(40);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name, 1);
-    row->addWidget(textLabel(Money::rupees(line.amount()), 13, 600, card, QStringLiteral("lineAmount")));
+    row->addWidget(textLabel({}, 13, 600, card, QStringLiteral("lineAmount")));
     const bool atOriginal = isOrderLine && !line.isReducible();
     if (!atOriginal) {
         auto *minus = roundButton(0xe15b, AppColors::error(), card, QStringLiteral("lineMinus"));
-        connect(minus, &QPushButton::clicked, this, [this, line] {
-            if (m_ctx.onDecreaseLine)
-                m_ctx.onDecreaseLine(line);
-        });
+        connect(minus, &QPushButton::clicked, this, [this, uid] { runLineAction(uid, m_ctx.onDecreaseLine); });
         row->addWidget(minus);
     }
     if (m_mode == BillLayoutMode::sidebar && m_ctx.onAddLine) {
         auto *plus = roundButton(0xe145, AppColors::primary(), card, QStringLiteral("linePlus"));
-        connect(plus, &QPushButton::clicked, this, [this, line] { m_ctx.onAddLine(line); });
+        connect(plus, &QPushButton::clicked, this, [this, uid] { runLineAction(uid, m_ctx.onAddLine); });
         row->addWidget(plus);
     }
     if (isOrderLine) {
         auto *cancel = roundButton(kCancel, AppColors::error(), card, QStringLiteral("lineCancel"));
-        connect(cancel, &QPushButton::clicked, this, [this, line] { cancelOrderItem(line); });
+        connect(cancel, &QPushButton::clicked, this, [this, uid] {
+            runLineAction(uid, [this](const BillLine &l) { cancelOrderItem(l); });
+        });
         row->addWidget(cancel);
     }
+    showLineTexts(card, line);
     return card;
 }
 
@@ -767,6 +838,9 @@ QWidget *QuickBillDisplay::lineTile(const BillLine &line, bool isOrderLine, QWid
 {
     auto *tile = new QWidget(parent);
     tile->setObjectName(QStringLiteral("billLineTile"));
+    tile->setProperty("lineUid", QVariant::fromValue(line.uid));
+    tile->setProperty("lineShape", lineShape(line, isOrderLine));
+    const quint64 uid = line.uid;
     tile->setFixedSize(80, 92);
     tile->setCursor(Qt::PointingHandCursor);
     auto *picture = new NetworkImage(tile);
@@ -781,16 +855,13 @@ QWidget *QuickBillDisplay::lineTile(const BillLine &line, bool isOrderLine, QWid
     };
     picture->setPlaceholderPainter(placeholder);
     picture->setErrorPainter(placeholder);
-    picture->setUrl(line.image.value_or(QString()));
-    auto *badge = textLabel(QString::number(line.quantity), 10, 700, tile, QStringLiteral("tileQuantity"));
+    auto *badge = textLabel({}, 10, 700, tile, QStringLiteral("tileQuantity"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setGeometry(9, 2, 20, 20);
     badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px;").arg(AppColors::primary().name()));
     auto *name = textLabel({}, 11, 500, tile, QStringLiteral("tileName"));
     name->setGeometry(0, 62, 80, 18);
     name->setAlignment(Qt::AlignCenter);
-    name->setText(name->fontMetrics().elidedText(line.name.isEmpty() ? QStringLiteral("Unknown") : line.name,
-                                                 Qt::ElideRight, 78));
     // A click anywhere on the tile but its remove button opens the bill's
     // details (no second button under the remove button).
     tile->installEventFilter(this);
@@ -802,11 +873,9 @@ QWidget *QuickBillDisplay::lineTile(const BillLine &line, bool isOrderLine, QWid
                                              " font-family: 'Material Icons'; font-size: 12px; padding: 0; }")
                                   .arg(AppColors::error().name()));
         remove->move(52, 2);
-        connect(remove, &QPushButton::clicked, this, [this, line] {
-            if (m_ctx.onDecreaseLine)
-                m_ctx.onDecreaseLine(line);
-        });
+        connect(remove, &QPushButton::clicked, this, [this, uid] { runLineAction(uid, m_ctx.onDecreaseLine); });
     }
+    showLineTexts(tile, line);
     return tile;
 }
 
@@ -814,34 +883,124 @@ void QuickBillDisplay::rebuildLines()
 {
     const bool editing = m_ctx.bill->editingOrderId().has_value();
     const QList<BillLine> shown = m_ctx.bill->activeLines(cancelledOrderItemIds());
-    auto clearLayout = [](QLayout *layout) {
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
+    const bool sidebar = m_mode == BillLayoutMode::sidebar;
+    QScrollArea *scroll = sidebar ? m_linesScroll : m_stripScroll;
+    QWidget *host = sidebar ? m_linesHost : m_stripHost;
+    auto *layout = static_cast<QBoxLayout *>(host->layout());
+    const Qt::Orientation along = sidebar ? Qt::Vertical : Qt::Horizontal;
+    const LineAnchor anchor = lineAnchor(scroll, along);
+
+    // The cards on screen by line; what the bill still holds in the same
+    // shape stays (its button under the pointer too), only its texts change.
+    QHash<quint64, QWidget *> kept;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            const QVariant uid = w->property("lineUid");
+            if (uid.isValid())
+                kept.insert(uid.value<quint64>(), w);
+            else
+                retire(w);
         }
-    };
-    if (m_mode == BillLayoutMode::sidebar) {
-        auto *list = static_cast<QVBoxLayout *>(m_linesHost->layout());
-        clearLayout(list);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(6);
+        delete item;
+    }
+    if (sidebar) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
         if (shown.isEmpty()) {
-            auto *empty = new QWidget(m_linesHost);
+            auto *empty = new QWidget(host);
             auto *col = new QVBoxLayout(empty);
             col->addWidget(AppIcons::label(kCart, 40, AppColors::getTextTertiaryColor(), empty), 0, Qt::AlignHCenter);
             col->addWidget(textLabel(QStringLiteral("No items in bill"), 13, 400, empty), 0, Qt::AlignHCenter);
-            list->addWidget(empty);
+            layout->addWidget(empty);
         }
-        for (const BillLine &l : shown)
-            list->addWidget(lineCard(l, editing && l.isOrderLine(), m_linesHost));
-        list->addStretch(1);
-    } else {
-        auto *row = static_cast<QHBoxLayout *>(m_stripHost->layout());
-        clearLayout(row);
-        for (const BillLine &l : shown)
-            row->addWidget(lineTile(l, editing && l.isOrderLine(), m_stripHost));
-        row->addStretch(1);
     }
+    for (const BillLine &l : shown) {
+        const bool orderLine = editing && l.isOrderLine();
+        QWidget *w = kept.take(l.uid);
+        if (w && w->property("lineShape").toString() != lineShape(l, orderLine)) {
+            retire(w);
+            w = nullptr;
+        }
+        if (w)
+            showLineTexts(w, l);
+        else
+            w = sidebar ? lineCard(l, orderLine, host) : lineTile(l, orderLine, host);
+        layout->addWidget(w);
+    }
+    for (QWidget *gone : std::as_const(kept))
+        retire(gone);
+    layout->addStretch(1);
+    keepAnchor(scroll, along, anchor);
+}
+
+void QuickBillDisplay::retire(QWidget *w)
+{
+    // Perhaps the button being clicked: it goes once its click is over.
+    w->hide();
+    w->setProperty("lineUid", QVariant());
+    w->deleteLater();
+}
+
+QuickBillDisplay::LineAnchor QuickBillDisplay::lineAnchor(QScrollArea *scroll, Qt::Orientation along) const
+{
+    // The line under the pointer, else the first line in sight, and how far
+    // from the start of the visible part it stands.
+    LineAnchor anchor;
+    QWidget *host = scroll->widget();
+    if (!host || !scroll->isVisible())
+        return anchor;
+    const bool vertical = along == Qt::Vertical;
+    const QScrollBar *bar = vertical ? scroll->verticalScrollBar() : scroll->horizontalScrollBar();
+    anchor.scrollValue = bar->value();
+    QWidget *viewport = scroll->viewport();
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+    const bool pointerInside = viewport->rect().contains(pointer);
+    const int pointerAt = vertical ? pointer.y() : pointer.x();
+    QWidget *firstInSight = nullptr;
+    QWidget *underPointer = nullptr;
+    for (int i = 0; i < host->layout()->count(); ++i) {
+        QWidget *w = host->layout()->itemAt(i)->widget();
+        if (!w || !w->property("lineUid").isValid())
+            continue;
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        const int start = vertical ? r.top() : r.left();
+        const int end = vertical ? r.bottom() : r.right();
+        if (!firstInSight && end >= 0)
+            firstInSight = w;
+        if (pointerInside && start <= pointerAt && pointerAt <= end)
+            underPointer = w;
+    }
+    if (QWidget *chosen = underPointer ? underPointer : firstInSight) {
+        anchor.uid = chosen->property("lineUid").value<quint64>();
+        const QPoint at = chosen->mapTo(viewport, QPoint(0, 0));
+        anchor.offset = vertical ? at.y() : at.x();
+    }
+    return anchor;
+}
+
+void QuickBillDisplay::keepAnchor(QScrollArea *scroll, Qt::Orientation along, const LineAnchor &anchor)
+{
+    QWidget *host = scroll->widget();
+    if (!host || !anchor.scrollValue)
+        return;
+    const bool vertical = along == Qt::Vertical;
+    // Lay the list out now, so that the scroll range and the lines' places
+    // are those of the new lines before anything is drawn or clicked.
+    host->layout()->activate();
+    const QSize wanted = host->sizeHint().expandedTo(host->minimumSizeHint());
+    const QSize view = scroll->viewport()->size();
+    host->resize(vertical ? view.width() : qMax(view.width(), wanted.width()),
+                 vertical ? qMax(view.height(), wanted.height()) : view.height());
+    QScrollBar *bar = vertical ? scroll->verticalScrollBar() : scroll->horizontalScrollBar();
+    int value = *anchor.scrollValue;
+    for (int i = 0; anchor.uid && i < host->layout()->count(); ++i) {
+        QWidget *w = host->layout()->itemAt(i)->widget();
+        if (w && w->property("lineUid").isValid() && w->property("lineUid").value<quint64>() == *anchor.uid) {
+            value = (vertical ? w->y() : w->x()) - anchor.offset;
+            break;
+        }
+    }
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
 }
 
 void QuickBillDisplay::refresh()
@@ -905,8 +1064,7 @@ void QuickBillDisplay::refresh()
 
     m_customerFields->setVisible(!m_customerValidated);
     m_customerLine->setVisible(m_customerValidated);
-    m_customerText->setText(QStringLiteral("Bill for: (") + m_customerPhone + QStringLiteral(")") + m_customerName
-                            + QStringLiteral(" "));
+    m_customerText->setText(QuickBillRules::customerLine(m_customerPhone, m_customerName));
     m_existingChip->setVisible(m_isExistingCustomer);
     m_validationLabel->setVisible(m_validationError.has_value());
     m_validationLabel->setText(m_validationError ? QString(QChar(0x26A0)) + QStringLiteral(" ") + *m_validationError
@@ -1241,25 +1399,31 @@ void QuickBillDisplay::cancelOrderItem(const BillLine &line)
     spec.buttons.push_back({QStringLiteral("No"), QVariant(false), QColor(Qt::gray), false});
     spec.buttons.push_back({QStringLiteral("Yes, Cancel"), QVariant(true), AppColors::error(), false});
     QPointer<QuickBillDisplay> self(this);
-    OrderProvider *orders = m_ctx.orders;
+    QPointer<OrderProvider> orders(m_ctx.orders);
+    QPointer<Bill> bill(m_ctx.bill);
     const int64_t itemId = *line.orderItemId;
-    AppDialog::show(this, spec, [self, orders, orderId, itemId, name](const QVariant &result) {
+    AppDialog::show(this, spec, [self, orders, bill, orderId, itemId, name](const QVariant &result) {
         if (!result.toBool()) {
             HapticsService::fire(&HapticsService::navigationTap);
             return;
         }
         HapticsService::fire(&HapticsService::errorAction);
-        [](QPointer<QuickBillDisplay> self, OrderProvider *orders, int64_t orderId, int64_t itemId,
-           QString name) -> QCoro::Task<void> {
+        [](QPointer<QuickBillDisplay> self, QPointer<OrderProvider> orders, QPointer<Bill> bill, int64_t orderId,
+           int64_t itemId, QString name) -> QCoro::Task<void> {
+            if (!orders)
+                co_return;
             const bool ok = co_await orders->updateOrderItemStatus(itemId, orderId, QStringLiteral("cancelled"), false);
+            // The cancelled line leaves the bill itself, not only this panel's view of it.
+            if (ok && bill)
+                bill->markOrderItemCancelled(itemId);
             if (!self)
                 co_return;
             if (ok)
                 self->snack(name + QStringLiteral(" cancelled successfully"), AppColors::standardGreen(), 2000);
             else
-                self->snack(QStringLiteral("Failed to cancel item: ") + orders->error().value_or(QString()),
+                self->snack(QStringLiteral("Failed to cancel item: ") + (orders ? orders->error().value_or(QString()) : QString()),
                             AppColors::standardRed(), 2000);
-        }(self, orders, *orderId, itemId, name);
+        }(self, orders, bill, *orderId, itemId, name);
     });
 }
 

@@ -95,6 +95,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -103,8 +104,10 @@ private:
     void arrangeButtons();
     void refresh();
     void rebuildLines();
+    void takeCancelledOrderItems();
     void rebuildTables();
     void showValidationError(const QString &text);
+    void keepMessagesClear();
     QCoro::Task<bool> validateCustomer();
     QCoro::Task<void> saveOrder();
     void openPreview(const Json &answer, const QString &customerName);
@@ -114,6 +117,20 @@ private:
     void startPreselection();
     void startStatusWatch();
     void snack(const QString &text, const QColor &color, int ms = 3000);
+    // Where the list stands before a change: the line kept in place (the one
+    // under the pointer, else the first in sight) and its distance from the
+    // top (left) of what is visible.
+    struct LineAnchor {
+        std::optional<int> scrollValue;
+        std::optional<quint64> uid;
+        int offset = 0;
+    };
+    LineAnchor lineAnchor(QScrollArea *scroll, Qt::Orientation along) const;
+    void keepAnchor(QScrollArea *scroll, Qt::Orientation along, const LineAnchor &anchor);
+    void retire(QWidget *lineWidget);
+    QString lineShape(const BillLine &line, bool isOrderLine) const;
+    void showLineTexts(QWidget *lineWidget, const BillLine &line);
+    void runLineAction(quint64 uid, const std::function<void(const BillLine &)> &action);
     QWidget *lineCard(const BillLine &line, bool isOrderLine, QWidget *parent);
     QWidget *lineTile(const BillLine &line, bool isOrderLine, QWidget *parent);
     bool isNonOwnerTable() const;

@@ -11,6 +11,17 @@
 
 namespace quorvel {
 
+QString QuickBillRules::customerLine(const QString &phone, const QString &name)
+{
+    QString who;
+    if (!phone.isEmpty())
+        who = QStringLiteral("(") + phone + QStringLiteral(")");
+    who += name;
+    if (who.isEmpty())
+        who = QStringLiteral("Walk-in");
+    return QStringLiteral("Bill for: ") + who + QStringLiteral(" ");
+}
+
 std::optional<QString> QuickBillRules::customerEntryError(const QString &phone, const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9\\s\\-\\(\\)]{10,}$"));

@@ -43,6 +43,10 @@ public:
         std::optional<QString> ownerTableNarrative;
         bool continuingOrder = false;
     };
+    // The line that stands for the checked customer: "Bill for: (phone)name",
+    // the parentheses only around a phone, "Walk-in" for neither.
+    static QString customerLine(const QString &phone, const QString &name);
+
     // The quick bill request. For a continued order the caller has checked
     // that a table is selected and delivery is off.
     static OrderService::QuickBill request(const SaveInput &in);

@@ -59,7 +59,7 @@ PrinterActionButton::PrinterActionButton(PrinterActionType type, const Order &or
     row->addWidget(m_spinner);
     row->addStretch(1);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (!m_isConnecting)
+        if (!m_isConnecting && !m_isPrinting)
             handlePrintOrConnect();
     });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, [this] {
@@ -155,6 +155,11 @@ void PrinterActionButton::setConnecting(bool connecting)
 
 QCoro::Task<void> PrinterActionButton::checkPrinterStatus()
 {
+    co_await checkPrinterStatus(PrintDeadline::forAttempt());
+}
+
+QCoro::Task<void> PrinterActionButton::checkPrinterStatus(PrintDeadline deadline)
+{
     if (m_isChecking)
         co_return;
     QPointer<PrinterActionButton> self(this);
@@ -169,7 +174,7 @@ QCoro::Task<void> PrinterActionButton::checkPrinterStatus()
         if (!stored.exists || !stored.address || !stored.name) {
             resetToDisconnected();
         } else {
-            const bool available = co_await ThermalPrinterDiscoveryService::isPrinterAvailable(*stored.address);
+            const bool available = co_await ThermalPrinterDiscoveryService::isPrinterAvailable(*stored.address, deadline);
             if (!self)
                 co_return;
             if (available != m_isConnected || stored.type != m_printerType) {
@@ -188,15 +193,16 @@ QCoro::Task<void> PrinterActionButton::checkPrinterStatus()
         emit statusChecked();
 }
 
-QCoro::Task<void> PrinterActionButton::handleDefaultPrint(std::optional<DiscoveredThermalPrinter> printer)
+QCoro::Task<void> PrinterActionButton::handleDefaultPrint(std::optional<DiscoveredThermalPrinter> printer,
+                                                           PrintDeadline attempt)
 {
     if (m_type == PrinterActionType::kot)
-        co_await ThermalPrinterService::printKot(this, m_order, m_orderItems, printer);
+        co_await ThermalPrinterService::printKot(this, m_order, m_orderItems, printer, attempt);
     else
-        co_await ThermalPrinterService::printBill(this, m_order, m_orderItems, printer);
+        co_await ThermalPrinterService::printBill(this, m_order, m_orderItems, printer, attempt);
 }
 
-QCoro::Task<void> PrinterActionButton::connectToPrinter()
+QCoro::Task<void> PrinterActionButton::connectToPrinter(PrintDeadline attempt)
 {
     QPointer<PrinterActionButton> self(this);
     try {
@@ -205,15 +211,32 @@ QCoro::Task<void> PrinterActionButton::connectToPrinter()
         const StoredPrinter stored = storedPrinter(m_type);
         if (!stored.name || !stored.address || !stored.type)
             co_return;
-        co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(*stored.address, *stored.name);
+        co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(*stored.address, *stored.name, attempt);
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Error connecting to printer: ") + PrintFeedback::failureText(e));
     }
     if (self)
-        co_await checkPrinterStatus();
+        co_await checkPrinterStatus(attempt);
 }
 
 QCoro::Task<void> PrinterActionButton::handlePrintOrConnect()
+{
+    // One click, one print: the button takes no further click until this one
+    // is handled (the window around it stays in use).
+    QPointer<PrinterActionButton> self(this);
+    m_isPrinting = true;
+    try {
+        co_await handleClick();
+    } catch (...) {
+        if (self)
+            m_isPrinting = false;
+        throw;
+    }
+    if (self)
+        m_isPrinting = false;
+}
+
+QCoro::Task<void> PrinterActionButton::handleClick()
 {
     QPointer<PrinterActionButton> self(this);
     StorageManager &store = StorageManager::instance();
@@ -225,13 +248,19 @@ QCoro::Task<void> PrinterActionButton::handlePrintOrConnect()
         co_await handleDefaultPrint();
     } else if (stored.exists) {
         setConnecting(true);
+        // Connecting and printing are one attempt with one time limit.
+        const PrintDeadline attempt = PrintDeadline::forAttempt();
         try {
             if (stored.type == QLatin1String("usb")) {
-                co_await handleDefaultPrint();
+                co_await handleDefaultPrint(std::nullopt, attempt);
             } else {
-                co_await connectToPrinter();
+                co_await connectToPrinter(attempt);
                 if (self && m_isConnected)
-                    co_await handleDefaultPrint();
+                    co_await handleDefaultPrint(std::nullopt, attempt);
+                else if (self && attempt.hasExpired())
+                    PrintFeedback::failure(this, (m_type == PrinterActionType::kot ? QStringLiteral("Failed to print KOT: ")
+                                                                                   : QStringLiteral("Failed to print bill: "))
+                                                     + PrintFeedback::failureText(attempt.expired()));
             }
         } catch (...) {
             if (self)

@@ -3,6 +3,7 @@
 #include "app/models/discovered_thermal_printer.h"
 #include "app/models/order.h"
 #include "app/models/order_item.h"
+#include "app/services/print_deadline.h"
 #include "app/screens/printing/printer_action_type.h"
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,8 @@ public:
     bool isConnected() const { return m_isConnected; }
     bool isChecking() const { return m_isChecking; }
     bool isConnecting() const { return m_isConnecting; }
+    // A click's print runs (further clicks do nothing meanwhile).
+    bool isPrinting() const { return m_isPrinting; }
     std::optional<QString> printerType() const { return m_printerType; }
     // How many times the look was redrawn after a state change (tests).
     int redrawCount() const { return m_redraws; }
@@ -38,6 +41,7 @@ public:
     // The status check: probes the stored default printer of the button's
     // kind; a check asked for while one runs is dropped.
     QCoro::Task<void> checkPrinterStatus();
+    QCoro::Task<void> checkPrinterStatus(PrintDeadline deadline);
     // What a click runs.
     QCoro::Task<void> handlePrintOrConnect();
 
@@ -52,8 +56,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QCoro::Task<void> connectToPrinter();
-    QCoro::Task<void> handleDefaultPrint(std::optional<DiscoveredThermalPrinter> printer = std::nullopt);
+    QCoro::Task<void> connectToPrinter(PrintDeadline attempt);
+    QCoro::Task<void> handleDefaultPrint(std::optional<DiscoveredThermalPrinter> printer = std::nullopt,
+                                         PrintDeadline attempt = {});
+    QCoro::Task<void> handleClick();
     void resetToDisconnected();
     void setConnecting(bool connecting);
     void applyLook();
@@ -65,6 +71,7 @@ private:
     bool m_isConnected = false;
     bool m_isChecking = false;
     bool m_isConnecting = false;
+    bool m_isPrinting = false;
     std::optional<QString> m_printerType;
     bool m_firstShowDone = false;
     int m_redraws = 0;

@@ -331,7 +331,9 @@ QCoro::Task<void> PrinterSettingsWidget::printTestPage(DiscoveredThermalPrinter 
         StorageManager &store = StorageManager::instance();
         co_await store.initialize();
         const QByteArray bytes = ThermalPrinterByteGenerator::generateTestPageBytes(store.getOrganizationName());
-        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(printer, bytes);
+        // A test page is a print like any other: one time limit in all.
+        const PrintDeadline attempt = PrintDeadline::forAttempt();
+        const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(printer, bytes, attempt);
         if (!sent || !self)
             throw AppException(QStringLiteral("Failed to send print command"));
         PrintFeedback::success(this, QStringLiteral("Test page sent to ") + printer.name + QStringLiteral(" successfully"), 4000);
