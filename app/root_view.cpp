@@ -126,6 +126,11 @@ RootView::RootView(SystemAppearance *appearance, IDocumentDatabase *database, QW
                                            co_await self->performGlobalLogout();
                                    },
                                    this);
+    // A preference the disk would not take is told on whichever screen is up.
+    StorageManager::setWriteFailureReporter([self](const StorageManager::WriteFailure &failure) {
+        if (self && self->m_notices)
+            self->m_notices->showNotSaved(failure);
+    });
     buildTree();
 }
 
@@ -135,6 +140,7 @@ RootView::~RootView()
         ErrorHandlerService::instance().setPresenter(nullptr);
         // The handler is code of this library, which may be unloaded next.
         UnhandledExceptions::setHandler({});
+        StorageManager::setWriteFailureReporter({});
     }
     // Screens go before the state holders they use.
     delete m_navigator;
@@ -191,9 +197,12 @@ QCoro::Task<void> RootView::performGlobalLogout()
         self->m_navigator->pushAndRemoveAll(signIn);
     const AuthProvider *auth = self->m_scope ? self->m_scope->find<AuthProvider>() : nullptr;
     if (auth && !auth->signOutStored()) {
+        const auto &failure = StorageManager::instance().lastWriteFailure();
+        const QString reason = failure ? failure->reason : QStringLiteral("the app's data folder cannot be written");
         SnackBar bar;
-        bar.message = QStringLiteral("Signed out, but this computer could not save it: the app's data folder cannot be "
-                                     "written. Check its permissions.");
+        bar.message = QStringLiteral("Signed out, but this computer could not save it: %1. Check the disk and the "
+                                     "app's data folder.")
+                          .arg(reason);
         bar.background = AppColors::error();
         bar.durationMs = 8000;
         self->m_navigator->snackBars()->show(bar);
@@ -316,7 +325,9 @@ QWidget *RootView::makeSignInScreen()
 
 int startApplication(EngineApi &api)
 {
-    auto *sequence = new StartupSequence(StartupSequence::defaultSteps(api));
+    // The sequence deletes itself once its scheduled steps have run; a window
+    // closed before then takes it along with the engine's view.
+    auto *sequence = new StartupSequence(StartupSequence::defaultSteps(api), api.view());
     sequence->start();
     return 0;
 }

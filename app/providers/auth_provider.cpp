@@ -364,10 +364,15 @@ QCoro::Task<void> AuthProvider::checkAuthStatus()
         m_user.reset();
         m_token.reset();
     }
-    // A last resort: a store that cannot be read back is emptied so the next
-    // start begins signed out instead of failing again.
-    if (restoreFailed)
-        co_await store.clearAllData();
+    // A refused session, or a store that cannot be read back, is cleared as
+    // a sign-out would clear it, so the next start begins signed out instead
+    // of failing again. The till's default printers stay, as they do at
+    // sign-out: they belong to this computer, not to the session.
+    if (restoreFailed) {
+        const bool cleared = co_await store.clearSessionData();
+        if (!cleared)
+            log::error(QStringLiteral("The refused session could not be cleared from the preferences"));
+    }
     if (self)
         emit changed();
 }

@@ -8,10 +8,11 @@
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/navigator.h"
 
-#include <QCoro/QCoroTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <chrono>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -56,15 +57,18 @@ SplashScreen::SplashScreen(SplashHooks hooks, QWidget *parent) : QWidget(parent)
     // Nothing here reacts to input.
     setFocusPolicy(Qt::NoFocus);
 
-    auto task = checkAuthStatus();
-    Q_UNUSED(task);
+    // The wait belongs to the screen: a screen closed before it ends (the
+    // window shut during the splash) starts nothing and leaves nothing behind.
+    QTimer::singleShot(std::max(0, m_hooks.delayMs), this, [this] {
+        auto task = checkAuthStatus();
+        Q_UNUSED(task);
+    });
 }
 
 QCoro::Task<void> SplashScreen::checkAuthStatus()
 {
     QPointer<SplashScreen> self(this);
     const SplashHooks hooks = m_hooks;  // the screen may go while we wait
-    co_await QCoro::sleepFor(std::chrono::milliseconds(hooks.delayMs));
     auto stillShown = [&self] {
         Navigator *nav = self ? Navigator::of(self) : nullptr;
         return self && !self->m_finished && nav && nav->top() == self.data();

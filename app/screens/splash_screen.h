@@ -35,7 +35,8 @@ class SplashScreen : public QWidget {
 public:
     explicit SplashScreen(SplashHooks hooks, QWidget *parent = nullptr);
 
-    // The session check (started on creation; exposed for tests).
+    // The session check, started when the screen's wait (the hooks'
+    // delayMs from creation) ends; exposed for tests.
     QCoro::Task<void> checkAuthStatus();
     bool isFinished() const { return m_finished; }
 

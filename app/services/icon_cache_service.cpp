@@ -2,11 +2,11 @@
 
 #include "app/services/preference_access.h"
 #include "app/utils/clock.h"
+#include "app/utils/private_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace quorvel {
 
@@ -74,8 +74,7 @@ std::optional<QString> IconCacheService::cacheIcon(const QByteArray &bytes, cons
 {
     try {
         const QString path = filePath(cacheId);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!writeFileAtomically(path, bytes))
             return std::nullopt;
         const QString now = localIso(Clock::current().nowDateTime());
         Json record = Json::object();

@@ -1,6 +1,7 @@
 #include "app/services/notification_scheduler.h"
 
 #include "app/utils/clock.h"
+#include "app/utils/private_file.h"
 #include "app/utils/log.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <stdexcept>
@@ -139,9 +139,9 @@ void NotificationScheduler::save()
                                  {QStringLiteral("due"), entry.due.toUTC().toString(Qt::ISODateWithMs)}});
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson()) < 0 || !file.commit())
-        throw std::runtime_error(("the scheduled notifications could not be saved: " + file.errorString()).toStdString());
+    QString error;
+    if (!writeFileAtomically(m_filePath, QJsonDocument(array).toJson(), &error))
+        throw std::runtime_error(("the scheduled notifications could not be saved: " + error).toStdString());
 }
 
 }  // namespace quorvel

@@ -129,4 +129,45 @@ void SessionNotices::showUnexpectedError(const QString &description)
     }
 }
 
+void SessionNotices::showNotSaved(const StorageManager::WriteFailure &failure)
+{
+    using Kind = StorageManager::WriteFailure::Kind;
+    if (failure.kind == Kind::SignOut)
+        return;
+    Navigator *nav = m_navigator ? m_navigator() : nullptr;
+    if (!nav)
+        return;
+    const bool session = failure.kind == Kind::Session;
+    const bool onScreen = m_notSavedShown.isValid() && m_notSavedShown.elapsed() < notSavedDurationMs;
+    if (onScreen && (m_notSavedWasSession || !session))
+        return;
+    m_notSavedShown.start();
+    m_notSavedWasSession = session;
+    try {
+        SnackBar bar;
+        if (session) {
+            bar.title = QStringLiteral("Sign-in not saved");
+            bar.message = QStringLiteral("You are signed in, but this computer could not save the sign-in: %1. "
+                                         "You will have to sign in again the next time the app starts.")
+                              .arg(failure.reason);
+        } else {
+            bar.title = QStringLiteral("Setting not saved");
+            bar.message = QStringLiteral("This computer could not save the change: %1. "
+                                         "It holds only until the app is closed.")
+                              .arg(failure.reason);
+        }
+        bar.icon = AppIcons::warning;
+        bar.iconSize = 20;
+        bar.background = AppColors::error();
+        bar.foreground = Qt::white;
+        bar.floating = true;
+        bar.margin = 16;
+        bar.durationMs = notSavedDurationMs;
+        bar.actionLabel = QStringLiteral("Dismiss");
+        bar.actionColor = Qt::white;
+        nav->snackBars()->show(bar);
+    } catch (...) {
+    }
+}
+
 }  // namespace quorvel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/utils/storage_manager.h"
+
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -36,10 +39,19 @@ public:
     // Shows the floating "Something went wrong" message for a failure no
     // screen handled.
     void showUnexpectedError(const QString &description);
+    // Tells that a preference write could not be kept on this computer: the
+    // sign-in ("Sign-in not saved") or a setting ("Setting not saved"), with
+    // the reason. One operation writes several keys, so while such a notice
+    // is on screen a further failure shows nothing more, unless it concerns
+    // the sign-in and the notice on screen does not. Sign-out failures are
+    // told by the sign-out itself and show nothing here.
+    void showNotSaved(const StorageManager::WriteFailure &failure);
 
     bool isSignOutPending() const { return m_pending; }
     int noticesShown() const { return m_notices; }
     int signOutsStarted() const { return m_signOuts; }
+
+    static constexpr int notSavedDurationMs = 8000;
 
     static constexpr int signOutDelayMs = 2000;
 
@@ -55,6 +67,8 @@ private:
     int m_notices = 0;
     int m_signOuts = 0;
     int m_signedOutNotice = 0;
+    QElapsedTimer m_notSavedShown;
+    bool m_notSavedWasSession = false;
 };
 
 }  // namespace quorvel

@@ -74,7 +74,7 @@ std::optional<QString> SecretStore::readFile(const QString &key) const
     return std::nullopt;
 }
 
-bool SecretStore::writeFile(const QString &key, const std::optional<QString> &value) const
+bool SecretStore::writeFile(const QString &key, const std::optional<QString> &value)
 {
     Json json = Json::object();
     QFile file(m_fallbackFile);
@@ -110,6 +110,7 @@ bool SecretStore::writeFile(const QString &key, const std::optional<QString> &va
         }
     }
     log::error(QStringLiteral("Cannot write the secret file: %1").arg(error));
+    m_lastFailure = error;
     return false;
 }
 
@@ -155,6 +156,8 @@ QCoro::Task<bool> SecretStore::remove(QString key)
         job->start();
         co_await qCoro(job.get(), &QKeychain::Job::finished);
         ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+        if (!ok)
+            m_lastFailure = QStringLiteral("the keyring refused: ") + job->errorString();
     }
     const bool fileOk = writeFile(key, std::nullopt);
     co_return ok && fileOk;

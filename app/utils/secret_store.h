@@ -28,14 +28,18 @@ public:
     const QString &fallbackFile() const { return m_fallbackFile; }
     // Whether a keyring service can be reached without waiting.
     static bool keyringAvailable();
+    // Why the last write or removal that failed could not be kept, in words
+    // for the user ("the disk is full").
+    const QString &lastFailure() const { return m_lastFailure; }
 
 private:
     std::optional<QString> readFile(const QString &key) const;
-    bool writeFile(const QString &key, const std::optional<QString> &value) const;
+    bool writeFile(const QString &key, const std::optional<QString> &value);
 
     QString m_service;
     QString m_fallbackFile;
     bool m_useKeyring;
+    QString m_lastFailure;
 };
 
 }  // namespace quorvel

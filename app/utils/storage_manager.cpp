@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <stdexcept>
 
 namespace quorvel {
 
@@ -33,6 +35,12 @@ QString defaultFolder()
 }
 
 Json text(const QString &value) { return Json(value.toStdString()); }
+
+StorageManager::WriteFailureReporter &failureReporter()
+{
+    static StorageManager::WriteFailureReporter reporter;
+    return reporter;
+}
 
 }  // namespace
 
@@ -67,23 +75,36 @@ QCoro::Task<void> StorageManager::initialize()
 {
     if (m_ready)
         co_return;
+    Json values = Json::object();
+    std::optional<QString> memoryOnly;
+    bool unreadable = false;
     try {
         if (m_folder.isEmpty())
-            throw std::runtime_error("no application-support folder");
+            throw std::runtime_error("there is no folder for the app's data");
         const QFileInfo folderInfo(m_folder);
         if (folderInfo.exists() && !folderInfo.isDir())
-            throw std::runtime_error("the preference folder is a file");
+            throw std::runtime_error("the app's data folder is a file");
         if (!folderInfo.exists()) {
-            if (!QDir().mkpath(m_folder))
-                throw std::runtime_error("cannot create the preference folder");
+            errno = 0;
+            if (!QDir().mkpath(m_folder)) {
+                throw std::runtime_error(
+                    fileFailureReason(errno, QStringLiteral("the app's data folder cannot be made")).toStdString());
+            }
             QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        Json values = Json::object();
         QFile file(filePath());
         if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(("cannot read the preference file: " + file.errorString()).toStdString());
+            errno = 0;
+            if (!file.open(QIODevice::ReadOnly)) {
+                unreadable = true;
+                throw std::runtime_error(
+                    ("the preference file cannot be read: " + fileFailureReason(errno, file.errorString())).toStdString());
+            }
             const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                unreadable = true;
+                throw std::runtime_error(("the preference file cannot be read: " + file.errorString()).toStdString());
+            }
             file.close();
             try {
                 values = decodeJson(bytes);
@@ -100,40 +121,73 @@ QCoro::Task<void> StorageManager::initialize()
                 values = Json::object();
             }
         }
-        if (!m_secrets) {
-            m_secrets = std::make_unique<SecretStore>(QString::fromLatin1(kKeyringService),
-                                                      QDir(m_folder).filePath(QString::fromLatin1(kSecretFileName)),
-                                                      m_useKeyring);
-        }
-        std::optional<QString> token = co_await m_secrets->read(QString::fromLatin1(kTokenKey));
-        // A token left in the preference file by an older build moves to the secret store.
-        if (const auto legacy = values.find(kTokenKey); legacy != values.end()) {
-            if (!token && legacy->is_string())
-                token = QString::fromStdString(legacy->get<std::string>());
-            values.erase(kTokenKey);
-        }
-        m_values = std::move(values);
-        m_token = token;
-        m_ready = true;
-        if (QFile::exists(filePath()))
-            QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } catch (const std::exception &e) {
-        log::error(QStringLiteral("Cannot open the preference store: %1").arg(QString::fromUtf8(e.what())));
-        m_ready = false;
+        // The run goes on from memory: a store that stayed closed would show
+        // a signed-in owner the staff view and lose every setting at once.
+        memoryOnly = QString::fromUtf8(e.what());
+        values = Json::object();
+        log::error(QStringLiteral("Cannot open the preference file (%1); preferences are kept in memory for this run")
+                       .arg(*memoryOnly));
     }
+    std::optional<QString> token;
+    try {
+        if (!m_secrets) {
+            const QString secretFile =
+                m_folder.isEmpty() ? QString() : QDir(m_folder).filePath(QString::fromLatin1(kSecretFileName));
+            m_secrets = std::make_unique<SecretStore>(QString::fromLatin1(kKeyringService), secretFile, m_useKeyring);
+        }
+        token = co_await m_secrets->read(QString::fromLatin1(kTokenKey));
+    } catch (const std::exception &e) {
+        log::error(QStringLiteral("Cannot read the stored session token: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (m_ready)
+        co_return;  // an overlapping initialize() finished first
+    // A token left in the preference file by an older build moves to the secret store.
+    if (const auto legacy = values.find(kTokenKey); legacy != values.end()) {
+        if (!token && legacy->is_string())
+            token = QString::fromStdString(legacy->get<std::string>());
+        values.erase(kTokenKey);
+    }
+    m_values = std::move(values);
+    m_token = token;
+    m_memoryOnly = memoryOnly;
+    m_fileUnreadable = unreadable;
+    m_ready = true;
+    if (!memoryOnly && QFile::exists(filePath()))
+        QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-bool StorageManager::persist()
+void StorageManager::setWriteFailureReporter(WriteFailureReporter reporter)
+{
+    failureReporter() = std::move(reporter);
+}
+
+void StorageManager::reportFailure(WriteFailure::Kind kind, const QString &reason)
+{
+    m_lastFailure = WriteFailure{kind, reason.isEmpty() ? QStringLiteral("the system gave no reason") : reason};
+    // A copy: the reporter may replace itself.
+    const WriteFailureReporter reporter = failureReporter();
+    if (reporter)
+        reporter(*m_lastFailure);
+}
+
+bool StorageManager::persist(WriteFailure::Kind kind)
 {
     QString error;
-    if (!writePrivateFile(filePath(), QByteArray::fromStdString(m_values.dump(2)), &error)) {
-        log::error(QStringLiteral("Cannot save preferences: %1").arg(error));
-        return false;
+    if (m_fileUnreadable) {
+        error = *m_memoryOnly;
+    } else if (m_folder.isEmpty()) {
+        error = QStringLiteral("there is no folder for the app's data");
+    } else if (writePrivateFile(filePath(), QByteArray::fromStdString(m_values.dump(2)), &error)) {
+        return true;
     }
-    return true;
+    log::error(QStringLiteral("Cannot save preferences: %1").arg(error));
+    reportFailure(kind, error);
+    return false;
 }
 
-bool StorageManager::apply(const std::vector<std::pair<std::string, std::optional<Json>>> &changes)
+bool StorageManager::apply(const std::vector<std::pair<std::string, std::optional<Json>>> &changes,
+                           WriteFailure::Kind kind)
 {
     if (!m_ready)
         return false;
@@ -143,7 +197,7 @@ bool StorageManager::apply(const std::vector<std::pair<std::string, std::optiona
         else
             m_values.erase(key);
     }
-    return persist();
+    return persist(kind);
 }
 
 const Json *StorageManager::find(const char *key) const
@@ -266,10 +320,13 @@ QCoro::Task<bool> StorageManager::saveAuthData(QString phoneNumber, QString role
         co_return false;
     m_token = token;
     const bool secretOk = co_await m_secrets->write(QString::fromLatin1(kTokenKey), token);
+    if (!secretOk)
+        reportFailure(WriteFailure::Kind::Session, m_secrets->lastFailure());
     const bool fileOk = apply({{"user_id", Json(userId)},
                                {"phone_number", text(phoneNumber)},
                                {"role", text(role)},
-                               {"is_authenticated", Json(true)}});
+                               {"is_authenticated", Json(true)}},
+                              WriteFailure::Kind::Session);
     co_return secretOk && fileOk;
 }
 
@@ -284,7 +341,7 @@ QCoro::Task<bool> StorageManager::saveUserProfile(std::optional<QString> firstNa
         changes.emplace_back("last_name", text(*lastName));
     if (changes.empty())
         co_return true;
-    co_return apply(changes);
+    co_return apply(changes, WriteFailure::Kind::Session);
 }
 
 QCoro::Task<bool> StorageManager::saveOrganizationData(OrganizationData data)
@@ -412,7 +469,10 @@ QCoro::Task<bool> StorageManager::removeKey(QString key)
         co_return false;
     if (key == QLatin1String(kTokenKey)) {
         m_token.reset();
-        co_return co_await m_secrets->remove(key);
+        const bool removed = co_await m_secrets->remove(key);
+        if (!removed)
+            reportFailure(WriteFailure::Kind::Session, m_secrets->lastFailure());
+        co_return removed;
     }
     co_return apply({{key.toStdString(), std::nullopt}});
 }
@@ -448,7 +508,9 @@ QCoro::Task<bool> StorageManager::clearKeeping(const std::vector<const char *> &
     // The token goes first and whatever the preference file does: without
     // it no stored session can open again.
     const bool secretOk = co_await m_secrets->remove(QString::fromLatin1(kTokenKey));
-    const bool fileOk = persist();
+    if (!secretOk)
+        reportFailure(WriteFailure::Kind::SignOut, m_secrets->lastFailure());
+    const bool fileOk = persist(WriteFailure::Kind::SignOut);
     co_return secretOk && fileOk;
 }
 

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,13 +28,34 @@ class SecretStore;
 // or when a stored value has another type. Writers are asynchronous, update
 // the in-memory values at once (they win for the rest of the run even if the
 // disk write fails) and complete with whether the write reached the disk
-// (false when the store is not open). Every write replaces the file
-// atomically. A file that cannot be decoded is kept aside as
+// (false when the store is not open). Every write replaces the file whole or
+// leaves it untouched. A file that cannot be decoded is kept aside as
 // "preferences.json.corrupt" and the store opens empty.
+//
+// Where the folder cannot be made or the file cannot be read, the store still
+// opens, in memory only: the session and settings of this run hold (a signed-
+// in owner is still seen as the owner), every write completes with false, and
+// a file that could not be read is never overwritten. Every write that could
+// not be kept goes to the write-failure reporter, so the user is told.
 //
 // All calls run on the UI thread.
 class StorageManager {
 public:
+    // A write that could not be kept on the disk: what it held and why.
+    struct WriteFailure {
+        enum class Kind {
+            Session,  // the sign-in: the next start will be signed out
+            Setting,  // a preference: it holds until the program closes
+            SignOut,  // clearing the session at sign-out or when it was refused
+        };
+        Kind kind = Kind::Setting;
+        QString reason;  // "the disk is full"
+    };
+    using WriteFailureReporter = std::function<void(const WriteFailure &)>;
+    // Receives every write failure of every store of the process (the
+    // shell shows them); an empty function stops the reports.
+    static void setWriteFailureReporter(WriteFailureReporter reporter);
+
     // The process-wide store in QStandardPaths::AppDataLocation.
     static StorageManager &instance();
     // Replaces the process-wide store with a fresh, unopened one on `folder`
@@ -52,6 +74,11 @@ public:
     // and the next call tries again. Never throws.
     QCoro::Task<void> initialize();
     bool isReady() const { return m_ready; }
+    // Why the store lives in memory only this run (no file could be opened),
+    // or nullopt when it is backed by its file.
+    const std::optional<QString> &memoryOnlyReason() const { return m_memoryOnly; }
+    // The last write that could not be kept on the disk, if any.
+    const std::optional<WriteFailure> &lastWriteFailure() const { return m_lastFailure; }
     QString filePath() const;
     const QString &folder() const { return m_folder; }
 
@@ -153,12 +180,19 @@ private:
     std::optional<bool> boolValue(const char *key) const;
     // Applies the changes in memory, then writes the file; false when the
     // store is not open or the file could not be written.
-    bool apply(const std::vector<std::pair<std::string, std::optional<Json>>> &changes);
-    bool persist();
+    bool apply(const std::vector<std::pair<std::string, std::optional<Json>>> &changes,
+               WriteFailure::Kind kind = WriteFailure::Kind::Setting);
+    bool persist(WriteFailure::Kind kind);
+    void reportFailure(WriteFailure::Kind kind, const QString &reason);
 
     QString m_folder;
     bool m_useKeyring;
     bool m_ready = false;
+    std::optional<QString> m_memoryOnly;
+    // The file exists but could not be read: writing would replace values
+    // that were never loaded.
+    bool m_fileUnreadable = false;
+    std::optional<WriteFailure> m_lastFailure;
     Json m_values = Json::object();
     std::optional<QString> m_token;
     std::unique_ptr<SecretStore> m_secrets;

@@ -1,10 +1,10 @@
 #include "app/utils/user_folders.h"
 
 #include "app/utils/log.h"
+#include "app/utils/private_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
@@ -28,9 +28,9 @@ bool usable(const QString &folder)
 QString UserFolders::saveDocument(const QByteArray &bytes, const QString &fileName)
 {
     const QString path = QDir(savedDocumentsFolder()).filePath(fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error((file.errorString() + QStringLiteral(" (") + path + QStringLiteral(")")).toStdString());
+    QString error;
+    if (!writeFileAtomically(path, bytes, &error))
+        throw std::runtime_error((error + QStringLiteral(" (") + path + QStringLiteral(")")).toStdString());
     return path;
 }
 

@@ -1,5 +1,6 @@
 #include "app/utils/storage_manager.h"
 
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/test_env.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -33,6 +36,12 @@ protected:
     }
 
     static bool run(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     static int fileMode(const QString &path)
     {
@@ -254,22 +263,164 @@ TEST_F(StorageManagerTest, CorruptFileIsKeptAsideAndStoreOpensEmpty)
     }
 }
 
-TEST_F(StorageManagerTest, StoreThatCannotOpenGivesDefaultsAndFalse)
+TEST_F(StorageManagerTest, StoreWithoutAUsableFileRunsFromMemoryAndWritesReportFalse)
 {
+    // Where no file can be opened the run still holds what it is told: a
+    // closed store would show a signed-in owner the staff view.
     const QString asFile = QDir(m_folder).filePath(QStringLiteral("not-a-folder"));
     QFile f(asFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    StorageManager store(asFile, false);
+    // The preference file's name taken by a folder: it cannot be read, and
+    // must never be written over either.
+    const QString unreadable = QDir(m_folder).filePath(QStringLiteral("unreadable"));
+    ASSERT_TRUE(QDir().mkpath(QDir(unreadable).filePath(QStringLiteral("preferences.json"))));
+    for (const QString &folder : {asFile, unreadable}) {
+        SCOPED_TRACE(folder.toStdString());
+        std::vector<StorageManager::WriteFailure> told;
+        StorageManager::setWriteFailureReporter([&told](const StorageManager::WriteFailure &w) { told.push_back(w); });
+        StorageManager store(folder, false);
+        QCoro::waitFor(store.initialize());
+        EXPECT_TRUE(store.isReady());
+        EXPECT_TRUE(store.memoryOnlyReason().has_value());
+        EXPECT_TRUE(store.getTaxIncluded());
+        EXPECT_FALSE(run(store.saveBool(QStringLiteral("k"), true)));
+        EXPECT_EQ(store.getBool(QStringLiteral("k")), true);
+        EXPECT_FALSE(run(store.saveAuthData(QStringLiteral("1"), QStringLiteral("Owner"), QStringLiteral("t"), 1)));
+        EXPECT_TRUE(store.isOwner());
+        EXPECT_EQ(store.getToken(), QStringLiteral("t"));
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().kind, StorageManager::WriteFailure::Kind::Session);
+        EXPECT_FALSE(told.back().reason.isEmpty());
+        StorageManager::setWriteFailureReporter({});
+    }
+    EXPECT_TRUE(QFileInfo(QDir(unreadable).filePath(QStringLiteral("preferences.json"))).isDir());
+}
+
+// A full disk: every write fails, says why, and leaves the files of the last
+// good write whole, so the next start has them.
+TEST_F(StorageManagerTest, FullDiskKeepsTheOldFilesWholeAndSaysWhy)
+{
+    test::SmallTmpfs disk(QStringLiteral("quorvel-prefs-full"));
+    if (!disk.ok())
+        GTEST_SKIP() << disk.error().toStdString();
+    using Kind = StorageManager::WriteFailure::Kind;
+    std::vector<StorageManager::WriteFailure> told;
+    StorageManager::setWriteFailureReporter([&told](const StorageManager::WriteFailure &w) { told.push_back(w); });
+    const QString prefs = QDir(disk.path()).filePath(QStringLiteral("preferences.json"));
+    const QString secret = QDir(disk.path()).filePath(QStringLiteral("session_secret.json"));
+    {
+        StorageManager store(disk.path(), false);
+        QCoro::waitFor(store.initialize());
+        ASSERT_TRUE(run(store.saveDefaultBillPrinter(QStringLiteral("Counter"), QStringLiteral("usb://c"), QStringLiteral("usb"))));
+        ASSERT_TRUE(run(store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"), QStringLiteral("tok-1"), 1)));
+        const QByteArray prefsBefore = readAll(prefs);
+        const QByteArray secretBefore = readAll(secret);
+        ASSERT_FALSE(prefsBefore.isEmpty());
+        ASSERT_FALSE(secretBefore.isEmpty());
+        ASSERT_TRUE(disk.fill());
+        told.clear();
+
+        struct Case {
+            const char *what;
+            std::function<QCoro::Task<bool>()> write;
+            bool result;  // what the writer reports (some report true whatever the disk did)
+            Kind kind;
+        };
+        const Case cases[] = {
+            {"session", [&] { return store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"), QStringLiteral("tok-2"), 2); }, false, Kind::Session},
+            {"profile", [&] { return store.saveUserProfile(QStringLiteral("Asha"), std::nullopt); }, false, Kind::Session},
+            {"printer", [&] { return store.saveDefaultKotPrinter(QStringLiteral("Kitchen"), QStringLiteral("k"), QStringLiteral("usb")); }, false, Kind::Setting},
+            {"compact view", [&] { return store.setMenuCompactView(true); }, false, Kind::Setting},
+            {"tax", [&] { return store.saveTaxIncluded(false); }, true, Kind::Setting},
+            {"theme", [&] { return store.saveInt(QStringLiteral("theme_mode"), 2); }, false, Kind::Setting},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            told.clear();
+            EXPECT_EQ(run(c.write()), c.result);
+            ASSERT_FALSE(told.empty()) << "the failure reached nobody";
+            EXPECT_EQ(told.back().kind, c.kind);
+            EXPECT_EQ(told.back().reason, QStringLiteral("the disk is full"));
+            EXPECT_EQ(readAll(prefs), prefsBefore);
+            EXPECT_EQ(readAll(secret), secretBefore);
+        }
+        // The run goes on with what it was told.
+        EXPECT_EQ(store.getUserId(), 2);
+        EXPECT_EQ(store.getToken(), QStringLiteral("tok-2"));
+        EXPECT_EQ(store.getDefaultKotPrinterName(), QStringLiteral("Kitchen"));
+        // No half-written temporary file is left taking space.
+        QStringList names = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        EXPECT_EQ(names, QStringList({QStringLiteral(".filler"), QStringLiteral("preferences.json"),
+                                      QStringLiteral("session_secret.json")}));
+    }
+    // The next start has the last good write whole.
+    {
+        StorageManager next(disk.path(), false);
+        QCoro::waitFor(next.initialize());
+        EXPECT_FALSE(next.memoryOnlyReason().has_value());
+        EXPECT_EQ(next.getToken(), QStringLiteral("tok-1"));
+        EXPECT_EQ(next.getUserId(), 1);
+        EXPECT_EQ(next.getDefaultBillPrinterName(), QStringLiteral("Counter"));
+        // Room again: writes land.
+        disk.unfill();
+        EXPECT_TRUE(run(next.setMenuCompactView(true)));
+    }
+    StorageManager again(disk.path(), false);
+    QCoro::waitFor(again.initialize());
+    EXPECT_TRUE(again.getMenuCompactView());
+    StorageManager::setWriteFailureReporter({});
+}
+
+// A disk that turns read-only: writes fail and say so; a store whose folder
+// cannot be made there still runs from memory with the right role.
+TEST_F(StorageManagerTest, ReadOnlyDiskKeepsTheRunAndSaysWhy)
+{
+    test::SmallTmpfs disk(QStringLiteral("quorvel-prefs-ro"));
+    if (!disk.ok())
+        GTEST_SKIP() << disk.error().toStdString();
+    std::vector<StorageManager::WriteFailure> told;
+    StorageManager::setWriteFailureReporter([&told](const StorageManager::WriteFailure &w) { told.push_back(w); });
+    const QString prefs = QDir(disk.path()).filePath(QStringLiteral("preferences.json"));
+    StorageManager store(disk.path(), false);
     QCoro::waitFor(store.initialize());
-    EXPECT_FALSE(store.isReady());
-    EXPECT_TRUE(store.getTaxIncluded());
-    EXPECT_FALSE(run(store.saveBool(QStringLiteral("k"), true)));
-    EXPECT_FALSE(run(store.saveAuthData(QStringLiteral("1"), QStringLiteral("r"), QStringLiteral("t"), 1)));
-    // A later initialize tries again and succeeds once the path is a folder.
-    QFile::remove(asFile);
-    QCoro::waitFor(store.initialize());
-    EXPECT_TRUE(store.isReady());
+    ASSERT_TRUE(run(store.saveDefaultBillPrinter(QStringLiteral("Counter"), QStringLiteral("usb://c"), QStringLiteral("usb"))));
+    const QByteArray before = readAll(prefs);
+    ASSERT_TRUE(disk.setReadOnly(true));
+
+    told.clear();
+    EXPECT_FALSE(run(store.saveDefaultKotPrinter(QStringLiteral("Kitchen"), QStringLiteral("k"), QStringLiteral("usb"))));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.back().kind, StorageManager::WriteFailure::Kind::Setting);
+    EXPECT_TRUE(told.back().reason.contains(QStringLiteral("read-only"))) << told.back().reason.toStdString();
+    EXPECT_EQ(readAll(prefs), before);
+
+    // A store on the read-only disk opens from its file; one whose folder
+    // cannot be made runs from memory. Either way a signed-in owner stays the
+    // owner for the run and the organization's slug is there.
+    for (const QString &folder : {disk.path(), QDir(disk.path()).filePath(QStringLiteral("Quorvel"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        StorageManager other(folder, false);
+        QCoro::waitFor(other.initialize());
+        ASSERT_TRUE(other.isReady());
+        EXPECT_EQ(other.memoryOnlyReason().has_value(), folder != disk.path());
+        told.clear();
+        EXPECT_FALSE(run(other.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"), QStringLiteral("tok"), 1)));
+        StorageManager::OrganizationData org;
+        org.id = 1;
+        org.name = QStringLiteral("Demo");
+        org.slug = QStringLiteral("demo");
+        EXPECT_FALSE(run(other.saveOrganizationData(org)));
+        EXPECT_TRUE(other.isOwner());
+        EXPECT_EQ(other.getOrganizationSlug(), QStringLiteral("demo"));
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front().kind, StorageManager::WriteFailure::Kind::Session);
+        EXPECT_TRUE(told.front().reason.contains(QStringLiteral("read-only"))) << told.front().reason.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir(disk.path()).filePath(QStringLiteral("Quorvel"))));
+    EXPECT_TRUE(disk.setReadOnly(false));
+    StorageManager::setWriteFailureReporter({});
 }
 
 TEST_F(StorageManagerTest, FailedDiskWriteKeepsValuesForTheRun)

@@ -149,6 +149,11 @@ TEST_F(SignOutHolds, SignOutTheFolderCannotTakeIsToldAndTheNextStartAsksToSignIn
 TEST_F(SignOutHolds, StoredSessionTheServerRefusesAsksToSignInBeforeTheMainScreen)
 {
     const QString token = storeSession();
+    // The till's printers, chosen before: they belong to this computer and
+    // outlive the refused session as they outlive a sign-out.
+    StorageManager &store = StorageManager::instance();
+    ASSERT_TRUE(QCoro::waitFor(store.saveDefaultBillPrinter(QStringLiteral("Counter"), QStringLiteral("usb://counter"), QStringLiteral("usb"))));
+    ASSERT_TRUE(QCoro::waitFor(store.saveDefaultKotPrinter(QStringLiteral("Kitchen"), QStringLiteral("usb://kitchen"), QStringLiteral("usb"))));
     // The session ends on the server (signed out elsewhere, revoked).
     ASSERT_EQ(sharedBackend().call("POST", QStringLiteral("organizations/logout/"), quorvel::test::TestJson::object(), token).status, 200);
 
@@ -157,6 +162,21 @@ TEST_F(SignOutHolds, StoredSessionTheServerRefusesAsksToSignInBeforeTheMainScree
     ASSERT_TRUE(waitUntil([&] { return onSignIn(*root); }, 30000)) << tops.join(',').toStdString();
     EXPECT_FALSE(tops.contains(QStringLiteral("main"))) << tops.join(',').toStdString();
     EXPECT_FALSE(StorageManager::instance().getToken().has_value()) << "the refused token is forgotten";
+    EXPECT_FALSE(StorageManager::instance().isAuthenticated());
+    EXPECT_FALSE(StorageManager::instance().getOrganizationSlug().has_value());
+    // The printers stay, for this run and on the disk for the next start.
+    for (const bool reread : {false, true}) {
+        if (reread) {
+            StorageManager::resetInstance(folder);
+            QCoro::waitFor(StorageManager::instance().initialize());
+        }
+        SCOPED_TRACE(reread ? "next start" : "this run");
+        const StorageManager &kept = StorageManager::instance();
+        EXPECT_EQ(kept.getDefaultBillPrinterName(), QStringLiteral("Counter"));
+        EXPECT_EQ(kept.getDefaultBillPrinterAddress(), QStringLiteral("usb://counter"));
+        EXPECT_EQ(kept.getDefaultKotPrinterName(), QStringLiteral("Kitchen"));
+        EXPECT_EQ(kept.getDefaultKotPrinterType(), QStringLiteral("usb"));
+    }
 
     // A session the server still knows opens the main screen as before.
     storeSession();
