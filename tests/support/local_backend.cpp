@@ -44,7 +44,7 @@ LocalBackend::LocalBackend(LocalBackendOptions options) : m_options(std::move(op
     m_project = m_options.firestoreProject;
     if (m_project.isEmpty())
         m_project = QStringLiteral("t-%1").arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
-    start();
+    start(m_options.port);
 }
 
 LocalBackend::~LocalBackend()

@@ -36,6 +36,7 @@ struct LocalBackendOptions
     bool useFirestore = true;      // write to the emulator when it runs
     QString firestoreHost;         // host:port to write to instead of the fixture's emulator
     QStringList extraArgs;         // further command-line options (limits, time-outs)
+    int port = 0;                  // the port to listen on (0: a free one)
 };
 
 class LocalBackend
