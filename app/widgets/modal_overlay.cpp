@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QStyleHints>
+#include <QWindow>
 
 namespace quorvel {
 
@@ -22,6 +24,104 @@ QWidget *hostFor(QWidget *anchor)
         return n;
     return anchor->window();
 }
+
+// A layer closed by a click is gone before the second press of a double
+// click arrives, and that press would land on whatever lay under the layer
+// (an order card behind "Mark Paid" opens its details). This filter keeps
+// where and when the last press happened; once a layer closes, a press on
+// the same window that would make a double click with that one (within the
+// platform's double-click time and distance) is swallowed together with
+// its double-click event and its release. Any other press disarms it.
+class PassThroughGuard : public QObject {
+public:
+    static PassThroughGuard &instance()
+    {
+        static auto *guard = [] {
+            auto *g = new PassThroughGuard(qApp);
+            qApp->installEventFilter(g);
+            return g;
+        }();
+        return *guard;
+    }
+
+    void arm(QWidget *host)
+    {
+        if (!m_pressSeen || !host)
+            return;
+        m_window = host->window();
+        m_armedTime = m_lastPressTime;
+        m_armedPos = m_lastPressPos;
+        m_armed = true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_swallowing && type == QEvent::MouseButtonPress && !makesDoubleClick(mouse))
+            m_swallowing = false;  // a release went astray; a fresh press is the user's
+        if (m_swallowing) {
+            if (onGuardedWindow(watched)) {
+                if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton)
+                    m_swallowing = false;
+                return true;
+            }
+        }
+        if (type != QEvent::MouseButtonPress)
+            return false;
+        if (m_armed && onGuardedWindow(watched) && makesDoubleClick(mouse)) {
+            m_swallowing = true;
+            return true;
+        }
+        // A press is delivered to the window, then to each widget it
+        // propagates to: record it once, by its time.
+        if (!m_pressSeen || mouse->timestamp() != m_lastPressTime || mouse->globalPosition() != m_lastPressPos)
+            m_armed = false;
+        m_pressSeen = true;
+        m_lastPressTime = mouse->timestamp();
+        m_lastPressPos = mouse->globalPosition();
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    bool onGuardedWindow(QObject *watched) const
+    {
+        if (!m_window)
+            return false;
+        if (watched->isWidgetType())
+            return static_cast<QWidget *>(watched)->window() == m_window;
+        auto *window = qobject_cast<QWindow *>(watched);
+        return window && window == m_window->windowHandle();
+    }
+
+    bool makesDoubleClick(const QMouseEvent *press) const
+    {
+        // Events made by hand (sent straight to a widget) carry no time:
+        // they are never a platform's double click.
+        if (m_armedTime == 0 || press->timestamp() == 0)
+            return false;
+        const QStyleHints *hints = QGuiApplication::styleHints();
+        const quint64 elapsed = press->timestamp() - m_armedTime;
+        if (press->timestamp() < m_armedTime || elapsed >= quint64(hints->mouseDoubleClickInterval()))
+            return false;
+        const QPointF delta = press->globalPosition() - m_armedPos;
+        return delta.manhattanLength() <= hints->mouseDoubleClickDistance();
+    }
+
+    QPointer<QWidget> m_window;
+    bool m_pressSeen = false;
+    bool m_armed = false;
+    bool m_swallowing = false;
+    quint64 m_lastPressTime = 0;
+    QPointF m_lastPressPos;
+    quint64 m_armedTime = 0;
+    QPointF m_armedPos;
+};
 }  // namespace
 
 ModalOverlay *ModalOverlay::open(QWidget *anchor, QWidget *content, const Options &options,
@@ -74,6 +174,7 @@ ModalOverlay::ModalOverlay(QWidget *host, QWidget *content, const Options &optio
     : QWidget(host), m_content(content), m_options(options)
 {
     setObjectName(QStringLiteral("modalOverlay"));
+    PassThroughGuard::instance();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
     content->setParent(this);
@@ -93,6 +194,7 @@ void ModalOverlay::close(const QVariant &result)
     m_closed = true;
     QWidget *focused = QApplication::focusWidget();
     const bool heldFocus = focused && (focused == this || isAncestorOf(focused));
+    PassThroughGuard::instance().arm(parentWidget());
     hide();
     if (heldFocus)
         giveFocusBack();

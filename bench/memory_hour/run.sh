@@ -34,7 +34,6 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
   bash "$root/tests/support/firestore-emulator.sh" stop "$work/emulator" >/dev/null 2>&1 || true
-  pkill -f "$work/home" 2>/dev/null || true  # a speech server the program started
 }
 trap cleanup EXIT
 
@@ -63,8 +62,20 @@ Xvfb "$display" -screen 0 1366x768x24 >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 mkdir -p "$work/home/run" && chmod 700 "$work/home/run"
+# The speech server the program talks to, started here in the foreground
+# (its own process group, so the cleanup ends it and its voice modules by
+# its id) rather than left for the program to spawn as a daemon of its own.
+speech_socket=$work/home/run/speechd.sock
+if command -v speech-dispatcher >/dev/null; then
+  setsid speech-dispatcher --run-single --timeout 0 --communication-method unix_socket \
+    --socket-path "$speech_socket" --log-dir "$work/home/speechd-log" --pid-file "$work/home/run/speechd.pid" \
+    >"$work/speechd.log" 2>&1 </dev/null &
+  pids+=($!)
+  for _ in $(seq 1 40); do [ -S "$speech_socket" ] && break; sleep 0.25; done
+fi
 (
   export HOME=$work/home XDG_RUNTIME_DIR=$work/home/run DISPLAY=$display QT_QPA_PLATFORM=xcb
+  export SPEECHD_ADDRESS=unix_socket:$speech_socket
   unset DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME XDG_CACHE_HOME XDG_CONFIG_HOME
   export QUORVEL_BACKEND_BASE_URL=$base QUORVEL_FIRESTORE_ENDPOINT=127.0.0.1:$emulator_port QUORVEL_FIRESTORE_PROJECT=quorvel-local
   exec "$bin/quorvel" >"$work/app.log" 2>&1 </dev/null

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -304,3 +306,52 @@ INSTANTIATE_TEST_SUITE_P(Windows, MenuSearch, ::testing::Values(WindowCase{800, 
                          });
 
 }  // namespace
+
+// A search typed while the catalogue is scrolled down shows its matches from
+// the top: the first match is on screen whole, not cut off above it by the
+// offset of the list scrolled before.
+class MenuSearchScrolled : public MenuSearch {};
+
+TEST_P(MenuSearchScrolled, ASearchShowsItsFirstMatchFromTheTop)
+{
+    QScrollBar *bar = area()->verticalScrollBar();
+    for (const char *text : {"a", "an"}) {
+        SCOPED_TRACE(text);
+        field->clear();
+        QCoreApplication::processEvents();
+        area()->ensureLaidOut();
+        ASSERT_GT(bar->maximum(), 200) << "the whole catalogue fits the window: nothing to scroll";
+        // Down to the end with the wheel, as a cashier scrolls.
+        QWidget *viewport = area()->viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        ASSERT_EQ(bar->value(), bar->maximum());
+        QTest::keyClicks(field, QString::fromLatin1(text));
+        QCoreApplication::processEvents();
+        area()->ensureLaidOut();
+        ASSERT_EQ(area()->state(), MenuContentArea::State::Grouped);
+        std::optional<int64_t> first;
+        for (const QString &section : area()->sectionNames()) {
+            const QList<int64_t> ids = area()->productIdsIn(section);
+            if (!ids.isEmpty()) {
+                first = ids.front();
+                break;
+            }
+        }
+        ASSERT_TRUE(first.has_value());
+        const QRect tile = area()->tileRect(*first);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_GE(tile.top(), 0) << "the first match is cut off at the top";
+        EXPECT_LE(tile.bottom(), viewport->height()) << "the first match is below the view";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MenuSearchScrolled,
+                         ::testing::Values(WindowCase{800, false}, WindowCase{800, true}, WindowCase{1366, false}, WindowCase{1366, true}),
+                         [](const ::testing::TestParamInfo<WindowCase> &info) {
+                             return std::to_string(info.param.width) + (info.param.dark ? "_dark" : "_light");
+                         });

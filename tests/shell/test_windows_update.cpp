@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         const QString host = firestoreEmulatorHost();
-        ASSERT_FALSE(host.isEmpty()) << "the firestore fixture is not running";
+        QUORVEL_REQUIRE_REAL_PART(!host.isEmpty(), "the Cloud Firestore emulator (the ctest fixture firestore)");
         QFile certFile(*s_dir + QStringLiteral("/cert.pem"));
         QFile keyFile(*s_dir + QStringLiteral("/key.pem"));
         ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly)) << "openssl made no certificate";
@@ -175,8 +175,11 @@ protected:
     }
     void TearDown() override
     {
-        fs->wipe();
-        QDir(scratch).removeRecursively();
+        // SetUp may have stopped early (a missing emulator skips the test).
+        if (fs)
+            fs->wipe();
+        if (!scratch.isEmpty())
+            QDir(scratch).removeRecursively();
     }
 
     void publish(const QString &version, const QString &url)

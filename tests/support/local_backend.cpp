@@ -18,6 +18,9 @@ namespace quorvel::test {
 
 namespace {
 
+// Code requests per phone in one window for a test back end (see start()).
+constexpr int kTestOtpSendLimit = 1000;
+
 QString logPath(const QString &dataDir) { return dataDir + QStringLiteral("/backend.log"); }
 
 QString readLog(const QString &dataDir)
@@ -42,7 +45,7 @@ LocalBackend::LocalBackend(LocalBackendOptions options) : m_options(std::move(op
     m_project = m_options.firestoreProject;
     if (m_project.isEmpty())
         m_project = QStringLiteral("t-%1").arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
-    start();
+    start(m_options.port);
 }
 
 LocalBackend::~LocalBackend()
@@ -65,6 +68,12 @@ bool LocalBackend::start(int port)
                                                                   : firestoreEmulatorHost();
     if (!emulator.isEmpty())
         args << QStringLiteral("--firestore") << emulator << QStringLiteral("--firestore-project") << m_project;
+    // A test binary signs in once per case, and run whole (as a developer
+    // runs it) it asks for more codes per phone than the back end's window
+    // allows. Test back ends are started with room for a whole binary; the
+    // tests of the limit itself pass their own, which win.
+    if (!m_options.extraArgs.contains(QStringLiteral("--otp-send-limit")))
+        args << QStringLiteral("--otp-send-limit") << QString::number(kTestOtpSendLimit);
     args << m_options.extraArgs;
 
     m_process = std::make_unique<QProcess>();

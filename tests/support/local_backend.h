@@ -37,6 +37,7 @@ struct LocalBackendOptions
     QString firestoreHost;         // host:port to write to instead of the fixture's emulator
     QStringList extraArgs;         // further command-line options (limits, time-outs)
     QString dataDir;               // empty: a fresh scratch folder (a test's own disk otherwise)
+    int port = 0;                  // the port to listen on (0: a free one)
 };
 
 class LocalBackend

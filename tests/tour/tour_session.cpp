@@ -10,6 +10,7 @@
 #include "app/startup_sequence.h"
 #include "app/theme/app_theme.h"
 #include "app/utils/storage_manager.h"
+#include <QCoro/QCoroTask>
 #include "app/widgets/animations.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -82,11 +84,30 @@ QString shownText(const QWidget *w)
     return {};
 }
 
+// The program's back-end client is made once per process, with the address
+// of the first session's back end: every later session of the process starts
+// its own fresh back end on that same port, so that a test binary runs whole.
+int &sessionPort()
+{
+    static int port = 0;
+    return port;
+}
+
+LocalBackendOptions sessionBackendOptions()
+{
+    LocalBackendOptions options;
+    options.port = sessionPort();
+    return options;
+}
+
 }  // namespace
 
 TourSession::TourSession(QSize windowSize, bool dark, QString caseName, bool newcomer)
-    : m_size(windowSize), m_dark(dark), m_newcomer(newcomer), m_case(std::move(caseName))
+    : m_size(windowSize), m_dark(dark), m_newcomer(newcomer), m_case(std::move(caseName)),
+      m_backend(sessionBackendOptions())
 {
+    if (m_backend.isRunning() && sessionPort() == 0)
+        sessionPort() = QUrl(m_backend.baseUrl()).port();
 }
 
 TourSession::~TourSession()
@@ -98,7 +119,6 @@ TourSession::~TourSession()
     }
     settle();
     m_engine.reset();
-    StorageManager::resetInstance();
 }
 
 bool TourSession::start()
@@ -137,7 +157,24 @@ bool TourSession::start()
     }
 
     Animations::setEnabled(false);
-    StorageManager::resetInstance(makeScratchDir(QStringLiteral("tour-prefs")));
+    // One preference store for the whole process, emptied for each session:
+    // the program's process-wide services keep the store they were started
+    // with, as they do in a real run.
+    static bool storePlaced = false;
+    if (!storePlaced) {
+        StorageManager::resetInstance(makeScratchDir(QStringLiteral("tour-prefs")));
+        storePlaced = true;
+    } else {
+        bool cleared = false;
+        QCoro::waitFor([&]() -> QCoro::Task<void> {
+            co_await StorageManager::instance().initialize();
+            cleared = co_await StorageManager::instance().clearAllData();
+        }());
+        if (!cleared) {
+            m_why = QStringLiteral("the preference store of the last session could not be emptied");
+            return false;
+        }
+    }
     m_window = new QWidget;
     m_window->setObjectName(QStringLiteral("tourHostWindow"));
     m_window->setWindowTitle(QStringLiteral("Quorvel"));

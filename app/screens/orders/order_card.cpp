@@ -35,6 +35,9 @@ constexpr int kRowGap = 2;
 constexpr int kToggleHeight = 26;
 constexpr int kActionsHeight = 36;
 constexpr int kIndicatorWidth = 108;
+constexpr int kStampRadius = 38;   // the stamp's outer ring
+constexpr double kStampPen = 3.0;  // and its width
+QString qrButtonText() { return QStringLiteral("▦ Show Payment QR"); }
 
 QFont fontOf(int pixelSize, bool bold = false, bool italic = false)
 {
@@ -296,6 +299,36 @@ QRect OrderCard::indicatorRect(int64_t itemId) const
 QRect OrderCard::toggleRect() const { return m_layout.toggle; }
 QRect OrderCard::qrButtonRect() const { return m_layout.qrButton; }
 
+
+QRect OrderCard::qrButtonTextRect() const
+{
+    if (!m_layout.qrButton.isValid())
+        return {};
+    return QFontMetrics(fontOf(12, true)).boundingRect(m_layout.qrButton, Qt::AlignCenter, qrButtonText());
+}
+
+QRect OrderCard::stampRect() const
+{
+    const QString &status = m_data.order.status;
+    if (status != QLatin1String("paid") && status != QLatin1String("cancelled"))
+        return {};
+    // Near the top right corner, but never over the payment QR button or
+    // its text: above them where the card has the room below the header,
+    // else to their left.
+    const int reach = kStampRadius + static_cast<int>(std::ceil(kStampPen / 2));
+    const auto around = [reach](QPoint c) { return QRect(c.x() - reach, c.y() - reach, 2 * reach + 1, 2 * reach + 1); };
+    QPoint centre(width() - 64, 96);
+    if (m_layout.qrButton.isValid()) {
+        const QRect keepClear = m_layout.qrButton.united(qrButtonTextRect()).adjusted(-4, -4, 4, 4);
+        if (around(centre).intersects(keepClear)) {
+            centre.setY(keepClear.top() - reach - 1);
+            if (centre.y() - reach <= m_layout.header.bottom())
+                centre = QPoint(keepClear.left() - reach - 1, keepClear.center().y());
+        }
+    }
+    return around(centre);
+}
+
 double OrderCard::itemSwipeOffset(int64_t itemId) const
 {
     const auto it = m_itemSwipes.find(itemId);
@@ -404,7 +437,7 @@ void OrderCard::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(m_layout.qrButton).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         p.setPen(AppColors::primary());
         p.setFont(fontOf(12, true));
-        p.drawText(m_layout.qrButton, Qt::AlignCenter, QStringLiteral("▦ Show Payment QR"));
+        p.drawText(m_layout.qrButton, Qt::AlignCenter, qrButtonText());
     }
 
     // Items.
@@ -466,25 +499,13 @@ void OrderCard::paintEvent(QPaintEvent *)
     if (o.status == QLatin1String("paid") || o.status == QLatin1String("cancelled")) {
         const bool paid = o.status == QLatin1String("paid");
         const QColor c = paid ? AppColors::primary() : OrderColors::red();
-        // Near the top right corner, but never over the payment QR button:
-        // above it where the card has the room, else beside it.
-        constexpr int kStampRadius = 38;
-        QPoint centre(width() - 64, 96);
-        const QRect qr = m_layout.qrButton.adjusted(-4, -4, 4, 4);
-        const auto stampRect = [](QPoint c) {
-            return QRect(c.x() - kStampRadius, c.y() - kStampRadius, 2 * kStampRadius, 2 * kStampRadius);
-        };
-        if (qr.isValid() && stampRect(centre).intersects(qr)) {
-            centre.setY(qr.top() - kStampRadius);
-            if (centre.y() - kStampRadius < m_layout.header.bottom())
-                centre = QPoint(qr.left() - kStampRadius, qr.center().y());
-        }
+        const QPoint centre = stampRect().center();
         p.save();
         p.translate(centre);
         p.rotate(-0.15 * 180.0 / M_PI);
-        p.setPen(QPen(AppColors::withOpacity(c, 0.8), 3));
+        p.setPen(QPen(AppColors::withOpacity(c, 0.8), kStampPen));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(0, 0), 38, 38);
+        p.drawEllipse(QPointF(0, 0), kStampRadius, kStampRadius);
         p.setPen(QPen(AppColors::withOpacity(c, 0.8), 1.5));
         p.drawEllipse(QPointF(0, 0), 32, 32);
         p.setFont(fontOf(11, true));

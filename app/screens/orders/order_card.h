@@ -81,6 +81,11 @@ public:
     QRect itemRowRect(int64_t itemId) const;
     QRect toggleRect() const;
     QRect qrButtonRect() const;
+    // The text "Show Payment QR" as drawn on its button (none without it).
+    QRect qrButtonTextRect() const;
+    // The round "COMPLETED" or "CANCELLED" stamp with its outline (none on
+    // other orders).
+    QRect stampRect() const;
     double orderSwipeOffset() const { return m_orderSwipe.offset(); }
     double itemSwipeOffset(int64_t itemId) const;
     int paintCount() const { return m_paintCount; }

@@ -139,6 +139,14 @@ void MenuContentArea::onProviderChanged()
         rebuildGroups();
     if (stateChanged)
         updateStateWidget();
+    if (m_menu.searchQuery() != m_shownSearch) {
+        // A new search shows its matches from the top: the offset of the
+        // list scrolled before would cut off the first of them, or show none.
+        m_shownSearch = m_menu.searchQuery();
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
+        verticalScrollBar()->setValue(0);
+    }
     followSelectedCategory();
     viewport()->update();
 }

@@ -204,6 +204,7 @@ private:
     bool m_layoutDirty = true;
 
     std::optional<int64_t> m_lastScrolledCategory;
+    QString m_shownSearch;  // the search text the catalogue was last laid out for
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QSet<int64_t> m_justAdded;
     ProductImageStore m_images;

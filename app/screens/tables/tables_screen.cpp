@@ -20,9 +20,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace quorvel {
 
@@ -182,6 +185,7 @@ TablesScreen::TablesScreen(Context context, TabArgs args, QWidget *parent)
     sb->addStretch(1);
     m_scroll->setWidget(scrollBody);
     m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TablesScreen::buildCardsInView);
     cv->addWidget(m_scroll, 1);
     m_stack->addWidget(m_contentView);
 
@@ -251,75 +255,131 @@ void TablesScreen::rebuild()
     for (int i = 0; i < keys.size(); ++i)
         m_statCounts[i]->setText(QString::number(TablesViewModel::stat(stats, keys[i])));
 
-    for (TableCard *card : m_cards) {
+    // Cards are kept across updates: a table whose record is unchanged keeps
+    // its card (and its order panel, press state and blinking dot); a
+    // changed or removed one loses it, and the grid builds what it needs of
+    // the rest as they come within reach of the view.
+    std::vector<Table> listed = TablesViewModel::listedTables(tables->tables());
+    const std::optional<QString> slug = m_context.organizationSlug();
+    const bool narrow = ScreenUtils::isMobile(this);
+    const bool sameBuild = owner == m_builtOwner && slug == m_builtSlug && narrow == m_builtNarrow;
+    m_builtOwner = owner;
+    m_builtSlug = slug;
+    m_builtNarrow = narrow;
+    std::map<int64_t, TableCard *> kept;
+    for (TableCard *card : m_slots) {
+        if (card)
+            kept.emplace(card->table().id, card);
+    }
+    std::vector<TableCard *> cardSlots(listed.size(), nullptr);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const auto it = kept.find(listed[i].id);
+        if (it != kept.end() && sameBuild && it->second->table() == listed[i]) {
+            cardSlots[i] = it->second;
+            kept.erase(it);
+        }
+    }
+    for (auto &[id, card] : kept) {
         card->hide();
         card->deleteLater();
     }
-    m_cards.clear();
-    const std::vector<Table> listed = TablesViewModel::listedTables(tables->tables());
-    const std::optional<QString> slug = m_context.organizationSlug();
-    const bool narrow = ScreenUtils::isMobile(this);
-    QPointer<TablesScreen> self(this);
-    for (const Table &table : listed) {
-        const TablesViewModel::CardWiring w = TablesViewModel::wiringFor(table, owner);
-        auto go = [self](const TablesViewModel::Intent &intent) {
-            return [self, intent] {
-                if (!self)
-                    return;
-                log::debug(QStringLiteral("Tables: to tab %1, table %2, order %3")
-                               .arg(intent.tab)
-                               .arg(idText(intent.tableId), idText(intent.orderId)));
-                if (intent.kind == TablesViewModel::Intent::Kind::Menu) {
-                    if (self->m_args.navigateToMenuWithOrder)
-                        self->m_args.navigateToMenuWithOrder(intent.tableId, intent.orderId);
-                } else if (self->m_args.onTabChanged) {
-                    self->m_args.onTabChanged(intent.tab, intent.tableId, intent.orderId);
-                }
-            };
-        };
-        TableCard::Callbacks callbacks;
-        if (w.onOrderTap)
-            callbacks.onOrderTap = go(*w.onOrderTap);
-        if (w.onNavigateToMenuWithOrder)
-            callbacks.onNavigateToMenuWithOrder = go(*w.onNavigateToMenuWithOrder);
-        if (w.onPrintOrder)
-            callbacks.onPrintOrder = go(*w.onPrintOrder);
-        if (w.onNavigateToMenu)
-            callbacks.onNavigateToMenu = go(*w.onNavigateToMenu);
-        if (w.longPressEdits) {
-            callbacks.onLongPress = [self, table] {
-                if (self)
-                    self->showUpdateTableDialog(table);
-            };
-        }
-        auto *card = new TableCard(table, std::move(callbacks), slug, m_context.orders, narrow, m_grid);
-        card->show();
-        m_cards.push_back(card);
-    }
-    m_emptyView->setVisible(listed.empty());
-    m_grid->setVisible(!listed.empty());
+    m_listed = std::move(listed);
+    m_slots = std::move(cardSlots);
+    m_emptyView->setVisible(m_listed.empty());
+    m_grid->setVisible(!m_listed.empty());
     layoutGrid();
+}
+
+TableCard *TablesScreen::makeCard(const Table &table)
+{
+    QPointer<TablesScreen> self(this);
+    const TablesViewModel::CardWiring w = TablesViewModel::wiringFor(table, m_builtOwner);
+    auto go = [self](const TablesViewModel::Intent &intent) {
+        return [self, intent] {
+            if (!self)
+                return;
+            log::debug(QStringLiteral("Tables: to tab %1, table %2, order %3")
+                           .arg(intent.tab)
+                           .arg(idText(intent.tableId), idText(intent.orderId)));
+            if (intent.kind == TablesViewModel::Intent::Kind::Menu) {
+                if (self->m_args.navigateToMenuWithOrder)
+                    self->m_args.navigateToMenuWithOrder(intent.tableId, intent.orderId);
+            } else if (self->m_args.onTabChanged) {
+                self->m_args.onTabChanged(intent.tab, intent.tableId, intent.orderId);
+            }
+        };
+    };
+    TableCard::Callbacks callbacks;
+    if (w.onOrderTap)
+        callbacks.onOrderTap = go(*w.onOrderTap);
+    if (w.onNavigateToMenuWithOrder)
+        callbacks.onNavigateToMenuWithOrder = go(*w.onNavigateToMenuWithOrder);
+    if (w.onPrintOrder)
+        callbacks.onPrintOrder = go(*w.onPrintOrder);
+    if (w.onNavigateToMenu)
+        callbacks.onNavigateToMenu = go(*w.onNavigateToMenu);
+    if (w.longPressEdits) {
+        callbacks.onLongPress = [self, table] {
+            if (self)
+                self->showUpdateTableDialog(table);
+        };
+    }
+    return new TableCard(table, std::move(callbacks), m_builtSlug, m_context.orders, m_builtNarrow, m_grid);
+}
+
+QRect TablesScreen::tileRect(int index) const
+{
+    const int row = index / m_columns;
+    const int col = index % m_columns;
+    return QRect(static_cast<int>(16 + col * (m_tileWidth + 12)), 16 + row * (m_tileHeight + 12),
+                 static_cast<int>(m_tileWidth), m_tileHeight);
 }
 
 void TablesScreen::layoutGrid()
 {
     const int width = m_scroll->viewport()->width();
     m_columns = TablesViewModel::columnsFor(width);
-    const int tileHeight = TablesViewModel::tileHeightFor(width);
-    const double tileWidth = TablesViewModel::tileWidthFor(width, m_columns);
-    int rows = 0;
-    for (size_t i = 0; i < m_cards.size(); ++i) {
-        const int row = static_cast<int>(i) / m_columns;
-        const int col = static_cast<int>(i) % m_columns;
-        m_cards[i]->setGeometry(static_cast<int>(16 + col * (tileWidth + 12)), 16 + row * (tileHeight + 12),
-                                static_cast<int>(tileWidth), tileHeight);
-        rows = row + 1;
-    }
+    m_tileHeight = TablesViewModel::tileHeightFor(width);
+    m_tileWidth = TablesViewModel::tileWidthFor(width, m_columns);
+    const int count = static_cast<int>(m_listed.size());
+    const int rows = (count + m_columns - 1) / m_columns;
     // Below the last row the grid keeps room for the add button, so that no
     // card's corner stays under it once scrolled to the end.
     const int bottomPadding = ScreenUtils::calculateBottomPadding(this) + kAddButtonSize + 12;
-    m_grid->setFixedHeight(rows == 0 ? 0 : 16 + rows * tileHeight + (rows - 1) * 12 + bottomPadding);
+    m_grid->setFixedHeight(rows == 0 ? 0 : 16 + rows * m_tileHeight + (rows - 1) * 12 + bottomPadding);
     m_emptyView->setMinimumHeight(static_cast<int>(ScreenUtils::getAvailableHeight(this) * 0.8));
+    buildCardsInView();
+}
+
+void TablesScreen::buildCardsInView()
+{
+    // The part of the grid within reach: what the viewport shows, and
+    // kBuildMargin above and below it.
+    const int gridTop = m_grid->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    const int shownTop = m_scroll->verticalScrollBar()->value() - gridTop;
+    const int reachTop = shownTop - kBuildMargin;
+    const int reachBottom = shownTop + m_scroll->viewport()->height() + kBuildMargin;
+    m_cards.clear();
+    for (size_t i = 0; i < m_listed.size(); ++i) {
+        const QRect r = tileRect(static_cast<int>(i));
+        TableCard *&card = m_slots[i];
+        if (r.bottom() < reachTop || r.top() > reachBottom) {
+            if (card) {
+                card->hide();
+                card->deleteLater();
+                card = nullptr;
+            }
+            continue;
+        }
+        if (!card) {
+            card = makeCard(m_listed[i]);
+            card->setGeometry(r);
+            card->show();
+        } else if (card->geometry() != r) {
+            card->setGeometry(r);
+        }
+        m_cards.push_back(card);
+    }
 }
 
 void TablesScreen::resizeEvent(QResizeEvent *event)
@@ -382,7 +442,7 @@ bool TablesScreen::isShowingLoading() const { return m_stack->currentWidget() ==
 bool TablesScreen::isShowingError() const { return m_stack->currentWidget() == m_errorView; }
 bool TablesScreen::isShowingEmpty() const
 {
-    return m_stack->currentWidget() == m_contentView && m_cards.empty();
+    return m_stack->currentWidget() == m_contentView && m_listed.empty();
 }
 QString TablesScreen::errorText() const { return m_errorText->text(); }
 

@@ -41,7 +41,13 @@ public:
     QPushButton *addButton() const { return m_addButton; }
     QPushButton *refreshButton() const { return m_refreshButton; }
     QPushButton *retryButton() const { return m_retryButton; }
+    // The cards built now, in the grid's order: only those of tables within
+    // kBuildMargin of the visible part of the grid are.
     const std::vector<TableCard *> &cards() const { return m_cards; }
+    // The tables the grid lists (built or not).
+    int listedCount() const { return static_cast<int>(m_listed.size()); }
+    // How far beyond the visible part of the grid cards are built and kept.
+    static constexpr int kBuildMargin = 800;
     // "Total", "Available", "Occupied", "Reserved" counts as shown.
     QStringList statTexts() const;
     bool isShowingLoading() const;
@@ -49,6 +55,7 @@ public:
     bool isShowingEmpty() const;
     QString errorText() const;
     int columns() const { return m_columns; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
     QCoro::Task<void> refreshTables();
     void showAddTableDialog();
@@ -62,6 +69,11 @@ protected:
 private:
     void rebuild();
     void layoutGrid();
+    // Builds the cards of the tables within kBuildMargin of the view and
+    // releases those farther away.
+    void buildCardsInView();
+    QRect tileRect(int index) const;
+    TableCard *makeCard(const Table &table);
 
     Context m_context;
     TabArgs m_args;
@@ -77,7 +89,15 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_grid = nullptr;
     QWidget *m_emptyView = nullptr;
-    std::vector<TableCard *> m_cards;
+    std::vector<Table> m_listed;
+    std::vector<TableCard *> m_slots;  // one per listed table; null while not built
+    std::vector<TableCard *> m_cards;  // the built ones, in order
+    // What every card was built with; a change of these builds them anew.
+    bool m_builtOwner = false;
+    std::optional<QString> m_builtSlug;
+    bool m_builtNarrow = false;
+    int m_tileHeight = 0;
+    double m_tileWidth = 0;
     QPushButton *m_addButton = nullptr;
     QPushButton *m_refreshButton = nullptr;
     int m_columns = 2;
