@@ -129,6 +129,11 @@ int FirestoreDocumentDatabase::listenStalls() const
     return m_stream ? m_stream->stallCount() : 0;
 }
 
+int FirestoreDocumentDatabase::listenGarbles() const
+{
+    return m_stream ? m_stream->garbleCount() : 0;
+}
+
 std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::listen(
     const CollectionQuery &query, QObject *context, SnapshotHandler onSnapshot, ErrorHandler onError)
 {

@@ -44,6 +44,8 @@ public:
     void dropListenConnection();
     // Listen streams given up because the server stopped answering.
     int listenStalls() const;
+    // Listen streams given up because the server garbled its answers.
+    int listenGarbles() const;
     // How long the Listen stream waits on a silent server (before the first query).
     void setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish);
 

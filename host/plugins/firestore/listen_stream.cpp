@@ -282,6 +282,19 @@ void ListenStream::deliver(ListenState::Outcome outcome, const std::map<int, Sub
     }
 }
 
+void ListenStream::abandonGarbledStream(grpc::ClientContext &context)
+{
+    // What came before the garbled answer was applied; what it held, and
+    // what the server sent after it, is lost. A resume token can stand for a
+    // point past a change the garble swallowed, so every target is listened
+    // to again without one: the server sends each whole set, compared with
+    // what is held, and only what really changed is handed out.
+    ++m_garbles;
+    for (const auto &[id, q] : m_queries)
+        m_state.resetTarget(id);
+    context.TryCancel();
+}
+
 void ListenStream::writeLoop()
 {
     while (true) {
@@ -351,12 +364,18 @@ void ListenStream::readLoop()
 
         grpc::ByteBuffer response;
         grpc::Slice whole;
+        // The server sent something that is not a response: the stream is
+        // garbled, not the connection broken (see abandonGarbledStream()).
+        bool garbled = false;
+        bool answered = false;  // some valid response came on this stream
         while (stream->Read(&response)) {
             noteProgress();
             backoff = std::chrono::milliseconds{0};
             if (!response.TrySingleSlice(&whole).ok() && !response.DumpToSingleSlice(&whole).ok()) {
-                qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer could not be read - reconnecting";
-                context->TryCancel();
+                qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer could not be read - listening again from the start";
+                std::lock_guard lk(m_mutex);
+                abandonGarbledStream(*context);
+                garbled = true;
                 break;
             }
             const std::string_view encoded(reinterpret_cast<const char *>(whole.begin()), whole.size());
@@ -366,12 +385,12 @@ void ListenStream::readLoop()
                 std::lock_guard lk(m_mutex);
                 std::optional<ListenState::Outcome> taken = m_state.applyEncoded(encoded);
                 if (!taken) {
-                    // The stream can no longer be trusted; the next one
-                    // resumes each target from what it held.
-                    qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer that is not a valid response - reconnecting";
-                    context->TryCancel();
+                    qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer that is not a valid response - listening again from the start";
+                    abandonGarbledStream(*context);
+                    garbled = true;
                     break;
                 }
+                answered = true;
                 outcome = std::move(*taken);
                 for (const int id : outcome.relisten) {
                     const auto it = m_queries.find(id);
@@ -463,10 +482,12 @@ void ListenStream::readLoop()
         // Queries that want to know about a broken connection are ended with
         // it; their owners start them again. The others are carried over to
         // the next connection.
+        // A garbled stream is not a broken connection: the server is there
+        // and every query is listened to again at once, from the start.
         const QString interruption = stalled ? QStringLiteral("[cloud_firestore/unavailable] The server stopped answering")
                                              : statusText(status);
         for (auto it = m_queries.begin(); it != m_queries.end();) {
-            if (!it->second.subscriber.reportInterruptions) {
+            if (garbled || !it->second.subscriber.reportInterruptions) {
                 ++it;
                 continue;
             }
@@ -477,6 +498,11 @@ void ListenStream::readLoop()
         backoff = backoff.count() == 0 ? initialBackoff : std::min(maxBackoff, backoff * 3 / 2);
         if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED)
             backoff = maxBackoff;
+        if (garbled && answered) {
+            // The stream worked until the server garbled it: no reason to
+            // wait. (One garbled from its first answer backs off as usual.)
+            backoff = std::chrono::milliseconds{0};
+        }
         std::uniform_int_distribution<int> jitter(-20, 20);
         const auto wait = backoff + backoff * jitter(rng) / 100;
         if (status.error_code() != grpc::StatusCode::OK)

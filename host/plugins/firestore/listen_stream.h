@@ -69,6 +69,8 @@ public:
     int connectionCount() const { return m_connections.load(); }
     // Streams given up because the server stopped answering.
     int stallCount() const { return m_stalls.load(); }
+    // Streams given up because the server sent something that is not a response.
+    int garbleCount() const { return m_garbles.load(); }
 
     std::string databaseName() const;
     std::string documentsRoot() const;
@@ -94,6 +96,9 @@ private:
     void writeLoop();
     void watchLoop();
     void noteProgress();
+    // Ends the present call, whose answers can no longer be trusted; the
+    // next one listens to every target from the start (m_mutex held).
+    void abandonGarbledStream(grpc::ClientContext &context);
     google::firestore::v1::ListenRequest addRequest(int targetId, const CollectionQuery &query, bool resume) const;
     google::firestore::v1::ListenRequest removeRequest(int targetId) const;
     void queueWrite(google::firestore::v1::ListenRequest request);  // m_mutex held
@@ -125,6 +130,7 @@ private:
     std::condition_variable m_watchCv;
     std::atomic<int> m_connections{0};
     std::atomic<int> m_stalls{0};
+    std::atomic<int> m_garbles{0};
     // When the server last answered or a request last left, in steady-clock ticks.
     std::atomic<std::chrono::steady_clock::rep> m_lastProgress{0};
 
