@@ -135,11 +135,12 @@ void TcpRelay::cutAfterServerBytes(int64_t bytes)
     wakeLoop();
 }
 
-void TcpRelay::garbleNextServerMessage()
+void TcpRelay::garbleNextServerMessage(bool lengthToo)
 {
     {
         std::lock_guard lk(m_mutex);
         m_garble = true;
+        m_garbleLength = lengthToo;
     }
     wakeLoop();
 }
@@ -167,6 +168,15 @@ void TcpRelay::scanServerBytes(Pair &p, char *bytes, int64_t n)
         ServerScan::Message &m = s.messages[s.stream];
         for (const int64_t end = i + take; i < end; ++i) {
             if (m.bodyLeft == 0) {
+                if (m.headerHave == 0 && p.garble && p.garbleLength) {
+                    m.lengthGarbled = true;
+                    p.garble = false;
+                    ++m_garbled;
+                }
+                if (m.headerHave == 1 && m.lengthGarbled) {
+                    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) + 1);  // + 16 MiB
+                    m.lengthGarbled = false;
+                }
                 m.header[m.headerHave++] = static_cast<unsigned char>(bytes[i]);
                 if (m.headerHave == 5) {
                     m.headerHave = 0;
@@ -207,8 +217,10 @@ void TcpRelay::run()
                     p.frozen = true;
                 if (m_cutAfter >= 0)
                     p.cutAfter = m_cutAfter;
-                if (m_garble)
+                if (m_garble) {
                     p.garble = true;
+                    p.garbleLength = m_garbleLength;
+                }
             }
             m_cut = m_freeze = m_garble = false;
             m_cutAfter = -1;

@@ -41,7 +41,9 @@ public:
     // The next gRPC message the server sends on a connection open now is
     // garbled: its first byte is made a field number 0, which no protobuf
     // message can hold. The HTTP/2 and gRPC framing around it stay intact.
-    void garbleNextServerMessage();
+    // With `lengthToo`, its gRPC header announces 16 MiB more than it holds
+    // instead, so that what follows is taken for the rest of it.
+    void garbleNextServerMessage(bool lengthToo = false);
     int messagesGarbled() const { return m_garbled.load(); }
 
     int64_t serverBytes() const { return m_serverBytes.load(); }
@@ -56,6 +58,7 @@ private:
             int headerHave = 0;
             int64_t bodyLeft = 0;
             bool atBodyStart = false;
+            bool lengthGarbled = false;  // this header announces 16 MiB more
         };
         unsigned char header[9] = {};
         int headerHave = 0;
@@ -70,6 +73,7 @@ private:
         bool frozen = false;
         int64_t cutAfter = -1;  // server bytes still to pass before the cut
         bool garble = false;    // the next message from the server is garbled
+        bool garbleLength = false;  // ... in its length
         std::shared_ptr<ServerScan> scan = std::make_shared<ServerScan>();
     };
     // Follows `n` bytes from the server; garbles one message if `p` asks for it.
@@ -90,6 +94,7 @@ private:
     bool m_freeze = false;
     int64_t m_cutAfter = -1;
     bool m_garble = false;
+    bool m_garbleLength = false;
     std::atomic<int> m_garbled{0};
     std::atomic<bool> m_hold{false};
     std::atomic<bool> m_stop{false};

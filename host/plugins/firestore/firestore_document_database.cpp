@@ -118,10 +118,12 @@ ListenStream &FirestoreDocumentDatabase::stream()
     return *m_stream;
 }
 
-void FirestoreDocumentDatabase::setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish)
+void FirestoreDocumentDatabase::setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish,
+                                                 std::chrono::milliseconds idle)
 {
     m_listenTimings.stall = stall;
     m_listenTimings.finish = finish;
+    m_listenTimings.idle = idle;
 }
 
 int FirestoreDocumentDatabase::listenStalls() const

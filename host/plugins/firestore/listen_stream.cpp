@@ -67,6 +67,8 @@ ListenStream::~ListenStream()
         m_stopping = true;
         if (m_context)
             m_context->TryCancel();
+        if (m_checkContext)
+            m_checkContext->TryCancel();
     }
     m_cv.notify_all();
     m_watchCv.notify_all();
@@ -98,17 +100,91 @@ void ListenStream::watchLoop()
             }
             continue;
         }
-        if (m_stalled || !m_stream || !m_state.anyPending())
-            continue;  // all targets current: a quiet stream is an idle one
-        const Clock::time_point last{Clock::duration(m_lastProgress.load())};
-        if (now - last >= m_timings.stall) {
-            qWarning().noquote() << "⚠️ Cloud Firestore listen stream stalled: no answer for"
-                                 << std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()
-                                 << "ms - opening a new connection";
-            m_stalled = true;
-            ++m_stalls;
-            m_context->TryCancel();
+        if (m_stalled || m_garbledCall || !m_stream)
+            continue;
+        const auto lastTicks = m_lastProgress.load();
+        const Clock::time_point last{Clock::duration(lastTicks)};
+        if (m_probeTarget == 0 && !m_state.anyPending()) {
+            // All targets current: a quiet stream is an idle one, unless it
+            // does not answer when asked.
+            if (now - last >= m_timings.idle)
+                askForAnswer();
+            continue;
         }
+        if (now - last < m_timings.stall)
+            continue;
+        // Nothing came for too long. Whether the connection is lost or only
+        // this stream is garbled tells whether the queries hear of it.
+        const std::shared_ptr<grpc::ClientContext> call = m_context;
+        const std::shared_ptr<grpc::Channel> channel = m_callChannel;
+        lk.unlock();
+        const bool answers = serverAnswers(channel);
+        lk.lock();
+        if (m_stopping || m_context != call || m_lastProgress.load() != lastTicks)
+            continue;  // the call ended, or answered, meanwhile
+        const auto silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
+        if (answers) {
+            qWarning().noquote() << "⚠️ Cloud Firestore listen stream: no answer for" << silentMs
+                                 << "ms while the server answers other calls - listening again from the start";
+            m_garbledCall = true;
+            abandonGarbledStream(*m_context);
+            continue;
+        }
+        qWarning().noquote() << "⚠️ Cloud Firestore listen stream stalled: no answer for" << silentMs
+                             << "ms - opening a new connection";
+        m_stalled = true;
+        ++m_stalls;
+        m_context->TryCancel();
+    }
+}
+
+void ListenStream::askForAnswer()
+{
+    // Any answer will do; this one costs the server next to nothing.
+    static const char kNothing[] = "quorvel-listen-probe";
+    v1::ListenRequest req;
+    req.set_database(databaseName());
+    v1::Target *target = req.mutable_add_target();
+    m_probeTarget = m_nextProbeTarget;
+    m_nextProbeTarget += 2;
+    target->set_target_id(m_probeTarget);
+    target->mutable_query()->set_parent(documentsRoot());
+    v1::StructuredQuery *query = target->mutable_query()->mutable_structured_query();
+    query->add_from()->set_collection_id(kNothing);
+    query->mutable_limit()->set_value(1);
+    queueWrite(std::move(req));
+    noteProgress();  // the wait for the answer starts now
+}
+
+bool ListenStream::serverAnswers(const std::shared_ptr<grpc::Channel> &channel)
+{
+    if (!channel)
+        return false;
+    auto context = std::make_shared<grpc::ClientContext>();
+    addCallMetadata(*context, m_settings);
+    context->set_deadline(std::chrono::system_clock::now() + m_timings.finish);
+    {
+        std::lock_guard lk(m_mutex);
+        if (m_stopping)
+            return false;
+        m_checkContext = context;
+    }
+    v1::GetDocumentRequest request;
+    request.set_name(documentsRoot() + "/quorvel-listen-probe/check");
+    v1::Document document;
+    const grpc::Status status = v1::Firestore::NewStub(channel)->GetDocument(context.get(), request, &document);
+    {
+        std::lock_guard lk(m_mutex);
+        m_checkContext.reset();
+    }
+    // Any verdict of the server (found, not found, refused) is an answer.
+    switch (status.error_code()) {
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::CANCELLED:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -352,7 +428,10 @@ void ListenStream::readLoop()
                 context->TryCancel();
             m_context = context;
             m_stream = stream;
+            m_callChannel = m_channel;
             m_stalled = false;
+            m_garbledCall = false;
+            m_probeTarget = 0;
             m_finishDeadline.reset();
             noteProgress();
             ++m_generation;
@@ -391,6 +470,11 @@ void ListenStream::readLoop()
                     break;
                 }
                 answered = true;
+                if (m_probeTarget != 0) {
+                    // The stream answers; the query that asked is done with.
+                    queueWrite(removeRequest(m_probeTarget));
+                    m_probeTarget = 0;
+                }
                 outcome = std::move(*taken);
                 for (const int id : outcome.relisten) {
                     const auto it = m_queries.find(id);
@@ -453,6 +537,7 @@ void ListenStream::readLoop()
             m_context.reset();
             m_finishDeadline.reset();
             stalled = m_stalled;
+            garbled = garbled || m_garbledCall;
         }
         stream.reset();
         context.reset();
