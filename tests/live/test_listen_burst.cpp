@@ -196,6 +196,7 @@ TEST_F(ListenBurstTest, TwentyBurstsLeaveExactlyTheOrdersThatExistAndNeverAConne
     }
     // Whether the emulator garbled a stream this time, and how often the
     // client started over, is told for the record; it is not the point.
-    std::printf("listen connections opened during the bursts: %d\n", db->listenConnections() - connectionsBefore);
+    std::printf("listen streams opened during the bursts: %d, given up as garbled: %d\n",
+                db->listenConnections() - connectionsBefore, db->listenGarbles());
     EXPECT_FALSE(live.error().has_value());
 }
