@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace quorvel::test {
 
@@ -32,8 +33,9 @@ int connectTo(const std::string &host, int port)
 }
 
 // Passes what is readable on `from` to `to` (at most `limit` bytes when it is
-// not negative); the byte count, 0 at the end of the stream, -1 on failure.
-int64_t pass(int from, int to, int64_t limit)
+// not negative), shown first to `look` when given (which may change them);
+// the byte count, 0 at the end of the stream, -1 on failure.
+int64_t pass(int from, int to, int64_t limit, const std::function<void(char *, int64_t)> &look = {})
 {
     char buffer[16384];
     const size_t want = limit >= 0 ? std::min<size_t>(sizeof buffer, static_cast<size_t>(limit)) : sizeof buffer;
@@ -42,6 +44,8 @@ int64_t pass(int from, int to, int64_t limit)
     const ssize_t n = ::read(from, buffer, want);
     if (n <= 0)
         return n;
+    if (look)
+        look(buffer, n);
     for (ssize_t sent = 0; sent < n;) {
         const ssize_t w = ::write(to, buffer + sent, static_cast<size_t>(n - sent));
         if (w <= 0)
@@ -131,6 +135,67 @@ void TcpRelay::cutAfterServerBytes(int64_t bytes)
     wakeLoop();
 }
 
+void TcpRelay::garbleNextServerMessage(bool lengthToo)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_garble = true;
+        m_garbleLength = lengthToo;
+    }
+    wakeLoop();
+}
+
+void TcpRelay::scanServerBytes(Pair &p, char *bytes, int64_t n)
+{
+    ServerScan &s = *p.scan;
+    for (int64_t i = 0; i < n;) {
+        if (s.payloadLeft == 0) {
+            s.header[s.headerHave++] = static_cast<unsigned char>(bytes[i++]);
+            if (s.headerHave < 9)
+                continue;
+            s.headerHave = 0;
+            s.payloadLeft = (int64_t{s.header[0]} << 16) | (int64_t{s.header[1]} << 8) | s.header[2];
+            s.data = s.header[3] == 0 && (s.header[4] & 0x8) == 0;
+            s.stream = ((uint32_t{s.header[5]} & 0x7f) << 24) | (uint32_t{s.header[6]} << 16) | (uint32_t{s.header[7]} << 8) | s.header[8];
+            continue;
+        }
+        const int64_t take = std::min(n - i, s.payloadLeft);
+        s.payloadLeft -= take;
+        if (!s.data) {
+            i += take;
+            continue;
+        }
+        ServerScan::Message &m = s.messages[s.stream];
+        for (const int64_t end = i + take; i < end; ++i) {
+            if (m.bodyLeft == 0) {
+                if (m.headerHave == 0 && p.garble && p.garbleLength) {
+                    m.lengthGarbled = true;
+                    p.garble = false;
+                    ++m_garbled;
+                }
+                if (m.headerHave == 1 && m.lengthGarbled) {
+                    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) + 1);  // + 16 MiB
+                    m.lengthGarbled = false;
+                }
+                m.header[m.headerHave++] = static_cast<unsigned char>(bytes[i]);
+                if (m.headerHave == 5) {
+                    m.headerHave = 0;
+                    m.bodyLeft = (int64_t{m.header[1]} << 24) | (int64_t{m.header[2]} << 16) | (int64_t{m.header[3]} << 8) | m.header[4];
+                    m.atBodyStart = true;
+                }
+                continue;
+            }
+            if (m.atBodyStart && p.garble) {
+                bytes[i] = 0;  // tag 0: no protobuf message has a field 0
+                p.garble = false;
+                ++m_garbled;
+            }
+            m.atBodyStart = false;
+            --m.bodyLeft;
+        }
+    }
+}
+
 void TcpRelay::closePair(Pair &p)
 {
     if (p.client >= 0)
@@ -152,8 +217,12 @@ void TcpRelay::run()
                     p.frozen = true;
                 if (m_cutAfter >= 0)
                     p.cutAfter = m_cutAfter;
+                if (m_garble) {
+                    p.garble = true;
+                    p.garbleLength = m_garbleLength;
+                }
             }
-            m_cut = m_freeze = false;
+            m_cut = m_freeze = m_garble = false;
             m_cutAfter = -1;
             m_cutDone.notify_all();
             std::erase_if(m_pairs, [](const Pair &p) { return p.client < 0; });
@@ -180,7 +249,7 @@ void TcpRelay::run()
             if (fds[2 + 2 * k].revents)
                 closed = pass(p.client, p.server, -1) <= 0;
             if (!closed && fds[3 + 2 * k].revents) {
-                const int64_t n = pass(p.server, p.client, p.cutAfter);
+                const int64_t n = pass(p.server, p.client, p.cutAfter, [&](char *bytes, int64_t count) { scanServerBytes(p, bytes, count); });
                 if (n > 0) {
                     m_serverBytes += n;
                     if (p.cutAfter >= 0)

@@ -245,3 +245,121 @@ INSTANTIATE_TEST_SUITE_P(Table, ListenInterruptionTest, ::testing::Values(
     Break{"closed", [](TcpRelay &r) { r.cutAll(); }, "unavailable"},
     Break{"frozen", [](TcpRelay &r) { r.freezeAll(); }, "stopped answering"}),
     [](const ::testing::TestParamInfo<Break> &info) { return std::string(info.param.name); });
+
+// The server garbles an answer (the emulator does, when it answers a new
+// query while it sends a write's changes on the same stream): the stream is
+// given up and every query listened to again from the start, at once. Nothing
+// is lost, nothing is handed out twice, and a query that asks to hear of a
+// broken connection hears nothing: the connection did not break.
+TEST_F(ListenRecoveryTest, GarbledAnswerIsListenedToAgainWithoutAnErrorOrALostChange)
+{
+    Recorder mended;
+    auto subMended = listen(QStringLiteral("tables/acme"), mended);
+    int states = 0;
+    std::vector<QString> ids;
+    std::vector<std::pair<DocumentChange::Type, QString>> changes;  // of the last state
+    std::vector<QString> errors;
+    CollectionQuery q{QStringLiteral("tables/other"), QStringLiteral("tables"), {}, {{QStringLiteral("table_number"), false}}};
+    auto subReported = db->listenChanges(q, &context,
+        [&](const QuerySnapshot &s) {
+            ++states;
+            ids.clear();
+            for (const auto &d : s.documents)
+                ids.push_back(d->id);
+            changes.clear();
+            for (const auto &c : s.changes)
+                changes.push_back({c.type, c.document->id});
+        },
+        [&](const QString &e) { errors.push_back(e); }, IDocumentDatabase::Interruptions::Report);
+    ASSERT_TRUE(waitUntil([&] { return !mended.sizes.empty() && states == 1; }));
+    const int accepted = relay->connectionsAccepted();
+
+    // The answer to a write is garbled: the change it carried still arrives,
+    // once, as what changed.
+    relay->garbleNextServerMessage();
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/other/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(waitUntil([&] { return ids == std::vector<QString>{"1"}; }, 30000)) << ids.size();
+    EXPECT_EQ(relay->messagesGarbled(), 1);
+    EXPECT_EQ(changes, (std::vector<std::pair<DocumentChange::Type, QString>>{{DocumentChange::Type::Added, "1"}}));
+
+    // The answer to a new query is garbled: it still gets its whole set.
+    ASSERT_TRUE(seed(QStringLiteral("tables/third"), 5));
+    ASSERT_TRUE(waitUntil([&] { return db->currentListenTargets() == db->activeListenTargets(); }));
+    relay->garbleNextServerMessage();
+    Recorder added;
+    auto subAdded = listen(QStringLiteral("tables/third"), added);
+    ASSERT_TRUE(waitUntil([&] { return added.ids.size() == 5u; }, 30000)) << added.ids.size();
+    EXPECT_EQ(relay->messagesGarbled(), 2);
+    EXPECT_EQ(added.sizes, std::vector<size_t>{5}) << "never part of the set";
+
+    // Every query carries on: new writes reach each of them.
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/acme/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/other/tables/2"), {{"table_number", fsInt(2)}}));
+    ASSERT_TRUE(waitUntil([&] { return mended.ids == std::vector<QString>{"1"} && ids == std::vector<QString>{"1", "2"}; }, 30000));
+    EXPECT_EQ(changes, (std::vector<std::pair<DocumentChange::Type, QString>>{{DocumentChange::Type::Added, "2"}}));
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(mended.errors.empty());
+    EXPECT_TRUE(added.errors.empty());
+    EXPECT_EQ(db->listenGarbles(), 2);
+    EXPECT_EQ(relay->connectionsAccepted(), accepted) << "the connection itself was sound";
+}
+
+// A garbled length makes the client take what follows for the rest of one
+// message that never ends: the stream says nothing more, whether a query
+// waits for its answer or every query is current and the stream looks idle.
+// It is asked for an answer, found silent while the server answers other
+// calls, and listened to again from the start: no change is lost and no query
+// hears of a broken connection.
+struct Swallow {
+    const char *name;
+    bool newQuery;  // the garbled answer is a new query's (else a write's)
+};
+void PrintTo(const Swallow &s, std::ostream *os) { *os << s.name; }
+
+class ListenSwallowTest : public ListenRecoveryTest, public ::testing::WithParamInterface<Swallow> {};
+
+TEST_P(ListenSwallowTest, SwallowedAnswersAreNoticedAndListenedToAgainWithoutAnError)
+{
+    db->setListenTimings(1500ms, 1000ms, 1000ms);
+    std::vector<QString> ids, errors;
+    CollectionQuery q{QStringLiteral("tables/other"), QStringLiteral("tables"), {}, {{QStringLiteral("table_number"), false}}};
+    auto sub = db->listenChanges(q, &context,
+        [&](const QuerySnapshot &s) {
+            ids.clear();
+            for (const auto &d : s.documents)
+                ids.push_back(d->id);
+        },
+        [&](const QString &e) { errors.push_back(e); }, IDocumentDatabase::Interruptions::Report);
+    ASSERT_TRUE(waitUntil([&] { return db->currentListenTargets() == 1; }));
+    ASSERT_TRUE(seed(QStringLiteral("tables/third"), 3));
+    ASSERT_TRUE(waitUntil([&] { return db->currentListenTargets() == 1; }));
+    const int accepted = relay->connectionsAccepted();
+
+    relay->garbleNextServerMessage(true);
+    Recorder added;
+    std::unique_ptr<DocumentSubscription> subAdded;
+    if (GetParam().newQuery)
+        subAdded = listen(QStringLiteral("tables/third"), added);
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/other/tables/1"), {{"table_number", fsInt(1)}}));
+    ASSERT_TRUE(waitUntil([&] { return ids == std::vector<QString>{"1"} && (!subAdded || added.ids.size() == 3u); }, 30000))
+        << ids.size() << " " << added.ids.size();
+    EXPECT_EQ(relay->messagesGarbled(), 1);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(added.errors.empty());
+    EXPECT_EQ(db->listenGarbles(), 1);
+    EXPECT_EQ(db->listenStalls(), 0);
+    EXPECT_EQ(relay->connectionsAccepted(), accepted) << "the connection itself was sound";
+
+    // The stream carries on, and asking an idle stream for an answer leaves
+    // it as it is.
+    waitUntil([] { return false; }, 2500);
+    ASSERT_TRUE(rest->putDocument(QStringLiteral("tables/other/tables/2"), {{"table_number", fsInt(2)}}));
+    ASSERT_TRUE(waitUntil([&] { return ids == std::vector<QString>{"1", "2"}; }, 30000)) << ids.size();
+    EXPECT_EQ(db->listenGarbles(), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListenSwallowTest, ::testing::Values(
+    Swallow{"write_on_an_idle_stream", false},
+    Swallow{"answer_to_a_new_query", true}),
+    [](const ::testing::TestParamInfo<Swallow> &info) { return std::string(info.param.name); });

@@ -118,15 +118,22 @@ ListenStream &FirestoreDocumentDatabase::stream()
     return *m_stream;
 }
 
-void FirestoreDocumentDatabase::setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish)
+void FirestoreDocumentDatabase::setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish,
+                                                 std::chrono::milliseconds idle)
 {
     m_listenTimings.stall = stall;
     m_listenTimings.finish = finish;
+    m_listenTimings.idle = idle;
 }
 
 int FirestoreDocumentDatabase::listenStalls() const
 {
     return m_stream ? m_stream->stallCount() : 0;
+}
+
+int FirestoreDocumentDatabase::listenGarbles() const
+{
+    return m_stream ? m_stream->garbleCount() : 0;
 }
 
 std::unique_ptr<DocumentSubscription> FirestoreDocumentDatabase::listen(

@@ -44,8 +44,12 @@ public:
     void dropListenConnection();
     // Listen streams given up because the server stopped answering.
     int listenStalls() const;
-    // How long the Listen stream waits on a silent server (before the first query).
-    void setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish);
+    // Listen streams given up because the server garbled its answers.
+    int listenGarbles() const;
+    // How long the Listen stream waits on a silent server, and how long it
+    // lets an idle stream be before it asks for an answer (before the first query).
+    void setListenTimings(std::chrono::milliseconds stall, std::chrono::milliseconds finish,
+                          std::chrono::milliseconds idle = ListenTimings{}.idle);
 
 private:
     std::shared_ptr<grpc::Channel> channel();

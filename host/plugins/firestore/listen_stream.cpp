@@ -67,6 +67,8 @@ ListenStream::~ListenStream()
         m_stopping = true;
         if (m_context)
             m_context->TryCancel();
+        if (m_checkContext)
+            m_checkContext->TryCancel();
     }
     m_cv.notify_all();
     m_watchCv.notify_all();
@@ -98,17 +100,91 @@ void ListenStream::watchLoop()
             }
             continue;
         }
-        if (m_stalled || !m_stream || !m_state.anyPending())
-            continue;  // all targets current: a quiet stream is an idle one
-        const Clock::time_point last{Clock::duration(m_lastProgress.load())};
-        if (now - last >= m_timings.stall) {
-            qWarning().noquote() << "⚠️ Cloud Firestore listen stream stalled: no answer for"
-                                 << std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()
-                                 << "ms - opening a new connection";
-            m_stalled = true;
-            ++m_stalls;
-            m_context->TryCancel();
+        if (m_stalled || m_garbledCall || !m_stream)
+            continue;
+        const auto lastTicks = m_lastProgress.load();
+        const Clock::time_point last{Clock::duration(lastTicks)};
+        if (m_probeTarget == 0 && !m_state.anyPending()) {
+            // All targets current: a quiet stream is an idle one, unless it
+            // does not answer when asked.
+            if (now - last >= m_timings.idle)
+                askForAnswer();
+            continue;
         }
+        if (now - last < m_timings.stall)
+            continue;
+        // Nothing came for too long. Whether the connection is lost or only
+        // this stream is garbled tells whether the queries hear of it.
+        const std::shared_ptr<grpc::ClientContext> call = m_context;
+        const std::shared_ptr<grpc::Channel> channel = m_callChannel;
+        lk.unlock();
+        const bool answers = serverAnswers(channel);
+        lk.lock();
+        if (m_stopping || m_context != call || m_lastProgress.load() != lastTicks)
+            continue;  // the call ended, or answered, meanwhile
+        const auto silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
+        if (answers) {
+            qWarning().noquote() << "⚠️ Cloud Firestore listen stream: no answer for" << silentMs
+                                 << "ms while the server answers other calls - listening again from the start";
+            m_garbledCall = true;
+            abandonGarbledStream(*m_context);
+            continue;
+        }
+        qWarning().noquote() << "⚠️ Cloud Firestore listen stream stalled: no answer for" << silentMs
+                             << "ms - opening a new connection";
+        m_stalled = true;
+        ++m_stalls;
+        m_context->TryCancel();
+    }
+}
+
+void ListenStream::askForAnswer()
+{
+    // Any answer will do; this one costs the server next to nothing.
+    static const char kNothing[] = "quorvel-listen-probe";
+    v1::ListenRequest req;
+    req.set_database(databaseName());
+    v1::Target *target = req.mutable_add_target();
+    m_probeTarget = m_nextProbeTarget;
+    m_nextProbeTarget += 2;
+    target->set_target_id(m_probeTarget);
+    target->mutable_query()->set_parent(documentsRoot());
+    v1::StructuredQuery *query = target->mutable_query()->mutable_structured_query();
+    query->add_from()->set_collection_id(kNothing);
+    query->mutable_limit()->set_value(1);
+    queueWrite(std::move(req));
+    noteProgress();  // the wait for the answer starts now
+}
+
+bool ListenStream::serverAnswers(const std::shared_ptr<grpc::Channel> &channel)
+{
+    if (!channel)
+        return false;
+    auto context = std::make_shared<grpc::ClientContext>();
+    addCallMetadata(*context, m_settings);
+    context->set_deadline(std::chrono::system_clock::now() + m_timings.finish);
+    {
+        std::lock_guard lk(m_mutex);
+        if (m_stopping)
+            return false;
+        m_checkContext = context;
+    }
+    v1::GetDocumentRequest request;
+    request.set_name(documentsRoot() + "/quorvel-listen-probe/check");
+    v1::Document document;
+    const grpc::Status status = v1::Firestore::NewStub(channel)->GetDocument(context.get(), request, &document);
+    {
+        std::lock_guard lk(m_mutex);
+        m_checkContext.reset();
+    }
+    // Any verdict of the server (found, not found, refused) is an answer.
+    switch (status.error_code()) {
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::CANCELLED:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -282,6 +358,19 @@ void ListenStream::deliver(ListenState::Outcome outcome, const std::map<int, Sub
     }
 }
 
+void ListenStream::abandonGarbledStream(grpc::ClientContext &context)
+{
+    // What came before the garbled answer was applied; what it held, and
+    // what the server sent after it, is lost. A resume token can stand for a
+    // point past a change the garble swallowed, so every target is listened
+    // to again without one: the server sends each whole set, compared with
+    // what is held, and only what really changed is handed out.
+    ++m_garbles;
+    for (const auto &[id, q] : m_queries)
+        m_state.resetTarget(id);
+    context.TryCancel();
+}
+
 void ListenStream::writeLoop()
 {
     while (true) {
@@ -339,7 +428,10 @@ void ListenStream::readLoop()
                 context->TryCancel();
             m_context = context;
             m_stream = stream;
+            m_callChannel = m_channel;
             m_stalled = false;
+            m_garbledCall = false;
+            m_probeTarget = 0;
             m_finishDeadline.reset();
             noteProgress();
             ++m_generation;
@@ -351,12 +443,18 @@ void ListenStream::readLoop()
 
         grpc::ByteBuffer response;
         grpc::Slice whole;
+        // The server sent something that is not a response: the stream is
+        // garbled, not the connection broken (see abandonGarbledStream()).
+        bool garbled = false;
+        bool answered = false;  // some valid response came on this stream
         while (stream->Read(&response)) {
             noteProgress();
             backoff = std::chrono::milliseconds{0};
             if (!response.TrySingleSlice(&whole).ok() && !response.DumpToSingleSlice(&whole).ok()) {
-                qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer could not be read - reconnecting";
-                context->TryCancel();
+                qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer could not be read - listening again from the start";
+                std::lock_guard lk(m_mutex);
+                abandonGarbledStream(*context);
+                garbled = true;
                 break;
             }
             const std::string_view encoded(reinterpret_cast<const char *>(whole.begin()), whole.size());
@@ -366,11 +464,16 @@ void ListenStream::readLoop()
                 std::lock_guard lk(m_mutex);
                 std::optional<ListenState::Outcome> taken = m_state.applyEncoded(encoded);
                 if (!taken) {
-                    // The stream can no longer be trusted; the next one
-                    // resumes each target from what it held.
-                    qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer that is not a valid response - reconnecting";
-                    context->TryCancel();
+                    qWarning().noquote() << "⚠️ Cloud Firestore listen stream: an answer that is not a valid response - listening again from the start";
+                    abandonGarbledStream(*context);
+                    garbled = true;
                     break;
+                }
+                answered = true;
+                if (m_probeTarget != 0) {
+                    // The stream answers; the query that asked is done with.
+                    queueWrite(removeRequest(m_probeTarget));
+                    m_probeTarget = 0;
                 }
                 outcome = std::move(*taken);
                 for (const int id : outcome.relisten) {
@@ -434,6 +537,7 @@ void ListenStream::readLoop()
             m_context.reset();
             m_finishDeadline.reset();
             stalled = m_stalled;
+            garbled = garbled || m_garbledCall;
         }
         stream.reset();
         context.reset();
@@ -463,10 +567,12 @@ void ListenStream::readLoop()
         // Queries that want to know about a broken connection are ended with
         // it; their owners start them again. The others are carried over to
         // the next connection.
+        // A garbled stream is not a broken connection: the server is there
+        // and every query is listened to again at once, from the start.
         const QString interruption = stalled ? QStringLiteral("[cloud_firestore/unavailable] The server stopped answering")
                                              : statusText(status);
         for (auto it = m_queries.begin(); it != m_queries.end();) {
-            if (!it->second.subscriber.reportInterruptions) {
+            if (garbled || !it->second.subscriber.reportInterruptions) {
                 ++it;
                 continue;
             }
@@ -477,6 +583,11 @@ void ListenStream::readLoop()
         backoff = backoff.count() == 0 ? initialBackoff : std::min(maxBackoff, backoff * 3 / 2);
         if (status.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED)
             backoff = maxBackoff;
+        if (garbled && answered) {
+            // The stream worked until the server garbled it: no reason to
+            // wait. (One garbled from its first answer backs off as usual.)
+            backoff = std::chrono::milliseconds{0};
+        }
         std::uniform_int_distribution<int> jitter(-20, 20);
         const auto wait = backoff + backoff * jitter(rng) / 100;
         if (status.error_code() != grpc::StatusCode::OK)

@@ -69,6 +69,8 @@ public:
     int connectionCount() const { return m_connections.load(); }
     // Streams given up because the server stopped answering.
     int stallCount() const { return m_stalls.load(); }
+    // Streams given up because the server sent something that is not a response.
+    int garbleCount() const { return m_garbles.load(); }
 
     std::string databaseName() const;
     std::string documentsRoot() const;
@@ -94,6 +96,15 @@ private:
     void writeLoop();
     void watchLoop();
     void noteProgress();
+    // Ends the present call, whose answers can no longer be trusted; the
+    // next one listens to every target from the start (m_mutex held).
+    void abandonGarbledStream(grpc::ClientContext &context);
+    // Whether the server answers a plain call over `channel` within the
+    // finish time: a stalled stream on a connection that still carries
+    // answers is a garbled stream, not a lost connection.
+    bool serverAnswers(const std::shared_ptr<grpc::Channel> &channel);
+    // Adds a query that matches nothing, for the server to answer (m_mutex held).
+    void askForAnswer();
     google::firestore::v1::ListenRequest addRequest(int targetId, const CollectionQuery &query, bool resume) const;
     google::firestore::v1::ListenRequest removeRequest(int targetId) const;
     void queueWrite(google::firestore::v1::ListenRequest request);  // m_mutex held
@@ -122,9 +133,17 @@ private:
     // Set while the reader waits for the final status of an ended call.
     std::optional<std::chrono::steady_clock::time_point> m_finishDeadline;
     bool m_stalled = false;  // the watchdog cancelled the present call
+    bool m_garbledCall = false;  // ... because it was garbled, not stalled
+    // The query added by askForAnswer() and not yet answered (0: none);
+    // odd numbers, never a query's own.
+    int m_probeTarget = 0;
+    int m_nextProbeTarget = 1;
+    std::shared_ptr<grpc::Channel> m_callChannel;  // the present call's channel
+    std::shared_ptr<grpc::ClientContext> m_checkContext;  // of serverAnswers()
     std::condition_variable m_watchCv;
     std::atomic<int> m_connections{0};
     std::atomic<int> m_stalls{0};
+    std::atomic<int> m_garbles{0};
     // When the server last answered or a request last left, in steady-clock ticks.
     std::atomic<std::chrono::steady_clock::rep> m_lastProgress{0};
 
