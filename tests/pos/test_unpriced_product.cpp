@@ -90,8 +90,10 @@ TEST_P(UnpricedProduct, IsNeverAddedToTheBill)
     EXPECT_EQ(menu->bill().lines().front().productId, dal);
     QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, area->addButtonRect(biryani).center());
     ASSERT_EQ(menu->bill().lines().size(), 1);
+    // (Dal Makhani's own variant carries the number that is Veg Biryani's
+    // product id: the very clash a product id sent as a variant would hit.)
     for (const BillLine &line : menu->bill().lines())
-        EXPECT_NE(line.variantId, biryani);
+        EXPECT_NE(line.productId, biryani);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnpricedProduct,

@@ -125,10 +125,13 @@ TEST_F(Documents, GoldenDineInBillWithDiscountAndDelivery)
         QStringLiteral("Garlic Naan Extra  | 1 | Rs46"),
         QString(32, u'-'),
         QStringLiteral("Subtotal: | Rs616"),
-        QStringLiteral("Tax: | Rs31"),
+        // 615.50 + 30.78 = 646.28: the tax printed is what makes the printed
+        // product total (616 + 30 = 646), and the discount of 20.50 what
+        // takes 676.28 to the 655.78 paid (676 - 20 = 656).
+        QStringLiteral("Tax: | Rs30"),
         QStringLiteral("Product Total: | Rs646"),
         QStringLiteral("Delivery Charge: | Rs30"),
-        QStringLiteral("Discount: | -Rs21"),
+        QStringLiteral("Discount: | -Rs20"),
         QString(32, u'-'),
         QStringLiteral("TOTAL: | Rs656"),
         QString(32, u'='),
