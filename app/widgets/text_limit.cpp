@@ -3,42 +3,42 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QValidator>
 
 #include <algorithm>
 #include <memory>
 
 namespace quorvel {
 
+namespace {
+
+// Refuses a user's edit that makes the text longer than the limit, unless the
+// text was already longer (then it may only get shorter). The program's own
+// setText is never validated, so a stored value is shown as it is.
+class LengthValidator : public QValidator {
+public:
+    LengthValidator(QLineEdit *edit, int maxLength) : QValidator(edit), m_maxLength(maxLength), m_committed(edit->text().size())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_committed = text.size(); });
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        return input.size() <= m_maxLength || input.size() < m_committed ? Acceptable : Invalid;
+    }
+
+private:
+    int m_maxLength;
+    qsizetype m_committed;
+};
+
+}  // namespace
+
 void TextLimit::apply(QLineEdit *edit, int maxLength)
 {
-    // The text before each user edit, whichever of textChanged (every
-    // change) and textEdited (the user's only) comes first.
-    struct Seen {
-        QString previous, current;
-    };
-    auto seen = std::make_shared<Seen>(Seen{edit->text(), edit->text()});
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [seen](const QString &text) {
-        seen->previous = seen->current;
-        seen->current = text;
-    });
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, maxLength, seen](const QString &text) {
-        const QString &before = seen->current == text ? seen->previous : seen->current;
-        const qsizetype room = std::max<qsizetype>(maxLength, before.size());
-        if (text.size() <= room)
-            return;
-        // Cut what was just added, which ends at the cursor.
-        const qsizetype excess = text.size() - room;
-        const qsizetype cursor = edit->cursorPosition();
-        const qsizetype from = std::max<qsizetype>(0, cursor - excess);
-        QString kept = text;
-        kept.remove(from, cursor - from);
-        kept.truncate(room);
-        edit->setText(kept);
-        edit->setCursorPosition(int(from));
-    });
+    edit->setValidator(new LengthValidator(edit, maxLength));
 }
 
 void TextLimit::apply(QPlainTextEdit *edit, int maxLength)
