@@ -84,6 +84,14 @@ double QuickBillCalculationService::linePrice(const BillItem &line)
     return 0;
 }
 
+std::optional<BillLineRule::Line> QuickBillCalculationService::priceLine(const BillItem &line, bool taxInclusive)
+{
+    const std::optional<int64_t> price = BillLineRule::toPaise(linePrice(line));
+    if (!price)
+        return std::nullopt;
+    return BillLineRule::price(*price, lineRate(line), lineQuantity(line), taxInclusive);
+}
+
 QuickBillTotals QuickBillCalculationService::calculateBillTotals(const QList<BillItem> &lines, double discount, double deliveryCharge)
 {
     const auto &reader = taxIncludedReader();
@@ -94,22 +102,22 @@ QuickBillTotals QuickBillCalculationService::calculateBillTotals(const QList<Bil
 {
     QuickBillTotals t;
     t.taxInclusive = taxInclusive;
+    // Every line is priced by the rule the back end stores it by, in whole
+    // paise, so the totals shown here are the sums of the stored lines. A
+    // line the rule cannot price (a price or rate out of range) leaves the
+    // figures not a number, which every display shows as "₹—".
+    int64_t subtotal = 0, tax = 0;
+    bool priced = true;
     for (const BillItem &line : lines) {
-        const double price = linePrice(line);
         const int quantity = lineQuantity(line);
-        const double rate = lineRate(line);
-        // The order of operations is kept as is: it decides the last bit of
-        // the sums, and so which side of a .5 the final amount falls on.
-        if (taxInclusive) {
-            const double base = price / (rate / 100 + 1);
-            t.tax += (price - base) * quantity;
-            t.subtotal += base * quantity;
-        } else {
-            t.tax += (rate / 100 * price) * quantity;
-            t.subtotal += price * quantity;
-        }
+        const std::optional<BillLineRule::Line> p = priceLine(line, taxInclusive);
+        priced = priced && p && !__builtin_add_overflow(subtotal, p->unitPrice * quantity, &subtotal)
+                 && !__builtin_add_overflow(tax, p->tax, &tax);
         t.items += quantity;
     }
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    t.subtotal = priced ? BillLineRule::toRupees(subtotal) : notANumber;
+    t.tax = priced ? BillLineRule::toRupees(tax) : notANumber;
     t.productTotal = t.subtotal + t.tax;
     t.discount = discount;
     t.deliveryCharge = deliveryCharge;

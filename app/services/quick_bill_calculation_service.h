@@ -2,9 +2,11 @@
 
 #include "app/models/bill_item.h"
 #include "app/models/quick_bill_totals.h"
+#include "app/utils/bill_line_rule.h"
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -29,6 +31,9 @@ public:
     // A line's unit price: a number its value; a text holding a decimal number
     // that number; absent or anything else 0.
     static double linePrice(const BillItem &line);
+    // A line priced by the rule the back end stores it by (BillLineRule), in
+    // paise; none when its price or rate is out of range.
+    static std::optional<BillLineRule::Line> priceLine(const BillItem &line, bool taxInclusive);
 
     // Replaces where the tax-inclusive preference is read (by default the
     // preference store, which answers true when unset or not open); an empty

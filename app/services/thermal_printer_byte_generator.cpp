@@ -2,6 +2,7 @@
 
 #include "app/build_config.h"
 #include "app/services/organization_logo_loader.h"
+#include "app/utils/bill_line_rule.h"
 #include "app/utils/capability_profile.h"
 #include "app/utils/clock.h"
 #include "app/utils/escpos_generator.h"
@@ -42,12 +43,16 @@ QByteArray build(const char *prefix, F &&layout)
     }
 }
 
-// An amount the bill prints must be a number; NaN or infinity fail the bill.
-double finite(double v, const char *what)
+// An amount the bill prints, in paise; NaN, infinity or an amount beyond any
+// bill fail the bill.
+int64_t paiseOf(double v, const char *what)
 {
     if (!std::isfinite(v))
         throw Money::NotANumber(QByteArray(what) + " is not a finite number");
-    return v;
+    const std::optional<int64_t> paise = BillLineRule::toPaise(v);
+    if (!paise)
+        throw Money::NotANumber(QByteArray(what) + " is too large");
+    return *paise;
 }
 
 QString orderTypeText(const std::optional<QString> &type)
@@ -100,18 +105,32 @@ QByteArray ThermalPrinterByteGenerator::generateBillBytes(const BillReceipt &bil
         EscPosGenerator g = freshGenerator();
         const QString name = ReceiptText::sanitizeForPrinter(organization.name.value_or(QStringLiteral("Restaurant"))).toUpper();
 
-        // The figures, each printed amount rounded on its own.
-        double S = 0, T = 0;
+        // The figures in paise. Every amount is printed in whole rupees as the
+        // growth of the rounded running sum (BillLineRule::wholeRupeeShares),
+        // so the item amounts add up to the printed subtotal and the rows of
+        // the totals block to the printed totals.
+        std::vector<int64_t> itemPaise;
+        int64_t S = 0, T = 0;
         for (const BillReceipt::Line &line : bill.items) {
             const qint64 q = line.quantity.value_or(1);
-            S += double(q) * finite(line.price.value_or(0), "item price");
+            itemPaise.push_back(paiseOf(double(q) * line.price.value_or(0), "item price"));
+            S += itemPaise.back();
             // `gst` is the tax of the whole line, as charged.
-            T += finite(line.gst.value_or(0), "item tax");
+            T += paiseOf(line.gst.value_or(0), "item tax");
         }
-        const double D = finite(bill.deliveryCharge, "delivery charge");
-        const double X = finite(bill.discount, "discount");
+        const int64_t D = paiseOf(bill.deliveryCharge, "delivery charge");
+        const int64_t X = paiseOf(bill.discount, "discount");
         const qint64 U = bill.usedCredits;
         const qint64 E = bill.earnedCredits;
+        const std::vector<int64_t> itemRupees = BillLineRule::wholeRupeeShares(itemPaise);
+        // Subtotal, tax, delivery charge and discount, in the order the block adds them.
+        const std::vector<int64_t> block = BillLineRule::wholeRupeeShares({S, T, D, -X});
+        const int64_t subtotalRupees = block[0];
+        const int64_t productTotalRupees = block[0] + block[1];
+        // The cashback used is whole rupees, so it comes off the rounded sum.
+        int64_t totalRupees = 0;
+        if (__builtin_sub_overflow(productTotalRupees + block[2] + block[3], U, &totalRupees))
+            throw Money::NotANumber("cashback used is too large");
 
         if (logo && !logo->isNull()) {
             EscPosGenerator withLogo = g;
@@ -135,27 +154,28 @@ QByteArray ThermalPrinterByteGenerator::generateBillBytes(const BillReceipt &bil
         g.text(kDashes);
         g.row({{6, QStringLiteral("ITEM"), Style::left(true)}, {2, QStringLiteral("QTY"), Style::center(true)}, {4, QStringLiteral("AMT"), Style::right(true)}});
         g.text(kDashes);
-        for (const BillReceipt::Line &line : bill.items) {
+        for (qsizetype i = 0; i < bill.items.size(); ++i) {
+            const BillReceipt::Line &line = bill.items[i];
             QString itemName = ReceiptText::nameOnPaper(line.name.value_or(QStringLiteral("Unknown Item")));
             if (itemName.size() > 18)
                 itemName.truncate(18);
             const qint64 q = line.quantity.value_or(1);
             g.row({{7, itemName, Style::left()},
                    {1, QString::number(q), Style::center()},
-                   {4, Money::printRs(double(q) * line.price.value_or(0)), Style::right()}});
+                   {4, Money::printRs(double(itemRupees[size_t(i)])), Style::right()}});
         }
         g.text(kDashes);
         auto total = [&](const QString &label, const QString &amount, bool bold = false) {
             g.row({{8, label, Style::left(bold)}, {4, amount, Style::right(bold)}});
         };
-        total(QStringLiteral("Subtotal:"), Money::printRs(S));
+        total(QStringLiteral("Subtotal:"), Money::printRs(double(subtotalRupees)));
         if (T > 0)
-            total(QStringLiteral("Tax:"), Money::printRs(T));
-        total(QStringLiteral("Product Total:"), Money::printRs(S + T), true);
+            total(QStringLiteral("Tax:"), Money::printRs(double(block[1])));
+        total(QStringLiteral("Product Total:"), Money::printRs(double(productTotalRupees)), true);
         if (D > 0)
-            total(QStringLiteral("Delivery Charge:"), Money::printRs(D));
+            total(QStringLiteral("Delivery Charge:"), Money::printRs(double(block[2])));
         if (X > 0)
-            total(QStringLiteral("Discount:"), Money::printMinusRs(X));
+            total(QStringLiteral("Discount:"), Money::printMinusRs(double(-block[3])));
         if (U > 0)
             total(QStringLiteral("Cashback:"), QStringLiteral("-Rs") + QString::number(U));
         if (E > 0)
@@ -165,7 +185,7 @@ QByteArray ThermalPrinterByteGenerator::generateBillBytes(const BillReceipt &bil
         if (E > 0 && U > 0)
             total(QStringLiteral("Total Saving:"), QStringLiteral("Rs") + QString::number(quint64(E) + quint64(U)), true);
         g.text(kDashes);
-        total(QStringLiteral("TOTAL:"), Money::printRs(S + T + D - X - double(U)), true);
+        total(QStringLiteral("TOTAL:"), Money::printRs(double(totalRupees)), true);
         g.text(kEquals, Style::center());
         g.text(QStringLiteral("Thank you for choosing"), Style::center(true));
         g.text(name, Style::center(true));

@@ -124,9 +124,10 @@ TEST_P(BackendOrderLines, PrintedBillTotalEqualsTheOrderTotalsTheClientComputes)
 INSTANTIATE_TEST_SUITE_P(TaxModes, BackendOrderLines, ::testing::Values(Mode{true, 700.0}, Mode{false, 733.75}),
                          [](const ::testing::TestParamInfo<Mode> &info) { return info.param.taxIncluded ? "TaxIncluded" : "TaxOnTop"; });
 
-// The till shows and prints a bill's tax from its own sum of the lines; the
-// back end must store that same tax, in both tax modes, when the lines give
-// odd paise (2 x Veg Biryani at 5 % included: 380.95 + 19.05, never 19.04).
+// The till shows and prints a bill's tax from its lines, priced by the same
+// rule the back end stores them by; the stored tax is that same tax, in both
+// tax modes, when the lines give odd paise (2 x Veg Biryani at 5 % included:
+// 2 x 190.48 + 19.04 = 400.00).
 struct OddPaiseCase
 {
     bool taxIncluded;
@@ -191,7 +192,7 @@ TEST_P(BackendOddPaise, StoredTaxIsTheTaxTheTillShowed)
 INSTANTIATE_TEST_SUITE_P(
     TaxModes, BackendOddPaise,
     ::testing::Values(
-        // 2 x 200 at 5 % included: 19.0476 -> 19.05 tax, 380.95 before it.
+        // 2 x 200 at 5 % included: 190.48 a plate, 19.04 tax, 380.96 before it.
         OddPaiseCase{true, QStringLiteral("delivery"), {{QStringLiteral("Veg Biryani"), 0}}, {2}},
         OddPaiseCase{true, QStringLiteral("pickup"),
                      {{QStringLiteral("Veg Biryani"), 0}, {QStringLiteral("Butter Naan"), 0}, {QStringLiteral("Masala Chai"), 0}},

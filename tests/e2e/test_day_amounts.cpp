@@ -3,7 +3,7 @@
 // stored order, the preview and the paper of a reprint, the live orders (the
 // Dashboard's figures), the analytics report and the sales report PDF. The
 // bills are chosen so that their tax has odd paise (2 x Veg Biryani at 5 %
-// included: 19.05 of tax on 400).
+// included: 2 x 190.48 + 19.04 = 400).
 #include "app/api/api_client.h"
 #include "app/api/order_service.h"
 #include "app/providers/api_client_backend_calls.h"
@@ -197,6 +197,21 @@ TEST_F(DayAmounts, WalkInAndDeliveryWithOddPaiseAgreeEverywhere)
         EXPECT_EQ(paise(order.taxAmount), paise(till.tax));
         EXPECT_EQ(paise(order.totalAmount + order.taxAmount), paise(till.productTotal));
         EXPECT_EQ(std::llround(order.finalAmount), std::llround(till.finalAmount));
+        // Each line of the preview at the sale is the line stored, to the
+        // paisa, and its columns add up to its subtotal and tax.
+        const QList<QLabel *> taxCells = first->findChildren<QLabel *>(QStringLiteral("itemTax"));
+        const QList<QLabel *> amountCells = first->findChildren<QLabel *>(QStringLiteral("itemAmount"));
+        ASSERT_EQ(taxCells.size(), items.size());
+        ASSERT_EQ(amountCells.size(), items.size());
+        double taxColumn = 0, amountColumn = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(taxCells[i]->text(), QStringLiteral("₹") + paise(items[i].gst)) << i;
+            EXPECT_EQ(amountCells[i]->text(), QStringLiteral("₹") + paise(items[i].unitPrice * double(items[i].quantity))) << i;
+            taxColumn += items[i].gst;
+            amountColumn += items[i].unitPrice * double(items[i].quantity);
+        }
+        EXPECT_EQ(QStringLiteral("₹") + paise(taxColumn), atSale.tax);
+        EXPECT_EQ(QStringLiteral("₹") + paise(amountColumn), atSale.subtotal);
 
         // A reprint: its preview shows what the sale's preview showed.
         first->close();

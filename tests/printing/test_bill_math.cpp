@@ -51,7 +51,7 @@ TEST(QuickBillCalculation, WorkedTotals)
         {"items add quantities", {line(10, 3, 0), line(10, 2, 0)}, false, 0, 0, 50, 0, 50, 50, 5},
         {"tie rounds up", {line(100.5, 1, 0)}, false, 0, 0, 100.5, 0, 100.5, 101, 1},
         {"below the tie", {line(100.49, 1, 0)}, false, 0, 0, 100.49, 0, 100.49, 100, 1},
-        {"negative tie away from zero", {line(10, 1, 5)}, true, 10.5, 0, 10 / 1.05, 10 - 10 / 1.05, 10, -1, 1},
+        {"negative tie away from zero", {line(10, 1, 5)}, true, 10.5, 0, 9.52, 0.48, 10, -1, 1},
         {"discount above the bill is not clamped", {line(50, 1, 0)}, false, 80, 0, 50, 0, 50, -30, 1},
         {"empty bill", {}, true, 0, 30.5, 0, 0, 0, 31, 0},
         {"missing price counts 0", {line(QVariant(), 2, 5)}, true, 0, 0, 0, 0, 0, 0, 2},

@@ -125,10 +125,13 @@ TEST_F(Documents, GoldenDineInBillWithDiscountAndDelivery)
         QStringLiteral("Garlic Naan Extra  | 1 | Rs46"),
         QString(32, u'-'),
         QStringLiteral("Subtotal: | Rs616"),
-        QStringLiteral("Tax: | Rs31"),
+        // 615.50 + 30.78 = 646.28: the tax printed is what makes the printed
+        // product total (616 + 30 = 646), and the discount of 20.50 what
+        // takes 676.28 to the 655.78 paid (676 - 20 = 656).
+        QStringLiteral("Tax: | Rs30"),
         QStringLiteral("Product Total: | Rs646"),
         QStringLiteral("Delivery Charge: | Rs30"),
-        QStringLiteral("Discount: | -Rs21"),
+        QStringLiteral("Discount: | -Rs20"),
         QString(32, u'-'),
         QStringLiteral("TOTAL: | Rs656"),
         QString(32, u'='),
@@ -159,7 +162,7 @@ TEST_F(Documents, GoldenDineInBillWithDiscountAndDelivery)
     EXPECT_FALSE(bytes.contains(QByteArray::fromHex("1b40")));
 }
 
-TEST_F(Documents, BillFiguresAreEachRoundedOnTheirOwn)
+TEST_F(Documents, BillFiguresInWholeRupeesAddUp)
 {
     struct Case {
         const char *name;
@@ -171,8 +174,10 @@ TEST_F(Documents, BillFiguresAreEachRoundedOnTheirOwn)
     const Case cases[] = {
         {"two lines, tax with a tie", {item("A", 100, 2, 10), item("B", 50, 1, 2.5)}, 0, 0, 0, 0,
          {"Subtotal:=Rs250", "Tax:=Rs13", "Product Total:=Rs263", "TOTAL:=Rs263", "-Delivery Charge:", "-Discount:", "-Cashback:"}},
-        {"parts need not add up", {item("A", 99.4, 1, 0.4)}, 0, 0, 0, 0,
-         {"Subtotal:=Rs99", "Tax:=Rs0", "Product Total:=Rs100", "TOTAL:=Rs100"}},
+        // 99.40 + 0.40 = 99.80: the tax row prints what makes up the printed
+        // product total.
+        {"the tax row makes the total add up", {item("A", 99.4, 1, 0.4)}, 0, 0, 0, 0,
+         {"Subtotal:=Rs99", "Tax:=Rs1", "Product Total:=Rs100", "TOTAL:=Rs100"}},
         {"gst is the whole line's tax", {item("A", 100, 3, 6)}, 0, 0, 0, 0,
          {"Subtotal:=Rs300", "Tax:=Rs6", "Product Total:=Rs306"}},
         {"no tax, no row", {item("A", 10, 1, 0)}, 0, 0, 0, 0, {"-Tax:", "Product Total:=Rs10"}},

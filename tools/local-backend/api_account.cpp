@@ -1,6 +1,8 @@
 // Users, staff and the organization record.
 #include "backend_api.h"
 
+#include <limits>
+
 #include <QRegularExpression>
 
 namespace quorvel::backend {
@@ -163,7 +165,7 @@ ApiReply BackendApi::organizationRoute(const ApiRequest &req, const Caller &call
     if (!gstText.isEmpty() && !gst.match(gstText).hasMatch()) return ApiReply::fieldError("gst_number", QStringLiteral("Enter a valid GST number."));
     const QString panText = textOf(b, "pan_number").trimmed();
     if (!panText.isEmpty() && !pan.match(panText).hasMatch()) return ApiReply::fieldError("pan_number", QStringLiteral("Enter a valid PAN number."));
-    if (b.contains("max_traffic") && !b["max_traffic"].is_null() && !(b["max_traffic"].is_number_integer() && b["max_traffic"].get<qint64>() >= 0))
+    if (b.contains("max_traffic") && !b["max_traffic"].is_null() && !wholeNumberIn(b["max_traffic"], 0, std::numeric_limits<qint64>::max()))
         return ApiReply::fieldError("max_traffic", QStringLiteral("A valid integer is required."));
     Json config = caller.org["config"];
     if (b.contains("config") && !b["config"].is_null()) {
@@ -194,7 +196,7 @@ ApiReply BackendApi::organizationRoute(const ApiRequest &req, const Caller &call
         if (b.contains(k)) org[k] = b[k].is_null() ? Json("") : Json(str(textOf(b, k).trimmed()));
     for (const char *k : {"logo", "app_icon"})
         if (b.contains(k)) org[k] = (b[k].is_null() || textOf(b, k).isEmpty()) ? Json(nullptr) : b[k];
-    if (b.contains("max_traffic")) org["max_traffic"] = b["max_traffic"].is_null() ? Json(0) : b["max_traffic"];
+    if (b.contains("max_traffic")) org["max_traffic"] = b["max_traffic"].is_null() ? Json(0) : Json(*wholeNumber(b["max_traffic"]));
     // The configuration carries the tax numbers the bills print.
     config["gst_number"] = textOf(org, "gst_number").isEmpty() ? Json(nullptr) : org["gst_number"];
     config["pan_number"] = textOf(org, "pan_number").isEmpty() ? Json(nullptr) : org["pan_number"];

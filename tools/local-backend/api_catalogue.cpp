@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace quorvel::backend {
 
@@ -17,7 +18,21 @@ const ApiReply kOwnerOnly = ApiReply::detail(403, "You do not have permission to
 constexpr qint64 kMaxOrder = 1000000000;
 bool isOrderValue(const Json &v)
 {
-    return v.is_number_integer() && v.get<qint64>() >= -kMaxOrder && v.get<qint64>() <= kMaxOrder;
+    return wholeNumberIn(v, -kMaxOrder, kMaxOrder).has_value();
+}
+
+// The display order of a variant or a picture: 0 when none is sent (or one
+// that is not a whole number, as before); a whole number out of range is
+// refused.
+std::optional<ApiReply> readEntryOrder(const Json &data, qint64 *out)
+{
+    *out = 0;
+    const Json v = data.value("order", Json(nullptr));
+    if (!v.is_number_integer()) return std::nullopt;
+    if (!isOrderValue(v))
+        return ApiReply::fieldError("order", QStringLiteral("Ensure this value is between %1 and %2.").arg(-kMaxOrder).arg(kMaxOrder));
+    *out = *wholeNumber(v);
+    return std::nullopt;
 }
 
 std::optional<qint64> idOf(const QString &s)
@@ -136,7 +151,7 @@ ApiReply BackendApi::categoriesRoute(const ApiRequest &req, const Caller &caller
         if (!b["order"].is_number_integer()) return ApiReply::fieldError("order", QStringLiteral("A valid integer is required."));
         if (!isOrderValue(b["order"]))
             return ApiReply::fieldError("order", QStringLiteral("Ensure this value is between %1 and %2.").arg(-kMaxOrder).arg(kMaxOrder));
-        category["order"] = b["order"];
+        category["order"] = *wholeNumber(b["order"]);
     } else if (creating) {
         qint64 top = 0;
         for (const Json &c : m_store->list(kind, ofOrg)) top = std::max(top, c.value("order", qint64(0)));
@@ -193,10 +208,11 @@ ApiReply BackendApi::menuRoute(const ApiRequest &req, const Caller &caller, cons
                 return ApiReply::fieldError(key, QStringLiteral("Each entry needs a whole-number id and order."));
             if (!isOrderValue(e["order"]))
                 return ApiReply::fieldError(key, QStringLiteral("Ensure each order is between %1 and %2.").arg(-kMaxOrder).arg(kMaxOrder));
-            auto rec = m_store->get(QLatin1String(kind), e["id"].get<qint64>());
+            const std::optional<qint64> id = wholeNumber(e["id"]);
+            auto rec = id ? m_store->get(QLatin1String(kind), *id) : std::nullopt;
             if (!rec || (*rec)["organization"] != orgId)
-                return ApiReply::fieldError(key, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(e["id"].get<qint64>()));
-            (*rec)["order"] = e["order"];
+                return ApiReply::fieldError(key, QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(qstr(e["id"].dump())));
+            (*rec)["order"] = *wholeNumber(e["order"]);
             changes.emplace_back(QLatin1String(kind), *rec);
         }
     }
@@ -210,7 +226,11 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
     const QString kind = QStringLiteral("products");
     // Work on a copy; store it only when the whole change set is valid.
     std::map<qint64, Json> products;
-    for (const Json &p : m_store->list(kind, [&](const Json &p) { return p["organization"] == orgId; })) products[p["id"].get<qint64>()] = p;
+    std::set<qint64> soldBefore;  // the products that have a variant now
+    for (const Json &p : m_store->list(kind, [&](const Json &p) { return p["organization"] == orgId; })) {
+        products[p["id"].get<qint64>()] = p;
+        if (!p.value("variants", Json::array()).empty()) soldBefore.insert(p["id"].get<qint64>());
+    }
     std::vector<qint64> deleted;
     std::map<std::string, qint64> created;  // temp id -> new id
     std::vector<qint64> newIds;
@@ -220,8 +240,9 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
     auto validCategories = [&](const Json &ids) {
         if (!ids.is_array()) return false;
         for (const Json &id : ids) {
-            if (!id.is_number_integer()) return false;
-            auto c = m_store->get(QStringLiteral("categories"), id.get<qint64>());
+            const std::optional<qint64> n = wholeNumber(id);
+            if (!n) return false;
+            auto c = m_store->get(QStringLiteral("categories"), *n);
             if (!c || (*c)["organization"] != orgId) return false;
         }
         return true;
@@ -267,8 +288,8 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
             auto it = created.find(data["product_temp_id"].get<std::string>());
             return it == created.end() ? nullptr : &products[it->second];
         }
-        if (data.contains("product") && data["product"].is_number_integer()) {
-            auto it = products.find(data["product"].get<qint64>());
+        if (const std::optional<qint64> id = data.contains("product") ? wholeNumber(data["product"]) : std::nullopt) {
+            auto it = products.find(*id);
             return it == products.end() ? nullptr : &it->second;
         }
         return nullptr;
@@ -293,7 +314,8 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
             newIds.push_back(id);
             lastTouched = id;
         } else if (action == QLatin1String("update") || action == QLatin1String("delete")) {
-            auto it = e.value("id", Json(nullptr)).is_number_integer() ? products.find(e["id"].get<qint64>()) : products.end();
+            const std::optional<qint64> id = wholeNumber(e.value("id", Json(nullptr)));
+            auto it = id ? products.find(*id) : products.end();
             if (it == products.end()) return ApiReply::fieldError("products", QStringLiteral("Invalid product id."));
             if (action == QLatin1String("delete")) {
                 if (!caller.isOwner()) return kOwnerOnly;  // the whole change set is refused
@@ -328,17 +350,20 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
             if (!p) return ApiReply::fieldError("variants", QStringLiteral("The variant names no known product."));
             if (!price) return ApiReply::fieldError("price", QStringLiteral("This field is required."));
             if (data.contains("label") && !data["label"].is_string()) return ApiReply::fieldError("label", QStringLiteral("Not a valid string."));
+            qint64 order = 0;
+            if (auto err = readEntryOrder(data, &order)) return *err;
             const QString label = textOf(data, "label", QStringLiteral("regular")).trimmed();
             (*p)["variants"].push_back(Json{{"id", m_store->nextId(QStringLiteral("variants"))},
                                             {"label", str(label.isEmpty() ? QStringLiteral("regular") : label)},
                                             {"price", *price}, {"discount_price", discount ? Json(*discount) : Json(nullptr)},
                                             {"product_type", str(textOf(data, "product_type", QStringLiteral("full")))},
                                             {"is_available", data.value("is_available", Json(true)).is_boolean() ? data.value("is_available", true) : true},
-                                            {"order", data.value("order", Json(0)).is_number_integer() ? data.value("order", 0) : 0}});
+                                            {"order", order}});
             continue;
         }
-        if (!e.value("id", Json(nullptr)).is_number_integer()) return ApiReply::fieldError("variants", QStringLiteral("Invalid variant id."));
-        const qint64 id = e["id"].get<qint64>();
+        const std::optional<qint64> variantId = wholeNumber(e.value("id", Json(nullptr)));
+        if (!variantId) return ApiReply::fieldError("variants", QStringLiteral("Invalid variant id."));
+        const qint64 id = *variantId;
         std::pair<Json *, Json *> found{nullptr, nullptr};
         if (id == -1) {
             // The default portion of the product this change set edits.
@@ -377,8 +402,10 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
             Json *p = data.is_object() ? targetOf(data) : nullptr;
             if (!p) return ApiReply::fieldError("images", QStringLiteral("The image names no known product."));
             if (textOf(data, "url").isEmpty()) return ApiReply::fieldError("url", QStringLiteral("This field may not be blank."));
+            qint64 order = 0;
+            if (auto err = readEntryOrder(data, &order)) return *err;
             (*p)["images"].push_back(Json{{"id", m_store->nextId(QStringLiteral("images"))}, {"url", data["url"]},
-                                          {"order", data.value("order", Json(0)).is_number_integer() ? data.value("order", 0) : 0}});
+                                          {"order", order}});
         } else if (action == QLatin1String("delete")) {
             bool removed = false;
             for (auto &[pid, p] : products) {
@@ -397,6 +424,12 @@ ApiReply BackendApi::bulkUpdate(const Json &body, const Caller &caller)
 
     for (qint64 id : newIds)
         if (products[id]["variants"].empty()) return ApiReply::fieldError("variants", QStringLiteral("A new product needs at least one variant."));
+    // A product keeps at least one variant: without one the till has no
+    // price to sell it at.
+    for (const auto &[id, p] : products)
+        if (p["variants"].empty() && soldBefore.count(id))
+            return ApiReply::fieldError("variants", QStringLiteral("%1 must keep at least one variant. Add another before deleting its last one.")
+                                                        .arg(textOf(p, "product_name")));
     for (qint64 id : deleted) m_store->remove(kind, id);
     for (const auto &[id, p] : products) m_store->put(kind, p);
 

@@ -72,7 +72,7 @@ std::optional<ApiReply> BackendApi::applyExpense(Json &expense, const Json &b, c
     if (b.contains("item") || creating) {
         const Json v = b.value("item", Json(nullptr));
         std::optional<qint64> id;
-        if (v.is_number_integer()) id = v.get<qint64>();
+        if (v.is_number()) id = wholeNumber(v);
         else if (v.is_string()) id = idOf(qstr(v.get<std::string>()));
         auto item = id ? m_store->get(QStringLiteral("expense_items"), *id) : std::nullopt;
         if (!item || (*item)["organization"] != orgId)
@@ -215,9 +215,10 @@ ApiReply BackendApi::expenseItemsRoute(const ApiRequest &req, const Caller &call
         item["measurement_unit"] = textOf(b, "measurement_unit").trimmed().isEmpty() ? "other" : str(textOf(b, "measurement_unit").trimmed());
     } else if (creating) item["measurement_unit"] = "other";
     if (b.contains("category")) {
-        if (!b["category"].is_null() && !b["category"].is_number_integer())
+        const std::optional<qint64> category = wholeNumber(b["category"]);
+        if (!b["category"].is_null() && !category)
             return ApiReply::fieldError("category", QStringLiteral("A valid integer is required."));
-        item["category"] = b["category"];
+        item["category"] = category ? Json(*category) : Json(nullptr);
         item["category_name"] = nullptr;
     } else if (creating) {
         item["category"] = nullptr;

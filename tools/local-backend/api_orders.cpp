@@ -1,6 +1,8 @@
 // Orders (quick bill, status changes, report) and customers.
 #include "backend_api.h"
 
+#include "app/utils/bill_line_rule.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <cstdio>
@@ -104,49 +106,21 @@ void BackendApi::recomputeOrder(Json &order) const
     order["final_amount"] = rupees(final);
 }
 
-// Paise of an amount as the till writes it with two decimals: from the
-// exact binary value, an exact tie away from zero.
-qint64 shownPaise(double rupeesValue)
-{
-    return QString::number(rupeesValue, 'f', 2).remove(QLatin1Char('.')).toLongLong();
-}
-
-// A bill's lines priced as the till prices them. The till adds up, line by
-// line in the bill's order, each line's tax ((price - base) x quantity with
-// base = price / (1 + rate/100) when prices include tax, rate/100 x price x
-// quantity when they do not) and rounds only the sum it shows. Each stored
-// line takes the growth of that rounded running sum, so the lines' tax adds
-// up to exactly what the till showed and printed. `gst` is the tax of the
-// whole line, `line_total` the line with its tax (the menu price times the
-// quantity when prices include tax), `unit_price` one unit before tax (the
-// line before tax over the quantity, to the paisa).
-std::vector<BackendApi::LinePrice> BackendApi::priceLines(const std::vector<LineInput> &lines, bool taxIncluded)
+// A bill's lines priced by the rule the till uses for its totals and its
+// preview (BillLineRule): `unit_price` one unit before tax, `gst` the tax of
+// the whole line, `line_total` the line with its tax, and quantity x
+// unit_price + gst = line_total to the paisa. None when a line cannot be
+// priced (a price, rate or quantity out of range).
+std::optional<std::vector<BackendApi::LinePrice>> BackendApi::priceLines(const std::vector<LineInput> &lines, bool taxIncluded)
 {
     std::vector<LinePrice> priced;
-    double runningTax = 0;
-    qint64 taxShownBefore = 0;
     for (const LineInput &in : lines) {
-        const double price = in.menuPrice;
-        const double rate = in.ratePercent;
-        const qint64 quantity = in.quantity;
-        if (taxIncluded) {
-            const double base = price / (rate / 100 + 1);
-            runningTax += (price - base) * double(quantity);
-        } else {
-            runningTax += (rate / 100 * price) * double(quantity);
-        }
-        const qint64 taxShown = shownPaise(runningTax);
-        const qint64 tax = taxShown - taxShownBefore;
-        taxShownBefore = taxShown;
-        const qint64 listed = paise(price) * quantity;
-        const qint64 lineTotal = taxIncluded ? listed : listed + tax;
-        LinePrice line;
-        // quantity x unit_price + gst = line_total (to half a paisa a unit
-        // once unit_price is written with two decimals).
-        line.unitPrice = rupees(std::llround(double(lineTotal - tax) / double(quantity)));
-        line.gst = rupees(tax);
-        line.lineTotal = rupees(lineTotal);
-        priced.push_back(line);
+        const std::optional<qint64> price = BillLineRule::toPaise(in.menuPrice);
+        const std::optional<BillLineRule::Line> line =
+            price ? BillLineRule::price(*price, in.ratePercent, in.quantity, taxIncluded) : std::nullopt;
+        if (!line) return std::nullopt;
+        priced.push_back(LinePrice{BillLineRule::toRupees(line->unitPrice), BillLineRule::toRupees(line->tax),
+                                   BillLineRule::toRupees(line->total)});
     }
     return priced;
 }
@@ -163,19 +137,29 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
     struct Line { Json product; Json variant; qint64 quantity; QString notes; };
     std::vector<Line> lines;
     for (const Json &entry : items) {
-        if (!entry.is_object() || !entry.value("product_id", Json(nullptr)).is_number_integer())
+        const std::optional<qint64> sentId = entry.is_object() ? wholeNumber(entry.value("product_id", Json(nullptr))) : std::nullopt;
+        if (!sentId)
             return ApiReply::fieldError("items", QStringLiteral("Each item needs a whole-number product_id."));
-        const Json q = entry.value("quantity", Json(1));
-        if (!q.is_number_integer() || q.get<qint64>() < 1 || q.get<qint64>() > 1000)
+        const std::optional<qint64> quantity = wholeNumberIn(entry.value("quantity", Json(1)), 1, 1000);
+        if (!quantity)
             return ApiReply::fieldError("items", QStringLiteral("Quantity must be a whole number from 1 to 1000."));
         const Json notes = entry.value("notes", Json(""));
         if (!notes.is_string() && !notes.is_null()) return ApiReply::fieldError("items", QStringLiteral("Notes must be text."));
         // product_id carries the variant's id.
-        const qint64 variantId = entry["product_id"].get<qint64>();
+        const qint64 variantId = *sentId;
         std::optional<Line> line;
-        for (const Json &p : m_store->list(QStringLiteral("products"), [&](const Json &p) { return p["organization"] == orgId; }))
+        std::optional<Json> unpriced;
+        for (const Json &p : m_store->list(QStringLiteral("products"), [&](const Json &p) { return p["organization"] == orgId; })) {
+            // A product kept from before every product had a variant: a till
+            // that sends its own id has no variant to send. That number may
+            // also be another dish's variant, which must not be sold instead.
+            if (p["id"] == variantId && p.value("variants", Json::array()).empty()) unpriced = p;
             for (const Json &v : p["variants"])
-                if (v["id"] == variantId) line = Line{p, v, q.get<qint64>(), notes.is_string() ? qstr(notes.get<std::string>()) : QString()};
+                if (v["id"] == variantId) line = Line{p, v, *quantity, notes.is_string() ? qstr(notes.get<std::string>()) : QString()};
+        }
+        if (unpriced)
+            return ApiReply::fieldError("items", QStringLiteral("%1 has no price to sell it at. Add a variant with a price to it in the menu first.")
+                                                     .arg(textOf(*unpriced, "product_name")));
         if (!line) return ApiReply::fieldError("items", QStringLiteral("Invalid product_id \"%1\" - object does not exist.").arg(variantId));
         if (!line->product.value("is_available", true) || !line->variant.value("is_available", true))
             return ApiReply::json(200, Json{{"success", false},
@@ -234,7 +218,9 @@ ApiReply BackendApi::quickBill(const Json &b, const Caller &caller)
             return ApiReply::fieldError("items", QStringLiteral("%1 has no valid price.").arg(textOf(l.product, "product_name")));
         inputs.push_back(LineInput{unit, rate, l.quantity});
     }
-    const std::vector<LinePrice> priced = priceLines(inputs, taxIncluded);
+    const std::optional<std::vector<LinePrice>> pricedLines = priceLines(inputs, taxIncluded);
+    if (!pricedLines) return ApiReply::fieldError("items", QStringLiteral("A line of this bill cannot be priced."));
+    const std::vector<LinePrice> &priced = *pricedLines;
     for (const LinePrice &p : priced)
         gross += paise(p.lineTotal);
     if (!open && paise(discount) > gross + paise(delivery))

@@ -1,6 +1,8 @@
 // Tables and reservations.
 #include "backend_api.h"
 
+#include <limits>
+
 namespace quorvel::backend {
 
 namespace {
@@ -79,9 +81,8 @@ ApiReply BackendApi::tablesRoute(const ApiRequest &req, const Caller &caller, co
     if (number && number->size() > 20) return ApiReply::fieldError("table_number", QStringLiteral("Ensure this field has no more than 20 characters."));
     std::optional<qint64> capacity;
     if (b.contains("capacity")) {
-        if (!b["capacity"].is_number_integer() || b["capacity"].get<qint64>() < 1 || b["capacity"].get<qint64>() > 100)
-            return ApiReply::fieldError("capacity", QStringLiteral("Ensure this value is a whole number from 1 to 100."));
-        capacity = b["capacity"].get<qint64>();
+        capacity = wholeNumberIn(b["capacity"], 1, 100);
+        if (!capacity) return ApiReply::fieldError("capacity", QStringLiteral("Ensure this value is a whole number from 1 to 100."));
     } else if (creating) {
         return ApiReply::fieldError("capacity", QStringLiteral("This field is required."));
     }
@@ -174,13 +175,16 @@ ApiReply BackendApi::reservationsRoute(const ApiRequest &req, const Caller &call
     if (b.contains("table_ids") || creating) {
         const Json ids = b.value("table_ids", Json(nullptr));
         if (!ids.is_array() || ids.empty()) return ApiReply::fieldError("table_ids", QStringLiteral("Choose at least one table."));
+        Json kept = Json::array();
         for (const Json &id : ids) {
+            const std::optional<qint64> n = wholeNumber(id);
             if (!id.is_number_integer()) return ApiReply::fieldError("table_ids", QStringLiteral("Table ids must be whole numbers."));
-            auto t = m_store->get(QStringLiteral("tables"), id.get<qint64>());
+            auto t = n ? m_store->get(QStringLiteral("tables"), *n) : std::nullopt;
             if (!t || (*t)["organization"] != orgId)
-                return ApiReply::fieldError("table_ids", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(id.get<qint64>()));
+                return ApiReply::fieldError("table_ids", QStringLiteral("Invalid pk \"%1\" - object does not exist.").arg(qstr(id.dump())));
+            kept.push_back(*n);
         }
-        next["table_ids"] = ids;
+        next["table_ids"] = kept;
     }
     for (const char *k : {"reservation_from", "reservation_till"}) {
         if (!b.contains(k) && !creating) continue;
@@ -202,8 +206,9 @@ ApiReply BackendApi::reservationsRoute(const ApiRequest &req, const Caller &call
     }
     if (b.contains("customer_count") || creating) {
         const Json c = b.value("customer_count", Json(1));
-        if (!c.is_number_integer() || c.get<qint64>() < 1) return ApiReply::fieldError("customer_count", QStringLiteral("Ensure this value is at least 1."));
-        next["customer_count"] = c;
+        const std::optional<qint64> count = wholeNumberIn(c, 1, std::numeric_limits<qint64>::max());
+        if (!count) return ApiReply::fieldError("customer_count", QStringLiteral("Ensure this value is at least 1."));
+        next["customer_count"] = *count;
     }
     if (b.contains("special_requests")) {
         if (!b["special_requests"].is_null() && !b["special_requests"].is_string())

@@ -287,7 +287,7 @@ ApiReply BackendApi::login(const ApiRequest &req)
     const std::optional<Nonce> nonce = takeVerifiedNonce(req.json, &error);
     if (!nonce) return error;
     const Json &orgId = req.json.contains("organization_id") ? req.json["organization_id"] : Json(nullptr);
-    if (!orgId.is_number_integer()) return ApiReply::fieldError("organization_id", QStringLiteral("A valid integer is required."));
+    if (!wholeNumber(orgId)) return ApiReply::fieldError("organization_id", QStringLiteral("A valid integer is required."));
     const auto users = m_store->list(QStringLiteral("users"), [&](const Json &u) {
         return textOf(u, "phone_number") == nonce->phone && u["organization"] == orgId && u.value("role", "") != "customer";
     });

@@ -134,9 +134,10 @@ private:
     };
 
 public:
-    // The lines of one bill, priced with the till's own rule so that the
-    // stored tax is the tax the till showed and printed for the same lines.
-    static std::vector<LinePrice> priceLines(const std::vector<LineInput> &lines, bool taxIncluded);
+    // The lines of one bill, priced by the till's own rule so that the
+    // stored lines are the lines the till showed and printed; none when a
+    // line cannot be priced.
+    static std::optional<std::vector<LinePrice>> priceLines(const std::vector<LineInput> &lines, bool taxIncluded);
 
 private:
 

@@ -19,6 +19,8 @@
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 #include "app/widgets/themed_form_field.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -210,6 +212,7 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
         o.digitsOnly = digits;
         auto *f = new ThemedFormField(o, host);
         f->setObjectName(QString::fromStdString(key) + QStringLiteral("Field"));
+        TextLimit::apply(f->lineEdit(), FieldLimits::forKey(key));
         m_fields[key] = f;
         return f;
     };
@@ -342,6 +345,7 @@ void OrganizationEditWidget::buildForm(QWidget *host, QVBoxLayout *col)
 
     m_footer = new QPlainTextEdit(host);
     m_footer->setObjectName(QStringLiteral("billFooterField"));
+    TextLimit::apply(m_footer, FieldLimits::forKey("bill_footer"));
     m_footer->setFixedHeight(m_footer->fontMetrics().lineSpacing() * 3 + 16);
     connect(m_footer, &QPlainTextEdit::textChanged, this, [this] { checkForChanges(); });
     cardFor(kCards[3], QStringLiteral("Custom message at the bottom of bills"))->addWidget(m_footer);

@@ -10,6 +10,8 @@
 #include "app/widgets/app_icons.h"
 #include "app/widgets/profile_avatar.h"
 #include "app/widgets/themed_form_field.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -68,6 +70,8 @@ ProfileEditWidget::ProfileEditWidget(UserProvider &users, QWidget *parent) : Edi
     last.validator = [](const QString &t) { return FormValidators::validateOptionalName(t); };
     m_last = new ThemedFormField(last, card);
     m_last->setObjectName(QStringLiteral("lastNameField"));
+    TextLimit::apply(m_first->lineEdit(), FieldLimits::forKey("first_name"));
+    TextLimit::apply(m_last->lineEdit(), FieldLimits::forKey("last_name"));
     ThemedFormField::Options phone;
     phone.label = QStringLiteral("Phone Number");
     phone.hint = QStringLiteral("Phone number cannot be changed");

@@ -14,6 +14,8 @@
 #include "app/widgets/button_busy_ring.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/themed_form_field.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +82,8 @@ StaffFormDialog::StaffFormDialog(std::optional<Json> record, QWidget *parent) : 
     m_first->setObjectName(QStringLiteral("firstNameField"));
     m_last = new ThemedFormField(last, body);
     m_last->setObjectName(QStringLiteral("lastNameField"));
+    TextLimit::apply(m_first->lineEdit(), FieldLimits::forKey("first_name"));
+    TextLimit::apply(m_last->lineEdit(), FieldLimits::forKey("last_name"));
     col->addWidget(m_first);
     col->addWidget(m_last);
     col->addWidget(account_ui::textLabel(body, QStringLiteral("Profile Picture (Optional)"), 13,

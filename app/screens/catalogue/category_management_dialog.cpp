@@ -13,6 +13,8 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,6 +114,7 @@ CategoryManagementDialog::CategoryManagementDialog(MenuProvider &menu, QWidget *
     auto *addRow = new QHBoxLayout;
     m_newName = new QLineEdit(body);
     m_newName->setObjectName(QStringLiteral("newCategoryField"));
+    TextLimit::apply(m_newName, FieldLimits::forKey("category_name"));
     m_newName->setPlaceholderText(QStringLiteral("Enter category name"));
     m_newName->setMinimumHeight(40);
     addRow->addWidget(m_newName, 1);
@@ -299,6 +302,7 @@ QWidget *CategoryManagementDialog::buildRow(int index, const Json &category)
     if (m_editingId == id) {
         m_renameField = new QLineEdit(m_renameText, row);
         m_renameField->setObjectName(QStringLiteral("renameField"));
+        TextLimit::apply(m_renameField, FieldLimits::forKey("category_name"));
         connect(m_renameField, &QLineEdit::textChanged, this, [this](const QString &t) { m_renameText = t; });
         connect(m_renameField, &QLineEdit::returnPressed, this, [this, id] { updateCategory(id, m_renameText); });
         r->addWidget(m_renameField, 1);

@@ -25,6 +25,8 @@
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 #include "app/widgets/themed_form_field.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -345,6 +347,7 @@ void ProductEditDialog::build()
     };
     m_name = new ThemedFormField(nameOptions, form);
     m_name->setObjectName(QStringLiteral("productNameField"));
+    TextLimit::apply(m_name->lineEdit(), FieldLimits::forKey("product_name"));
 
     auto *descBox = new QWidget(form);
     auto *descCol = new QVBoxLayout(descBox);
@@ -352,6 +355,7 @@ void ProductEditDialog::build()
     descCol->addWidget(new QLabel(QStringLiteral("Description"), descBox));
     m_description = new QPlainTextEdit(descBox);
     m_description->setObjectName(QStringLiteral("productDescriptionField"));
+    TextLimit::apply(m_description, FieldLimits::forKey("description"));
     m_description->setPlainText(m_state->description);
     const int lines = m_desktop ? 5 : 3;
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * lines + 16);
@@ -514,6 +518,8 @@ QWidget *ProductEditDialog::buildVariantCard(int index)
         edit->setPlaceholderText(hint);
         if (qstrcmp(key, "label") != 0)
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        else
+            TextLimit::apply(edit, FieldLimits::forKey("label"));
         box->addWidget(edit);
         fields->addLayout(box, 1);
         return edit;
@@ -837,6 +843,7 @@ void ProductEditDialog::showAddCategoryDialog()
     o.hint = QStringLiteral("Enter category name");
     auto *field = new ThemedFormField(o, card);
     field->setObjectName(QStringLiteral("categoryNameField"));
+    TextLimit::apply(field->lineEdit(), FieldLimits::forKey("category_name"));
     col->addWidget(field);
     auto *row = new QHBoxLayout;
     row->addStretch(1);

@@ -30,6 +30,8 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -188,19 +190,20 @@ ExpenseFormScreen::ExpenseFormScreen(Deps deps, std::optional<Expense> expense, 
     m_vendor = new QLineEdit;
     m_vendor->setObjectName(QStringLiteral("vendorField"));
     m_vendor->setPlaceholderText(QStringLiteral("Enter vendor name (optional)"));
-    m_vendor->setMaxLength(200);
+    m_vendor->setMaxLength(FieldLimits::forKey("vendor"));
     col->addWidget(m_vendor);
-    m_vendorCounter = new QLabel(QStringLiteral("0/200"));
+    m_vendorCounter = new QLabel(QStringLiteral("0/%1").arg(FieldLimits::forKey("vendor")));
     m_vendorCounter->setObjectName(QStringLiteral("vendorCounter"));
     m_vendorCounter->setAlignment(Qt::AlignRight);
     AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(m_vendorCounter);
     connect(m_vendor, &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_vendorCounter->setText(QStringLiteral("%1/200").arg(t.size())); });
+            [this](const QString &t) { m_vendorCounter->setText(QStringLiteral("%1/%2").arg(t.size()).arg(FieldLimits::forKey("vendor"))); });
     col->addWidget(m_vendorCounter);
 
     col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Description")));
     m_description = new QPlainTextEdit;
     m_description->setObjectName(QStringLiteral("descriptionField"));
+    TextLimit::apply(m_description, FieldLimits::forKey("description"));
     m_description->setPlaceholderText(QStringLiteral("Enter description (optional)"));
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 3 + 24);
     col->addWidget(m_description);
@@ -674,6 +677,7 @@ void ExpenseFormScreen::showAddItemDialog()
     col->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Item Name *")));
     auto *name = new QLineEdit;
     name->setObjectName(QStringLiteral("itemNameField"));
+    TextLimit::apply(name, FieldLimits::forKey("name"));
     name->setPlaceholderText(QStringLiteral("e.g., Rice, Oil"));
     col->addWidget(name);
     auto *nameError = ExpenseUi::errorLabel(QStringLiteral("itemNameError"));

@@ -10,6 +10,8 @@
 #include "app/theme/app_text_styles.h"
 #include "app/widgets/button_busy_ring.h"
 #include "app/widgets/snack_bar_host.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -38,6 +40,7 @@ ExpenseItemFormScreen::ExpenseItemFormScreen(ExpenseProvider *expenses, std::opt
     bl->addWidget(ExpenseUi::fieldLabel(QStringLiteral("Item Name *")));
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("nameField"));
+    TextLimit::apply(m_name, FieldLimits::forKey("name"));
     m_name->setPlaceholderText(QStringLiteral("Enter expense item name"));
     bl->addWidget(m_name);
     m_nameError = ExpenseUi::errorLabel(QStringLiteral("nameError"));

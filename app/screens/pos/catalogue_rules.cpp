@@ -52,6 +52,11 @@ double CatalogueRules::productPrice(const Product &product)
     return product.variants.empty() ? 0.0 : variantChargedPrice(product.variants.front());
 }
 
+bool CatalogueRules::canSell(const Product &product)
+{
+    return product.isAvailable && !product.variants.empty();
+}
+
 std::vector<CatalogueRules::Group> CatalogueRules::groupAndSort(const QList<Product> &products,
                                                                 const QString &sortOption)
 {

@@ -30,6 +30,9 @@ public:
     // charged price (the discount price when it reads as a number above 0,
     // else the price); 0 without variants.
     static double productPrice(const Product &product);
+    // Whether the till offers the product: it is available and has a
+    // variant to price it by (a product kept without one has no price).
+    static bool canSell(const Product &product);
     // Groups in the order their names first occur, each sorted by the option
     // ("price_low_to_high", "price_high_to_low", else display order). Stable.
     static std::vector<Group> groupAndSort(const QList<Product> &products, const QString &sortOption);

@@ -160,7 +160,7 @@ const QPixmap *EditableProductCard::keptCard(const QRect &tile, qreal dpr, const
     const bool fits = kept && kept->size == tile.size() && kept->dpr == dpr && kept->compact == look.compact
                       && kept->editMode == look.editMode && kept->deleting == look.deleting && kept->name == name
                       && (kept->price == price || (std::isnan(kept->price) && std::isnan(price)))
-                      && kept->available == product.isAvailable && kept->imageKey == imageKey;
+                      && kept->available == CatalogueRules::canSell(product) && kept->imageKey == imageKey;
     if (fits) {
         countInFrame(*kept, bytesOf(kept->picture));
         return &kept->picture;
@@ -174,7 +174,7 @@ const QPixmap *EditableProductCard::keptCard(const QRect &tile, qreal dpr, const
     }
     const qsizetype bytes = bytesOf(picture);
     auto *card = new KeptCard{std::move(picture), tile.size(), dpr, look.compact, look.editMode, look.deleting, name,
-                              price, product.isAvailable, imageKey};
+                              price, CatalogueRules::canSell(product), imageKey};
     // Room first, so that this frame's cards never push each other out.
     countInFrame(*card, bytes);
     // The cache refuses (and deletes) a card larger than all of its room.
@@ -273,8 +273,11 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
     priceFont.setBold(true);
     p.setFont(priceFont);
     p.setPen(primary);
-    p.drawText(QRect(tile.x() + 8, plus.y(), tile.width() - 16, plus.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               Money::kRupeeSign + CatalogueRules::formatPrice(CatalogueRules::productPrice(product)));
+    // A product without a variant has no price: none is shown ("₹0" would
+    // read as free).
+    if (!product.variants.empty())
+        p.drawText(QRect(tile.x() + 8, plus.y(), tile.width() - 16, plus.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   Money::kRupeeSign + CatalogueRules::formatPrice(CatalogueRules::productPrice(product)));
     const int quantity = look.withActions ? look.quantity : 0;
     p.setRenderHint(QPainter::Antialiasing);
     if (!look.withActions) {
@@ -291,7 +294,7 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
         p.drawText(minus, Qt::AlignCenter, QString(QChar(kRemove)));
     }
     p.setPen(Qt::NoPen);
-    p.setBrush(product.isAvailable ? primary : AppColors::getTextSecondaryColor());
+    p.setBrush(CatalogueRules::canSell(product) ? primary : AppColors::getTextSecondaryColor());
     p.drawEllipse(plus);
     p.setPen(Qt::white);
     if (quantity > 0) {
@@ -306,7 +309,7 @@ void EditableProductCard::draw(QPainter &p, const QRect &tile, const Product &pr
     }
     p.setBrush(Qt::NoBrush);
 
-    if (!product.isAvailable) {
+    if (!CatalogueRules::canSell(product)) {
         p.fillPath(card, QColor(128, 128, 128, 153));
         QFont f = base;
         f.setPixelSize(11);

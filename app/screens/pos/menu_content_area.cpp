@@ -5,6 +5,7 @@
 #include "app/providers/menu_provider.h"
 #include "app/theme/theme_follow.h"
 #include "app/screens/pos/add_new_item_card.h"
+#include "app/screens/pos/catalogue_rules.h"
 #include "app/screens/pos/category_header.h"
 #include "app/utils/log.h"
 #include "app/widgets/snack_bar.h"
@@ -527,7 +528,7 @@ void MenuContentArea::mouseMoveEvent(QMouseEvent *event)
     const int64_t id = p ? p->id : -1;
     if (id != m_hoverProduct) {
         m_hoverProduct = id;
-        viewport()->setCursor(p && p->isAvailable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        viewport()->setCursor(p && CatalogueRules::canSell(*p) ? Qt::PointingHandCursor : Qt::ArrowCursor);
         viewport()->update();
     }
 }
@@ -568,7 +569,7 @@ void MenuContentArea::mousePressEvent(QMouseEvent *event)
             return;
         }
     }
-    if (!p->isAvailable) {
+    if (!CatalogueRules::canSell(*p)) {
         if (m_editMode) {
             m_press = Press{section, place, pos, tile, false};
             m_longPress->start();

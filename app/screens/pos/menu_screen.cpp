@@ -647,6 +647,10 @@ void MenuScreen::onBillChanged()
 
 void MenuScreen::addToBill(const Product &product)
 {
+    // A product the till cannot price never becomes a line (its card is
+    // veiled; this holds for any other way in).
+    if (!CatalogueRules::canSell(product))
+        return;
     if (product.variants.size() > 1) {
         QPointer<MenuScreen> self(this);
         VariantSelectionSheet::open(this, product, [self, product](const Json &variant, int quantity) {

@@ -30,6 +30,8 @@
 #include "app/widgets/network_image.h"
 #include "app/widgets/snack_bar_host.h"
 #include "app/widgets/toggle_switch.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -320,6 +322,7 @@ void QuickBillDisplay::build()
     m_phone->setMaxLength(10);
     m_name = new QLineEdit(m_customerFields);
     m_name->setObjectName(QStringLiteral("nameField"));
+    TextLimit::apply(m_name, FieldLimits::forKey("first_name"));
     m_name->setPlaceholderText(QStringLiteral("Customer Name (Optional)"));
     fields->addWidget(m_phone, 1);
     fields->addWidget(m_name, 1);

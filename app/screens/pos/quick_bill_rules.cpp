@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -172,7 +173,6 @@ QuickBillRules::Preview QuickBillRules::previewOrder(const Json &answer, const Q
     if (!orderType.isEmpty())
         o.orderType = orderType;
     for (const BillLine &l : lines) {
-        const double g = QuickBillCalculationService::lineRate(l.toBillItem());
         OrderItem item;
         item.id = l.id;
         item.orderId = o.id;
@@ -180,16 +180,13 @@ QuickBillRules::Preview QuickBillRules::previewOrder(const Json &answer, const Q
         item.productName = l.name.isEmpty() ? QStringLiteral("Unknown") : l.name;
         item.status = QStringLiteral("paid");
         item.quantity = l.quantity;
-        const double price = l.price;
-        const double q = l.quantity;
-        if (taxIncluded) {
-            item.unitPrice = price / (1 + g / 100);
-            item.gst = (price - item.unitPrice) * q;
-            item.lineTotal = price * q;
+        // The line as the back end stores it: the same rule, to the paisa.
+        if (const auto priced = QuickBillCalculationService::priceLine(l.toBillItem(), taxIncluded)) {
+            item.unitPrice = BillLineRule::toRupees(priced->unitPrice);
+            item.gst = BillLineRule::toRupees(priced->tax);
+            item.lineTotal = BillLineRule::toRupees(priced->total);
         } else {
-            item.unitPrice = price;
-            item.gst = g / 100 * price * q;
-            item.lineTotal = (price + g / 100 * price) * q;
+            item.unitPrice = item.gst = item.lineTotal = std::numeric_limits<double>::quiet_NaN();
         }
         item.notes = l.notes.value_or(QString());
         item.createdOn = now;

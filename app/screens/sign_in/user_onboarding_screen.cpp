@@ -14,6 +14,8 @@
 #include "app/widgets/navigator.h"
 #include "app/widgets/route_transitions.h"
 #include "app/widgets/sign_in_button.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -145,6 +147,9 @@ UserOnboardingScreen::UserOnboardingScreen(SignInContext context, QString phoneN
     m_firstName = lineEdit(QStringLiteral("firstNameField"), QStringLiteral("Enter your first name"));
     m_lastName = lineEdit(QStringLiteral("lastNameField"), QStringLiteral("Enter your last name"));
     m_restaurantName = lineEdit(QStringLiteral("restaurantNameField"), QStringLiteral("Enter your restaurant name"));
+    TextLimit::apply(m_firstName, FieldLimits::forKey("first_name"));
+    TextLimit::apply(m_lastName, FieldLimits::forKey("last_name"));
+    TextLimit::apply(m_restaurantName, FieldLimits::forKey("organization_name"));
     // A missing-name message goes as soon as the name is there.
     for (const auto &[field, message] : {std::pair{m_firstName, QStringLiteral("Please enter your first name")},
                                          std::pair{m_restaurantName, QStringLiteral("Please enter your restaurant name")}}) {

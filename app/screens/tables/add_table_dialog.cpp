@@ -13,6 +13,8 @@
 #include "app/widgets/snack_bar.h"
 #include "app/widgets/snack_bar_host.h"
 #include "app/widgets/themed_form_field.h"
+#include "app/utils/field_limits.h"
+#include "app/widgets/text_limit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,6 +151,7 @@ AddTableDialog::AddTableDialog(const std::optional<Table> &table, TableProvider 
     v->addWidget(infoLabel);
     m_info = new QTextEdit(form);
     m_info->setObjectName(QStringLiteral("tableInfoField"));
+    TextLimit::apply(m_info, FieldLimits::forKey("table_info"));
     m_info->setAcceptRichText(false);
     m_info->setPlaceholderText(QStringLiteral("e.g., Window table, Near entrance, etc."));
     m_info->setPlainText(initial.tableInfo);
