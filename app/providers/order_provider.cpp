@@ -752,8 +752,8 @@ std::map<QString, int64_t> OrderProvider::allOrderCounts() const
 
 Json OrderProvider::todayPerformance() const
 {
-    const QDateTime local = now().toDateTime();
-    const Timestamp start = Timestamp::fromDateTime(QDateTime(local.date(), QTime(0, 0)));
+    // The restaurant's day, as the back end's reports count it.
+    const Timestamp start = Timestamp::startOfRestaurantDay(now().restaurantDate());
     const Timestamp end = start.addSeconds(86400);
     int64_t count = 0;
     double sum = 0;

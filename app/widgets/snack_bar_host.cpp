@@ -6,6 +6,7 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,6 +14,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -41,8 +46,35 @@ SnackBarHost *SnackBarHost::ofOrOwn(QWidget *screen, SnackBarHost *&own)
     return own;
 }
 
+namespace {
+// Two asks for the same news (a key held down, a button pressed twice).
+bool sameNews(const SnackBar &a, const SnackBar &b)
+{
+    return a.message == b.message && a.title == b.title && a.background == b.background
+           && a.actionLabel.isEmpty() && b.actionLabel.isEmpty();
+}
+
+// The part of `widget` its ancestors up to `host` leave on screen, in the
+// host's coordinates (empty when none).
+QRect shownPart(const QWidget *widget, const QWidget *host)
+{
+    QRect r(widget->mapTo(host, QPoint(0, 0)), widget->size());
+    for (const QWidget *p = widget->parentWidget(); p && p != host; p = p->parentWidget())
+        r &= QRect(p->mapTo(host, QPoint(0, 0)), p->size());
+    return r & host->rect();
+}
+}  // namespace
+
 void SnackBarHost::show(const SnackBar &bar)
 {
+    // The same message again while it is on screen (or next in line) is
+    // not queued a second time: the one on screen stays for its full time.
+    if (m_current && sameNews(*m_current, bar) && m_current->durationMs <= kLongestTimedMs) {
+        m_timer.start(qMax(0, bar.durationMs));
+        return;
+    }
+    if (!m_queue.isEmpty() && sameNews(m_queue.last(), bar))
+        return;
     m_queue.enqueue(bar);
     if (!m_current)
         showNext();
@@ -164,6 +196,25 @@ QList<QRect> SnackBarHost::obstacles()
     return out;
 }
 
+QList<QRect> SnackBarHost::buttons()
+{
+    // The buttons a user can press now: those of the open dialog or sheet
+    // when there is one (the rest lies under its scrim), else the screen's.
+    QList<QRect> out;
+    const QList<ModalOverlay *> overlays = ModalOverlay::openOverlays(m_host);
+    const QWidget *layer = overlays.isEmpty() ? m_host.data() : overlays.last()->content();
+    if (!layer)
+        return out;
+    for (const QAbstractButton *b : layer->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible() || !b->isEnabled() || (m_widget && m_widget->isAncestorOf(b)))
+            continue;
+        const QRect r = shownPart(b, m_host);
+        if (!r.isEmpty())
+            out.append(r);
+    }
+    return out;
+}
+
 void SnackBarHost::reposition()
 {
     m_repositionQueued = false;
@@ -175,24 +226,38 @@ void SnackBarHost::reposition()
     m_widget->setFixedWidth(width);
     m_widget->adjustSize();
     const int height = m_widget->sizeHint().height();
-    QRect place(margin, m_host->height() - height - margin, width, height);
-    // Move up above whatever it would cover, as often as needed; where no
-    // room is left above, the top edge.
+    const int lowest = m_host->height() - height - margin;
+    // Where it may go: the bottom, or just above or below something it
+    // must not cover; the lowest place that covers nothing wins. Failing
+    // that, the lowest place clear of every button (over the dialog's text
+    // rather than its buttons), then the lowest one clear of the dialog,
+    // sheet and bars, then the top edge.
     const QList<QRect> clear = obstacles();
-    for (int round = 0; round <= clear.size(); ++round) {
-        bool moved = false;
-        for (const QRect &r : clear) {
-            if (r.intersects(place)) {
-                place.moveBottom(r.top() - margin);
-                moved = true;
-            }
+    const QList<QRect> pressable = buttons();
+    QList<int> tops{lowest};
+    for (const QList<QRect> *list : {&clear, &pressable}) {
+        for (const QRect &r : *list) {
+            tops.append(r.top() - margin - height);
+            tops.append(r.bottom() + 1 + margin);
         }
-        if (!moved)
-            break;
     }
-    if (place.top() < margin)
-        place.moveTop(margin);
-    m_widget->setGeometry(place);
+    std::sort(tops.begin(), tops.end(), std::greater<int>());
+    auto covers = [&](const QList<QRect> &list, int top) {
+        const QRect place(margin, top, width, height);
+        return std::any_of(list.begin(), list.end(), [&](const QRect &r) { return r.intersects(place); });
+    };
+    auto lowestWhere = [&](const std::function<bool(int)> &free) -> std::optional<int> {
+        for (int top : std::as_const(tops))
+            if (top >= margin && top <= lowest && free(top))
+                return top;
+        return std::nullopt;
+    };
+    std::optional<int> top = lowestWhere([&](int t) { return !covers(clear, t) && !covers(pressable, t); });
+    if (!top)
+        top = lowestWhere([&](int t) { return !covers(pressable, t); });
+    if (!top)
+        top = lowestWhere([&](int t) { return !covers(clear, t); });
+    m_widget->setGeometry(QRect(margin, top.value_or(qMin(margin, lowest)), width, height));
     m_widget->raise();
 }
 

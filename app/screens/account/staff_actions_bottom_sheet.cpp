@@ -5,6 +5,7 @@
 #include "app/models/json_read.h"
 #include "app/screens/account/account_ui.h"
 #include "app/screens/account/edit_staff_dialog.h"
+#include "app/services/error_handler_service.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/theme/theme_follow.h"
@@ -110,7 +111,9 @@ QCoro::Task<void> StaffActionsBottomSheet::toggleStaffStatus(QWidget *anchor, Js
         else
             co_await service.activateStaff(id);
     } catch (...) {
-        if (guard)
+        // A refusal the global handling has shown already gets no second
+        // message; any other failure is told here, never hidden.
+        if (guard && !ErrorHandlerService::instance().toldUserOf(std::current_exception()))
             account_ui::showError(guard, (active ? QStringLiteral("Failed to deactivate staff member: ")
                                                  : QStringLiteral("Failed to activate staff member: "))
                                              + failure_text::textOf(std::current_exception()));
@@ -130,7 +133,7 @@ QCoro::Task<void> StaffActionsBottomSheet::deleteStaff(QWidget *anchor, Json rec
         id = requireId(record);
         co_await StaffService().deleteStaff(id);
     } catch (...) {
-        if (guard)
+        if (guard && !ErrorHandlerService::instance().toldUserOf(std::current_exception()))
             account_ui::showError(guard, QStringLiteral("Failed to delete staff member: ")
                                              + failure_text::textOf(std::current_exception()));
         co_return;

@@ -42,7 +42,7 @@ QString DashboardPresenter::ordersText(const Json &performance)
     if (v->is_number_integer())
         return QString::number(v->get<int64_t>());
     if (v->is_number())
-        return QString::number(v->get<double>());
+        return Money::shortest(v->get<double>());
     if (v->is_string())
         return QString::fromStdString(v->get<std::string>());
     return QStringLiteral("0");

@@ -1,4 +1,5 @@
 #include "app/screens/orders/order_card_presenter.h"
+#include "app/utils/count_text.h"
 
 #include "app/models/table.h"
 #include "app/utils/money.h"
@@ -170,7 +171,7 @@ QString toggleText(int itemCount, bool showAll)
 {
     if (itemCount <= 2)
         return {};
-    return showAll ? QStringLiteral("Show less") : QStringLiteral("+%1 more items").arg(itemCount - 2);
+    return showAll ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(CountText::of(itemCount - 2, QStringLiteral("item"), QStringLiteral("items")));
 }
 
 bool canSwipeOrder(const QString &liveOrderStatus)

@@ -268,7 +268,7 @@ void OrderReportScreen::setQuickDateRange(const QString &key)
 
 void OrderReportScreen::applyPickedRange(const QDate &start, const QDate &end)
 {
-    const QDateTime s(start, QTime(0, 0)), e(end, QTime(0, 0));
+    const QDateTime s(start, QTime(0, 0), Timestamp::restaurantZone()), e(end, QTime(0, 0), Timestamp::restaurantZone());
     if (ReportRules::wholeDaysBetween(s, e) > ReportRules::kMaxRangeDays) {
         warn(QStringLiteral("Date range cannot exceed 30 days"));
         return;
