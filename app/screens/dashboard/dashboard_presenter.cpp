@@ -41,7 +41,7 @@ QString DashboardPresenter::ordersText(const Json &performance)
         return QStringLiteral("0");
     if (v->is_number_integer())
         return QString::number(v->get<int64_t>());
-    if (v->is_number())
+    if (v->is_number() && std::isfinite(v->get<double>()))
         return Money::shortest(v->get<double>());
     if (v->is_string())
         return QString::fromStdString(v->get<std::string>());
