@@ -140,7 +140,7 @@ QString MenuService::decimalText(double value)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    return json_read::realText(value);
+    return json_read::textForm(Json(value));  // written out in full, with ".0" when whole
 }
 
 }  // namespace quorvel

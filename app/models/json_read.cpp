@@ -55,7 +55,7 @@ QString describe(const Json &value)
     }
 }
 
-QString realText(double d)
+static QString realText(double d)
 {
     if (std::isnan(d))
         return QStringLiteral("NaN");

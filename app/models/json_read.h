@@ -28,11 +28,6 @@ QString describe(const Json &value);
 // in its shortest form with at least one fraction digit ("5.0"), true/false,
 // null, and lists/objects as compact JSON.
 QString textForm(const Json &value);
-// A finite number written out in full, never with an exponent: the shortest
-// digits that read back as the same double, with ".0" for a whole number
-// (100000 -> "100000.0", 0.0005 -> "0.0005"). "NaN", "Infinity" and
-// "-Infinity" for the others.
-QString realText(double value);
 
 // A JSON integer that fits in 64 bits; nullopt for reals (even 4.0), texts
 // and everything else.

@@ -1,6 +1,5 @@
 #include "app/services/error_handler_service.h"
 
-#include "app/api/api_exception.h"
 #include "app/api/network_exception.h"
 #include "app/api/timeout_exception.h"
 #include "app/models/json_read.h"
@@ -235,25 +234,6 @@ void ErrorHandlerService::handleGlobalError(const ApiError &error, const std::fu
     } catch (...) {
         log::error(QStringLiteral("Error handling failed"));
     }
-}
-
-bool ErrorHandlerService::toldUserOf(std::exception_ptr failure) const
-{
-    if (!failure || !m_enabled || !m_presenter)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException &e) {
-        const ApiErrorType type = e.error().type();
-        try {
-            return (type == ApiErrorType::unauthorized || type == ApiErrorType::validation)
-                   && m_presenter->hasMountedContext();
-        } catch (...) {
-            return false;
-        }
-    } catch (...) {
-    }
-    return false;
 }
 
 void ErrorHandlerService::handleUnexpectedError(const QString &description)

@@ -84,10 +84,6 @@ public:
     // shows the session-expiry notice, 400 shows the invalid-data message;
     // everything else is left to the caller. Never throws.
     void handleGlobalError(const ApiError &error, const std::function<void()> &clearToken);
-    // Whether handleGlobalError has already told the user about `failure`
-    // (a refused call of the back end whose error it shows itself), so that
-    // its caller shows no second message. Never throws.
-    bool toldUserOf(std::exception_ptr failure) const;
     // An exception no screen handled reached the event loop: logs it and,
     // with a mounted screen, tells the user. Never throws.
     void handleUnexpectedError(const QString &description);

@@ -54,7 +54,7 @@ QStringList PdfReportService::rowCells(const Order &order)
     try {
         // The restaurant's date alone: a full conversion would read the zone
         // file again for every row.
-        const QDate created = order.createdOn.restaurantDate();
+        const QDate created = order.createdOn.localDate();
         if (!created.isValid() || !std::isfinite(order.finalAmount))
             throw std::runtime_error("unformattable order");
         static const QLocale us(QLocale::English, QLocale::UnitedStates);

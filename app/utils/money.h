@@ -26,8 +26,7 @@ public:
     static qint64 roundWhole(double value);
     // Whole rupees as text ("101", "-1", never "-0").
     static QString whole(double value);
-    // Shortest decimal text that reads back as the same double, written out
-    // in full, never with an exponent ("120", "66.5", "100000", "0.0005").
+    // Shortest decimal text that reads back as the same double ("120", "66.5").
     static QString shortest(double value);
 
     // On-screen forms with the rupee sign; the minus sign of a negative value

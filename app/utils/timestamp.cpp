@@ -1,5 +1,7 @@
 #include "app/utils/timestamp.h"
 
+#include "app/utils/restaurant_day.h"
+
 #include <QTimeZone>
 
 #include <chrono>
@@ -30,28 +32,14 @@ int32_t Timestamp::nanosOfSecond() const
     return static_cast<int32_t>((m_micros - seconds() * 1000000) * 1000);
 }
 
-QTimeZone Timestamp::restaurantZone()
-{
-    // Without a zone database, India's fixed offset (no daylight saving
-    // since 1945) stands in for the named zone.
-    static const QTimeZone zone = [] {
-        QTimeZone named(QByteArrayLiteral("Asia/Kolkata"));
-        return named.isValid() ? named : QTimeZone(5 * 3600 + 30 * 60);
-    }();
-    return zone;
-}
-
-Timestamp Timestamp::startOfRestaurantDay(const QDate &date)
-{
-    return fromDateTime(QDateTime(date, QTime(0, 0), restaurantZone()));
-}
-
+// Local time is the restaurant's (RestaurantDay): the till's own zone never
+// decides a day.
 QDateTime Timestamp::toDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(millis(), restaurantZone());
+    return QDateTime::fromMSecsSinceEpoch(millis(), RestaurantDay::zone());
 }
 
-QDate Timestamp::restaurantDate() const
+QDate Timestamp::localDate() const
 {
     // The zone's offset holds from one of its transitions to the next: the
     // span around the last instant asked for is remembered with its offset.
@@ -64,7 +52,7 @@ QDate Timestamp::restaurantDate() const
     thread_local Span span;
     const int64_t ms = millis();
     if (!span.valid || ms < span.fromMs || ms >= span.untilMs) {
-        const QTimeZone zone = restaurantZone();
+        const QTimeZone zone = RestaurantDay::zone();
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
         span.offsetMs = zone.offsetFromUtc(at) * 1000;
         span.fromMs = std::numeric_limits<int64_t>::min();

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QTimeZone>
 #include <cstdint>
 #include <optional>
 
@@ -27,20 +26,12 @@ public:
     int64_t seconds() const;
     int32_t nanosOfSecond() const;
 
-    // The restaurant's clock: the back end counts its days, its reports and
-    // "today" in India Standard Time (Asia/Kolkata), whatever zone the
-    // machine is set to, so every date and time the program shows, sends or
-    // groups by is taken in that zone.
-    static QTimeZone restaurantZone();
-    // Midnight starting `date` in the restaurant's zone.
-    static Timestamp startOfRestaurantDay(const QDate &date);
-
-    QDateTime toDateTime() const;  // in the restaurant's zone, milliseconds
-    // The restaurant's calendar date, as toDateTime().date(). A zone
-    // conversion can cost a read of a zone file, so the zone's offset is
-    // looked up once per stretch between two of its transitions (remembered
-    // per thread) and applied directly.
-    QDate restaurantDate() const;
+    QDateTime toDateTime() const;  // local time, milliseconds
+    // The local calendar date, as toDateTime().date(). A local-time
+    // conversion can cost a read of the system's zone file, so the zone's
+    // offset is looked up once per stretch between two of its transitions
+    // (remembered per thread) and applied directly.
+    QDate localDate() const;
     QDateTime toUtc() const;
     // "2024-05-01T10:20:30.123456Z"
     QString toIso8601Utc() const;

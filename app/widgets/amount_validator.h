@@ -9,7 +9,7 @@ namespace quorvel {
 
 // Keeps an amount field to what a bill can hold: digits with at most one
 // decimal point, never above Money::kMaxAmount. A key press that would leave
-// anything else is refused, and the reason is shown in a message. Text put
+// anything else is refused, and the reason is shown at the field. Text put
 // in by the program (a stored amount) is not refused; the screens' own reading
 // of the field still checks it.
 class AmountValidator : public QValidator {
@@ -23,7 +23,7 @@ public:
     static QString refusalFor(const QString &text);
 
     // Installs a validator on `field` (owned by it) that shows the reason
-    // for each refused key press as a red snack bar of the field's screen.
+    // for each refused key press beside the field.
     static AmountValidator *install(QLineEdit *field);
 
     // The last reason shown (empty before any refusal).

@@ -7,12 +7,19 @@
 #include "app/widgets/navigator.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +69,36 @@ QRect shownPart(const QWidget *widget, const QWidget *host)
     for (const QWidget *p = widget->parentWidget(); p && p != host; p = p->parentWidget())
         r &= QRect(p->mapTo(host, QPoint(0, 0)), p->size());
     return r & host->rect();
+}
+
+// The enabled buttons and the fields (text fields, lists, tabs) a user can
+// reach now over `host`, in its coordinates; `bar` is the message itself.
+void controlsOf(QWidget *host, const QWidget *bar, QList<QRect> &buttons, QList<QRect> &fields)
+{
+    // What a user can press or type in now: the open dialog's or sheet's
+    // when there is one (the rest lies under its scrim), else the screen's.
+    const QList<ModalOverlay *> overlays = ModalOverlay::openOverlays(host);
+    const QWidget *layer = overlays.isEmpty() ? host : overlays.last()->content();
+    if (!layer)
+        return;
+    for (const QWidget *w : layer->findChildren<QWidget *>()) {
+        const bool button = qobject_cast<const QAbstractButton *>(w) != nullptr;
+        const bool field = !button
+                           && (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
+                               || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+                               || qobject_cast<const QTabBar *>(w));
+        if (!button && !field)
+            continue;
+        if (!w->isVisible() || !w->isEnabled() || (bar && bar->isAncestorOf(w)))
+            continue;
+        // A scroll area counts by the fields in it, not as a whole.
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w);
+            area && !qobject_cast<const QTextEdit *>(w) && !qobject_cast<const QPlainTextEdit *>(w))
+            continue;
+        const QRect r = shownPart(w, host);
+        if (!r.isEmpty())
+            (button ? buttons : fields).append(r);
+    }
 }
 }  // namespace
 
@@ -196,25 +233,6 @@ QList<QRect> SnackBarHost::obstacles()
     return out;
 }
 
-QList<QRect> SnackBarHost::buttons()
-{
-    // The buttons a user can press now: those of the open dialog or sheet
-    // when there is one (the rest lies under its scrim), else the screen's.
-    QList<QRect> out;
-    const QList<ModalOverlay *> overlays = ModalOverlay::openOverlays(m_host);
-    const QWidget *layer = overlays.isEmpty() ? m_host.data() : overlays.last()->content();
-    if (!layer)
-        return out;
-    for (const QAbstractButton *b : layer->findChildren<QAbstractButton *>()) {
-        if (!b->isVisible() || !b->isEnabled() || (m_widget && m_widget->isAncestorOf(b)))
-            continue;
-        const QRect r = shownPart(b, m_host);
-        if (!r.isEmpty())
-            out.append(r);
-    }
-    return out;
-}
-
 void SnackBarHost::reposition()
 {
     m_repositionQueued = false;
@@ -228,14 +246,16 @@ void SnackBarHost::reposition()
     const int height = m_widget->sizeHint().height();
     const int lowest = m_host->height() - height - margin;
     // Where it may go: the bottom, or just above or below something it
-    // must not cover; the lowest place that covers nothing wins. Failing
-    // that, the lowest place clear of every button (over the dialog's text
-    // rather than its buttons), then the lowest one clear of the dialog,
-    // sheet and bars, then the top edge.
+    // must not cover. The lowest place that covers nothing wins; failing
+    // that, the lowest one clear of every button and field (over a dialog's
+    // text), then of every button (over a field rather than a button), then
+    // clear of the dialog, sheet and bars; else the top edge.
     const QList<QRect> clear = obstacles();
-    const QList<QRect> pressable = buttons();
+    QList<QRect> pressable;
+    QList<QRect> fields;
+    controlsOf(m_host, m_widget, pressable, fields);
     QList<int> tops{lowest};
-    for (const QList<QRect> *list : {&clear, &pressable}) {
+    for (const QList<QRect> *list : {&clear, &pressable, &fields}) {
         for (const QRect &r : *list) {
             tops.append(r.top() - margin - height);
             tops.append(r.bottom() + 1 + margin);
@@ -252,7 +272,10 @@ void SnackBarHost::reposition()
                 return top;
         return std::nullopt;
     };
-    std::optional<int> top = lowestWhere([&](int t) { return !covers(clear, t) && !covers(pressable, t); });
+    std::optional<int> top =
+        lowestWhere([&](int t) { return !covers(clear, t) && !covers(pressable, t) && !covers(fields, t); });
+    if (!top)
+        top = lowestWhere([&](int t) { return !covers(pressable, t) && !covers(fields, t); });
     if (!top)
         top = lowestWhere([&](int t) { return !covers(pressable, t); });
     if (!top)

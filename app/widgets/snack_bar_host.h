@@ -17,11 +17,9 @@ namespace quorvel {
 // asked for. A bar stays for its duration (or until its action, a click on
 // it, or hideCurrent()), then the next one in the queue appears. A bar that
 // waits to be dismissed (a duration longer than kLongestTimedMs) gives way
-// to the next message at once; the same message asked for again while it
-// shows (or waits next in line) is not queued twice. Every bar is drawn in
-// the one message style and never covers a button a user could press: it
-// takes the lowest place clear of those buttons, of the open dialog or
-// sheet and of the widgets registered with keepClear() (a bottom tab bar).
+// to the next message at once. Every bar is drawn in the one message style,
+// and is kept clear of the open dialog or sheet and of the widgets
+// registered with keepClear() (a bottom tab bar): it sits above them.
 class SnackBarHost : public QObject {
     Q_OBJECT
 public:
@@ -66,7 +64,6 @@ private:
     void reposition();
     void repositionLater();
     QList<QRect> obstacles();
-    QList<QRect> buttons();
 
     QPointer<QWidget> m_host;
     QQueue<SnackBar> m_queue;

@@ -13,9 +13,7 @@ namespace quorvel {
 // A labelled one-line text field in the application's look: filled with the
 // surface-variant colour, 6 px corners, a thin border that turns into the
 // primary colour when focused, an optional leading icon and length counter,
-// and a validator whose message shows below the field. The message's line is
-// kept free while there is none (nothing moves when one appears), and a
-// message shown goes as soon as the text is corrected.
+// and a validator whose message shows below the field.
 class ThemedFormField : public QWidget {
     Q_OBJECT
 public:

@@ -97,14 +97,14 @@ TEST(Timestamp, RestaurantDateIsIndiasWhateverTheMachinesZone)
             for (const int64_t startSecs : {1711846800LL - 3 * 86400, 1730005200LL - 3 * 86400, 1714558830LL}) {
                 for (int64_t s = startSecs; s < startSecs + 6 * 86400; s += 1777) {
                     const Timestamp t = Timestamp::fromMicros(s * 1000000);
-                    ASSERT_EQ(t.restaurantDate(), t.toDateTime().date()) << zone << " " << s;
-                    ASSERT_EQ(t.restaurantDate(), QDateTime::fromMSecsSinceEpoch(s * 1000, india).date()) << zone << " " << s;
+                    ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
+                    ASSERT_EQ(t.localDate(), QDateTime::fromMSecsSinceEpoch(s * 1000, india).date()) << zone << " " << s;
                     ASSERT_EQ(t.toDateTime().time(), QDateTime::fromMSecsSinceEpoch(s * 1000, india).time()) << zone << " " << s;
                 }
                 // Backwards too: the remembered stretch is not only ever left forwards.
                 for (int64_t s = startSecs + 6 * 86400; s > startSecs; s -= 3001) {
                     const Timestamp t = Timestamp::fromMicros(s * 1000000);
-                    ASSERT_EQ(t.restaurantDate(), t.toDateTime().date()) << zone << " " << s;
+                    ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
                 }
             }
         }).join();

@@ -22,10 +22,7 @@ public:
     static std::optional<QString> validateMaxTraffic(const QString &text);
     static std::optional<QString> validateGst(const QString &text);
     static std::optional<QString> validatePan(const QString &text);
-    // Empty, or a plain decimal number (digits, one optional point) of at
-    // least 0: a percentage at most 100, an amount at most Money::kMaxAmount.
-    // Each refusal names what is wrong (a sign, an exponent or letters, the
-    // size).
+    // Empty, or a finite number of at least 0 (a percentage: at most 100).
     static std::optional<QString> validateCashback(const QString &text, bool percentage);
     // Empty, or six hexadecimal digits with or without "#".
     static std::optional<QString> validatePrimaryColor(const QString &text);

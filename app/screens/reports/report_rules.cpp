@@ -3,7 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/models/model_error.h"
 #include "app/utils/money.h"
-#include "app/utils/timestamp.h"
+#include "app/utils/restaurant_day.h"
 
 #include <QLocale>
 
@@ -44,7 +44,7 @@ const std::vector<ReportRules::Preset> &ReportRules::presets()
 
 std::pair<QDateTime, QDateTime> ReportRules::presetRange(const Preset &preset, const QDate &today)
 {
-    const QDateTime base(today, QTime(0, 0), Timestamp::restaurantZone());
+    const QDateTime base = RestaurantDay::midnight(today);
     return {base.addDays(-preset.startDaysBack), base.addDays(-preset.endDaysBack)};
 }
 

@@ -28,7 +28,7 @@ RevenueBuckets RevenueBuckets::compute(const std::vector<Order> &orders, const Q
     std::vector<double> revenue(static_cast<size_t>(out.days), 0.0);
     std::vector<int64_t> count(static_cast<size_t>(out.days), 0);
     for (const Order &order : orders) {
-        const int64_t index = firstDay.daysTo(order.createdOn.restaurantDate());
+        const int64_t index = firstDay.daysTo(order.createdOn.localDate());
         if (index < 0 || index >= out.days)
             continue;
         revenue[static_cast<size_t>(index)] += order.finalAmount;
