@@ -255,7 +255,7 @@ void SnackBarHost::reposition()
     QList<QRect> fields;
     controlsOf(m_host, m_widget, pressable, fields);
     QList<int> tops{lowest};
-    for (const QList<QRect> *list : {&clear, &pressable, &fields}) {
+    for (const QList<QRect> *list : std::initializer_list<const QList<QRect> *>{&clear, &pressable, &fields}) {
         for (const QRect &r : *list) {
             tops.append(r.top() - margin - height);
             tops.append(r.bottom() + 1 + margin);

@@ -24,7 +24,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 
 #include <memory>
 
@@ -322,10 +321,10 @@ TEST_F(ProductDialogTest, LargePricesOpenInFullAndStayEditable)
         QLineEdit *edit = portionField(d, c.index, c.key);
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
-        // The amount check takes a further digit after the point.
-        edit->setFocus();
+        // The amount check takes a further digit after the point (inserted
+        // as typing does, through the field's check).
         edit->end(false);
-        QTest::keyClicks(edit, QStringLiteral("5"));
+        edit->insert(QStringLiteral("5"));
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown) + QLatin1Char('5'));
     }
 }
