@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -66,11 +67,21 @@ protected:
             const TestJson answer = TestJson::parse(made.body.toStdString());
             if (s.today) {
                 ++todayCount;
-                todayTotal += answer.value("total_amount", 0.0);
                 todayFinal += answer.value("final_amount", 0.0);
             }
         }
         session->backend().setClock(QDateTime::fromString(QString::fromLatin1(kNow), Qt::ISODate));
+        // The Dashboard adds the amounts before tax, which the bill's answer
+        // does not carry: the back end's report of its day does.
+        const HttpResult day = session->backend().call(
+            "GET", QStringLiteral("orders/report/?start_date=2031-03-12&end_date=2031-03-12"), nullptr, session->token());
+        ASSERT_EQ(day.status, 200) << day.body.toStdString();
+        const TestJson report = TestJson::parse(day.body.toStdString());
+        ASSERT_EQ(report["orders"].size(), size_t(todayCount)) << day.body.toStdString();
+        for (const TestJson &order : report["orders"]) {
+            const TestJson &amount = order["total_amount"];
+            todayTotal += amount.is_string() ? std::stod(amount.get<std::string>()) : amount.get<double>();
+        }
     }
 
     void TearDown() override

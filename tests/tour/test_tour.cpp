@@ -430,14 +430,20 @@ TEST_P(Tour, Profile)
         ASSERT_NE(nameEdit, nullptr);
         session->click(nameEdit);
         nameEdit->selectAll();
-        session->key(Qt::Key_Delete);
+        QTest::keyClick(nameEdit, Qt::Key_Backspace);
+        ASSERT_TRUE(nameEdit->text().isEmpty());
         session->click(session->find<QWidget>(QStringLiteral("saveButton")));
         SnackBarHost *bars = session->navigator()->snackBars();
         ASSERT_TRUE(TourSession::waitFor([&] {
             return bars->current() && bars->current()->message == QStringLiteral("Organization name is required");
         })) << "a save without a name said nothing";
         TourSession::settle();
-        check(QStringLiteral("organization-name-required"));
+        // The message waits to be dismissed, so it may lie over the fields
+        // of a form that fills the window; never over a button.
+        const QImage refused = session->grab(QStringLiteral("organization-name-required"));
+        const WindowChecks onRefusal(session->window(), session->layer(), refused);
+        for (const QString &breach : onRefusal.readability() + onRefusal.wholeEntries() + onRefusal.messagesClear())
+            ADD_FAILURE() << "organization-name-required: " << breach.toStdString();
         session->click(bars->currentWidget());
         EXPECT_FALSE(bars->isShowing()) << "a click did not dismiss the message";
     });
