@@ -1,5 +1,4 @@
 #include "app/screens/orders/order_card_presenter.h"
-#include "app/utils/count_text.h"
 
 #include "app/models/table.h"
 #include "app/utils/money.h"
@@ -171,7 +170,7 @@ QString toggleText(int itemCount, bool showAll)
 {
     if (itemCount <= 2)
         return {};
-    return showAll ? QStringLiteral("Show less") : QStringLiteral("+%1 more").arg(CountText::of(itemCount - 2, QStringLiteral("item"), QStringLiteral("items")));
+    return showAll ? QStringLiteral("Show less") : (itemCount - 2 == 1 ? QStringLiteral("+1 more item") : QStringLiteral("+%1 more items").arg(itemCount - 2));
 }
 
 bool canSwipeOrder(const QString &liveOrderStatus)
