@@ -1,6 +1,7 @@
 #include "app/api/menu_service.h"
 
 #include "app/api/api_client.h"
+#include "app/models/json_read.h"
 #include "app/models/model_error.h"
 
 #include "app/api/api_exception.h"
@@ -139,12 +140,7 @@ QString MenuService::decimalText(double value)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
+    return json_read::textForm(Json(value));  // written out in full, with ".0" when whole
 }
 
 }  // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include "app/models/model_error.h"
 
+#include <QLocale>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -59,10 +61,14 @@ static QString realText(double d)
         return QStringLiteral("NaN");
     if (std::isinf(d))
         return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, d);
+    // Fixed notation, shortest round trip: room for the 309 whole digits of
+    // the largest double and the 324 decimals of the smallest.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QString::number(d, 'f', QLocale::FloatingPointShortest);
     QString text = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

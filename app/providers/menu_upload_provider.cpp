@@ -1,4 +1,5 @@
 #include "app/providers/menu_upload_provider.h"
+#include "app/utils/count_text.h"
 
 #include "app/models/json_read.h"
 #include "app/models/model_error.h"
@@ -160,10 +161,12 @@ QCoro::Task<void> MenuUploadProvider::uploadImages(QStringList images, MenuProvi
             co_await menu->loadProducts(true);
         if (!self)
             co_return;
-        const QString text = QStringLiteral("Successfully processed %1 images\nCreated %2 products\nCreated %3 categories")
-                                 .arg(m_totalImages)
-                                 .arg(m_productsCreated)
-                                 .arg(m_categoriesCreated);
+        const QString text = QStringLiteral("Successfully processed ")
+                             + CountText::of(m_totalImages, QStringLiteral("image"), QStringLiteral("images"))
+                             + QStringLiteral("\nCreated ")
+                             + CountText::of(m_productsCreated, QStringLiteral("product"), QStringLiteral("products"))
+                             + QStringLiteral("\nCreated ")
+                             + CountText::of(m_categoriesCreated, QStringLiteral("category"), QStringLiteral("categories"));
         if (onSuccess)
             onSuccess(text);
         co_await pause(kResetPauseMs);

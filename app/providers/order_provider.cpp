@@ -1,4 +1,5 @@
 #include "app/providers/order_provider.h"
+#include "app/utils/restaurant_day.h"
 
 #include "app/providers/backend_calls.h"
 #include "app/services/notification_sink.h"
@@ -752,8 +753,8 @@ std::map<QString, int64_t> OrderProvider::allOrderCounts() const
 
 Json OrderProvider::todayPerformance() const
 {
-    const QDateTime local = now().toDateTime();
-    const Timestamp start = Timestamp::fromDateTime(QDateTime(local.date(), QTime(0, 0)));
+    // The restaurant's day, as the back end's reports count it.
+    const Timestamp start = RestaurantDay::startOf(now().localDate());
     const Timestamp end = start.addSeconds(86400);
     int64_t count = 0;
     double sum = 0;

@@ -52,8 +52,8 @@ std::vector<int> PdfReportService::pageRuns(int orderCount)
 QStringList PdfReportService::rowCells(const Order &order)
 {
     try {
-        // The local date alone: a full local time would read the zone file
-        // again for every row.
+        // The restaurant's date alone: a full conversion would read the zone
+        // file again for every row.
         const QDate created = order.createdOn.localDate();
         if (!created.isValid() || !std::isfinite(order.finalAmount))
             throw std::runtime_error("unformattable order");
@@ -133,7 +133,7 @@ QCoro::Task<QString> PdfReportService::generateSalesReport(const std::vector<Ord
     } catch (const std::exception &e) {
         log::warning(QStringLiteral("Sales report without logo: ") + QString::fromUtf8(e.what()));
     }
-    const QDateTime now = Clock::current().nowDateTime().toLocalTime();
+    const QDateTime now = Clock::current().nowDateTime();
     const QByteArray pdf = renderReport(orders, organizationName, logo, start, end, now);
     co_return UserFolders::saveDocument(pdf, fileName(now));
 }

@@ -69,7 +69,7 @@ QString Money::whole(double value)
 QString Money::shortest(double value)
 {
     requireFinite(value);
-    return withoutNegativeZero(QString::number(value, 'g', QLocale::FloatingPointShortest));
+    return withoutNegativeZero(QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
 QString Money::rupees(double value)

@@ -1,5 +1,7 @@
 #include "app/utils/timestamp.h"
 
+#include "app/utils/restaurant_day.h"
+
 #include <QTimeZone>
 
 #include <chrono>
@@ -30,32 +32,28 @@ int32_t Timestamp::nanosOfSecond() const
     return static_cast<int32_t>((m_micros - seconds() * 1000000) * 1000);
 }
 
+// Local time is the restaurant's (RestaurantDay): the till's own zone never
+// decides a day.
 QDateTime Timestamp::toDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(millis());
+    return QDateTime::fromMSecsSinceEpoch(millis(), RestaurantDay::zone());
 }
 
 QDate Timestamp::localDate() const
 {
     // The zone's offset holds from one of its transitions to the next: the
     // span around the last instant asked for is remembered with its offset.
-    // Looked up again at least every second, so a change of the system's
-    // zone is followed.
     struct Span {
         int64_t fromMs = 0;   // first instant with this offset
         int64_t untilMs = 0;  // first instant after it
         int offsetMs = 0;
-        std::chrono::steady_clock::time_point foundAt;
         bool valid = false;
     };
     thread_local Span span;
     const int64_t ms = millis();
-    const auto now = std::chrono::steady_clock::now();
-    if (!span.valid || ms < span.fromMs || ms >= span.untilMs || now - span.foundAt > std::chrono::seconds(1)) {
-        const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!span.valid || ms < span.fromMs || ms >= span.untilMs) {
+        const QTimeZone zone = RestaurantDay::zone();
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-        if (!zone.isValid())
-            return toDateTime().date();
         span.offsetMs = zone.offsetFromUtc(at) * 1000;
         span.fromMs = std::numeric_limits<int64_t>::min();
         span.untilMs = std::numeric_limits<int64_t>::max();
@@ -67,7 +65,6 @@ QDate Timestamp::localDate() const
             if (next.atUtc.isValid())
                 span.untilMs = next.atUtc.toMSecsSinceEpoch();
         }
-        span.foundAt = now;
         span.valid = true;
     }
     const int64_t localMs = ms + span.offsetMs;

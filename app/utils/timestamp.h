@@ -26,6 +26,8 @@ public:
     int64_t seconds() const;
     int32_t nanosOfSecond() const;
 
+    // "Local" here is the restaurant's zone (RestaurantDay), never the
+    // till's own.
     QDateTime toDateTime() const;  // local time, milliseconds
     // The local calendar date, as toDateTime().date(). A local-time
     // conversion can cost a read of the system's zone file, so the zone's

@@ -1,6 +1,8 @@
 #include "app/widgets/amount_validator.h"
 
+#include "app/theme/app_colors.h"
 #include "app/utils/money.h"
+#include "app/widgets/snack_bar_host.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -46,6 +48,16 @@ AmountValidator *AmountValidator::install(QLineEdit *field)
     QObject::connect(field, &QLineEdit::inputRejected, field, [field, validator] {
         if (validator->lastRefusal().isEmpty())
             return;
+        // The one message style: a bar that can be dismissed and keeps clear
+        // of the buttons. A field outside any screen (no host) gets a tip.
+        if (SnackBarHost *host = SnackBarHost::of(field)) {
+            SnackBar bar;
+            bar.message = validator->lastRefusal();
+            bar.background = AppColors::error();
+            bar.durationMs = kMessageMs;
+            host->show(bar);
+            return;
+        }
         QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), validator->lastRefusal(), field, {},
                            kMessageMs);
     });

@@ -6,13 +6,25 @@
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace quorvel {
 
@@ -41,8 +53,65 @@ SnackBarHost *SnackBarHost::ofOrOwn(QWidget *screen, SnackBarHost *&own)
     return own;
 }
 
+namespace {
+// Two asks for the same news (a key held down, a button pressed twice).
+bool sameNews(const SnackBar &a, const SnackBar &b)
+{
+    return a.message == b.message && a.title == b.title && a.background == b.background
+           && a.actionLabel.isEmpty() && b.actionLabel.isEmpty();
+}
+
+// The part of `widget` its ancestors up to `host` leave on screen, in the
+// host's coordinates (empty when none).
+QRect shownPart(const QWidget *widget, const QWidget *host)
+{
+    QRect r(widget->mapTo(host, QPoint(0, 0)), widget->size());
+    for (const QWidget *p = widget->parentWidget(); p && p != host; p = p->parentWidget())
+        r &= QRect(p->mapTo(host, QPoint(0, 0)), p->size());
+    return r & host->rect();
+}
+
+// The enabled buttons and the fields (text fields, lists, tabs) a user can
+// reach now over `host`, in its coordinates; `bar` is the message itself.
+void controlsOf(QWidget *host, const QWidget *bar, QList<QRect> &buttons, QList<QRect> &fields)
+{
+    // What a user can press or type in now: the open dialog's or sheet's
+    // when there is one (the rest lies under its scrim), else the screen's.
+    const QList<ModalOverlay *> overlays = ModalOverlay::openOverlays(host);
+    const QWidget *layer = overlays.isEmpty() ? host : overlays.last()->content();
+    if (!layer)
+        return;
+    for (const QWidget *w : layer->findChildren<QWidget *>()) {
+        const bool button = qobject_cast<const QAbstractButton *>(w) != nullptr;
+        const bool field = !button
+                           && (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
+                               || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+                               || qobject_cast<const QTabBar *>(w));
+        if (!button && !field)
+            continue;
+        if (!w->isVisible() || !w->isEnabled() || (bar && bar->isAncestorOf(w)))
+            continue;
+        // A scroll area counts by the fields in it, not as a whole.
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w);
+            area && !qobject_cast<const QTextEdit *>(w) && !qobject_cast<const QPlainTextEdit *>(w))
+            continue;
+        const QRect r = shownPart(w, host);
+        if (!r.isEmpty())
+            (button ? buttons : fields).append(r);
+    }
+}
+}  // namespace
+
 void SnackBarHost::show(const SnackBar &bar)
 {
+    // The same message again while it is on screen (or next in line) is
+    // not queued a second time: the one on screen stays for its full time.
+    if (m_current && sameNews(*m_current, bar) && m_current->durationMs <= kLongestTimedMs) {
+        m_timer.start(qMax(0, bar.durationMs));
+        return;
+    }
+    if (!m_queue.isEmpty() && sameNews(m_queue.last(), bar))
+        return;
     m_queue.enqueue(bar);
     if (!m_current)
         showNext();
@@ -175,24 +244,43 @@ void SnackBarHost::reposition()
     m_widget->setFixedWidth(width);
     m_widget->adjustSize();
     const int height = m_widget->sizeHint().height();
-    QRect place(margin, m_host->height() - height - margin, width, height);
-    // Move up above whatever it would cover, as often as needed; where no
-    // room is left above, the top edge.
+    const int lowest = m_host->height() - height - margin;
+    // Where it may go: the bottom, or just above or below something it
+    // must not cover. The lowest place that covers nothing wins; failing
+    // that, the lowest one clear of every button and field (over a dialog's
+    // text), then of every button (over a field rather than a button), then
+    // clear of the dialog, sheet and bars; else the top edge.
     const QList<QRect> clear = obstacles();
-    for (int round = 0; round <= clear.size(); ++round) {
-        bool moved = false;
-        for (const QRect &r : clear) {
-            if (r.intersects(place)) {
-                place.moveBottom(r.top() - margin);
-                moved = true;
-            }
+    QList<QRect> pressable;
+    QList<QRect> fields;
+    controlsOf(m_host, m_widget, pressable, fields);
+    QList<int> tops{lowest};
+    for (const QList<QRect> *list : std::initializer_list<const QList<QRect> *>{&clear, &pressable, &fields}) {
+        for (const QRect &r : *list) {
+            tops.append(r.top() - margin - height);
+            tops.append(r.bottom() + 1 + margin);
         }
-        if (!moved)
-            break;
     }
-    if (place.top() < margin)
-        place.moveTop(margin);
-    m_widget->setGeometry(place);
+    std::sort(tops.begin(), tops.end(), std::greater<int>());
+    auto covers = [&](const QList<QRect> &list, int top) {
+        const QRect place(margin, top, width, height);
+        return std::any_of(list.begin(), list.end(), [&](const QRect &r) { return r.intersects(place); });
+    };
+    auto lowestWhere = [&](const std::function<bool(int)> &free) -> std::optional<int> {
+        for (int top : std::as_const(tops))
+            if (top >= margin && top <= lowest && free(top))
+                return top;
+        return std::nullopt;
+    };
+    std::optional<int> top =
+        lowestWhere([&](int t) { return !covers(clear, t) && !covers(pressable, t) && !covers(fields, t); });
+    if (!top)
+        top = lowestWhere([&](int t) { return !covers(pressable, t) && !covers(fields, t); });
+    if (!top)
+        top = lowestWhere([&](int t) { return !covers(pressable, t); });
+    if (!top)
+        top = lowestWhere([&](int t) { return !covers(clear, t); });
+    m_widget->setGeometry(QRect(margin, top.value_or(qMin(margin, lowest)), width, height));
     m_widget->raise();
 }
 

@@ -50,6 +50,13 @@ ThemedFormField::ThemedFormField(const Options &options, QWidget *parent) : QWid
     m_error->setObjectName(QStringLiteral("fieldError"));
     m_error->setFont(AppFonts::bodySmall().font());
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppColors::error())));
+    m_error->setWordWrap(true);
+    // The line under the field is kept whether or not it shows a message, so
+    // a message coming or going never moves the fields below.
+    QSizePolicy errorPolicy = m_error->sizePolicy();
+    errorPolicy.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(errorPolicy);
+    m_error->setMinimumHeight(m_error->fontMetrics().lineSpacing());
     m_error->hide();
     below->addWidget(m_error, 1);
     if (options.maxLength > 0) {
@@ -68,6 +75,10 @@ ThemedFormField::ThemedFormField(const Options &options, QWidget *parent) : QWid
     updateCounter();
     connect(m_edit, &QLineEdit::textChanged, this, [this, updateCounter](const QString &t) {
         updateCounter();
+        // A message stays only while it is still true: a corrected entry
+        // loses it at once, one still wrong shows what is wrong now.
+        if (!m_error->isHidden())
+            validate();
         if (m_options.onChanged)
             m_options.onChanged(t);
     });

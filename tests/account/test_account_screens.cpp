@@ -3,6 +3,8 @@
 // profile menu.
 #include "app/providers/organization_provider.h"
 #include "app/providers/user_provider.h"
+#include "app/services/error_handler_service.h"
+#include "app/services/error_presenter.h"
 #include "app/screens/account/edit_host_page.h"
 #include "app/screens/account/help_support_dialog.h"
 #include "app/theme/app_theme.h"
@@ -259,13 +261,19 @@ TEST_F(OrganizationSettings, SaveSendsTheFormAndKeepsUnknownConfigKeys)
         {"wallet_cashback_percentage", QStringLiteral("120")},
         {"app_primary_color", QStringLiteral("blue")},
     };
+    form->setFieldText("is_cashback_enabled", QStringLiteral("true"));  // the cashback values show
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.key);
         const QString before = form->fieldText(r.key);
         form->setFieldText(r.key, r.text);
+        snacks.clear();
         EXPECT_FALSE(await(form->save()));
+        // The refusal is told, not only marked at a field that may lie out
+        // of view.
+        EXPECT_TRUE(anySnack(QStringLiteral("Not saved. "))) << snacks.join(QLatin1Char('\n')).toStdString();
         form->setFieldText(r.key, before);
     }
+    form->setFieldText("is_cashback_enabled", QStringLiteral("false"));
     EXPECT_TRUE(requestsTo(QStringLiteral("organization-crud/update_organization/"), "PUT").empty());
 
     // A refused update: the form, its entries and the device's values stay.
@@ -312,6 +320,57 @@ TEST_F(OrganizationSettings, SaveSendsTheFormAndKeepsUnknownConfigKeys)
     EXPECT_TRUE(await(form->save()));
     EXPECT_TRUE(lastBody(QStringLiteral("organization-crud/update_organization/"), "PUT")["config"]["upi_id"].is_null());
     EXPECT_EQ(StorageManager::instance().getOrganizationUpiId(), std::nullopt);
+}
+
+// Cashback on, a rate the form refuses, cashback off again, another change:
+// the save goes out, and the hidden rate neither blocks it nor is sent.
+TEST_F(OrganizationSettings, AHiddenCashbackValueNeverBlocksASave)
+{
+    await(setOrganization({{"is_cashback_enabled", false}, {"wallet_cashback_percentage", 5}, {"bill_footer", "Thanks"}}));
+    sharedBackend().clearRequests();
+    OrganizationProvider org;
+    auto *page = new OrganizationEditScreen(org);
+    nav->push(page);
+    auto *form = static_cast<OrganizationEditWidget *>(page->form());
+    ASSERT_TRUE(waitUntil([&] { return !form->fieldText("organization_name").isEmpty(); }));
+    page->findChild<QPushButton *>(QStringLiteral("editButton"))->click();
+    const QString update = QStringLiteral("organization-crud/update_organization/");
+
+    form->setFieldText("is_cashback_enabled", QStringLiteral("true"));
+    auto *rate = form->findChild<ThemedFormField *>(QStringLiteral("wallet_cashback_percentageField"));
+    ASSERT_NE(rate, nullptr);
+    struct Case {
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("150"), QStringLiteral("Must be at most 100")},
+        {QStringLiteral("1e19"), QStringLiteral("Enter the rate in digits, like 5 or 2.5")},
+        {QStringLiteral("-3"), QStringLiteral("Cannot be negative")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        snacks.clear();
+        form->setFieldText("wallet_cashback_percentage", c.typed);
+        EXPECT_FALSE(await(form->save()));
+        EXPECT_EQ(rate->errorText(), c.message);
+        EXPECT_TRUE(anySnack(QStringLiteral("Not saved. Cashback Rate: ") + c.message))
+            << snacks.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(requestsTo(update, "PUT").empty());
+
+    form->setFieldText("wallet_cashback_percentage", QStringLiteral("150"));
+    form->setFieldText("is_cashback_enabled", QStringLiteral("false"));
+    form->setFieldText("bill_footer", QStringLiteral("Visit again"));
+    snacks.clear();
+    EXPECT_TRUE(await(form->save()));
+    ASSERT_EQ(requestsTo(update, "PUT").size(), 1u);
+    const TestJson body = lastBody(update, "PUT");
+    EXPECT_EQ(body["config"]["bill_footer"], "Visit again");
+    EXPECT_EQ(body["config"]["is_cashback_enabled"], false);
+    EXPECT_EQ(body["config"]["wallet_cashback_percentage"], 5) << "the refused rate was sent";
+    EXPECT_TRUE(anySnack(QStringLiteral("Organization details updated successfully")));
+    EXPECT_FALSE(page->isEditing());
 }
 
 TEST_F(OrganizationSettings, ViewModeShowsStatusesAndAFailedFirstLoadRetries)
@@ -428,6 +487,27 @@ TEST_F(Staff, AddEditToggleAndDeleteAgainstTheBackEnd)
     await(StaffActionsBottomSheet::toggleStaffStatus(&staff, member, onUpdated));
     EXPECT_EQ(member["is_active"], false);
     EXPECT_TRUE(anySnack(QStringLiteral("Failed to activate staff member: ")));
+    {
+        // A refusal the global handling shows ("Invalid Data") is told once:
+        // the sheet adds no message of its own.
+        struct Presenter final : ErrorPresenter {
+            int invalidData = 0;
+            bool hasMountedContext() const override { return true; }
+            void showSessionExpired() override {}
+            void showInvalidData(const ApiError &) override { ++invalidData; }
+        } presenter;
+        ErrorPresenter *before = ErrorHandlerService::instance().presenter();
+        ErrorHandlerService::instance().setPresenter(&presenter);
+        nav->snackBars()->clear();
+        snacks.clear();
+        sharedBackend().addFault({{"path", "users/" + std::to_string(id) + "/activate/"}, {"status", 400},
+                                  {"body", {{"detail", "Not allowed now"}}}, {"times", 1}});
+        await(StaffActionsBottomSheet::toggleStaffStatus(&staff, member, onUpdated));
+        ErrorHandlerService::instance().setPresenter(before);
+        EXPECT_EQ(member["is_active"], false);
+        EXPECT_EQ(presenter.invalidData, 1);
+        EXPECT_TRUE(snacks.isEmpty()) << snacks.join(QLatin1Char('\n')).toStdString();
+    }
     await(StaffActionsBottomSheet::toggleStaffStatus(&staff, member, onUpdated));
     EXPECT_EQ(member["is_active"], true);
     std::optional<int64_t> deleted;

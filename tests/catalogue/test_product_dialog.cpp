@@ -163,7 +163,10 @@ TEST_F(ProductDialogTest, CreateEditAndEditAgainAgainstTheBackEnd)
     EXPECT_EQ(d->saveButtonText(), QStringLiteral("Create Product"));
     // A product without variants opens with the default portion.
     EXPECT_EQ(portionField(d, 0, "label")->text(), QStringLiteral("regular"));
-    EXPECT_EQ(portionField(d, 0, "price")->text(), QStringLiteral("0"));
+    // No price yet: the empty field with its "0" hint, for the first portion
+    // and for every added one alike.
+    EXPECT_EQ(portionField(d, 0, "price")->text(), QString());
+    EXPECT_EQ(portionField(d, 0, "price")->placeholderText(), QStringLiteral("0"));
     EXPECT_FALSE(d->findChild<QPushButton *>(QStringLiteral("addVariant_full"))->isEnabled());
 
     d->findChild<ThemedFormField *>(QStringLiteral("productNameField"))->setText(QStringLiteral("Test Biryani"));
@@ -171,6 +174,8 @@ TEST_F(ProductDialogTest, CreateEditAndEditAgainAgainstTheBackEnd)
     d->findChild<QPushButton *>(QStringLiteral("addVariant_half"))->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(d->findChild<QPushButton *>(QStringLiteral("addVariant_half"))->isEnabled());
+    EXPECT_EQ(portionField(d, 1, "price")->text(), QString());
+    EXPECT_EQ(portionField(d, 1, "price")->placeholderText(), QStringLiteral("0"));
     portionField(d, 1, "price")->setText(QStringLiteral("100"));
     portionField(d, 1, "discount_price")->setText(QStringLiteral("90"));
 
@@ -273,13 +278,58 @@ TEST_F(ProductDialogTest, NameIsRequired)
     blank.id = -1;
     blank.foodType = QStringLiteral("veg");
     ProductEditDialog *d = openDialog(blank);
-    d->findChild<ThemedFormField *>(QStringLiteral("productNameField"))->setText(QStringLiteral("   "));
+    auto *name = d->findChild<ThemedFormField *>(QStringLiteral("productNameField"));
+    QCoreApplication::processEvents();
+    // Whatever lies below the name keeps its place while the message comes
+    // and goes, so nothing moves under the pointer.
+    QLineEdit *below = portionField(d, 0, "label");
+    ASSERT_NE(below, nullptr);
+    const int belowAt = below->mapTo(d, QPoint(0, 0)).y();
+    name->setText(QStringLiteral("   "));
     d->saveProduct();
     EXPECT_FALSE(d->isSaving());
-    EXPECT_EQ(d->findChild<ThemedFormField *>(QStringLiteral("productNameField"))->errorText(),
-              QStringLiteral("Product name is required"));
+    EXPECT_EQ(name->errorText(), QStringLiteral("Product name is required"));
     QCoreApplication::processEvents();
+    EXPECT_EQ(below->mapTo(d, QPoint(0, 0)).y(), belowAt);
     EXPECT_EQ(requestsTo(QStringLiteral("menu/bulk-update/")).size(), 0u);
+    // Corrected, the message goes at once, before any save.
+    name->lineEdit()->setText(QStringLiteral("Paneer Tikka"));
+    EXPECT_EQ(name->errorText(), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(below->mapTo(d, QPoint(0, 0)).y(), belowAt);
+}
+
+// Prices of six digits and more open written out in full, and an edit that
+// keeps them is taken as it is typed.
+TEST_F(ProductDialogTest, LargePricesOpenInFullAndStayEditable)
+{
+    Product product;
+    product.id = 77;
+    product.productName = QStringLiteral("Catering Platter");
+    product.foodType = QStringLiteral("veg");
+    product.isAvailable = true;
+    product.variants = {Json{{"id", 701}, {"label", "Full"}, {"price", 100000.0}, {"product_type", "full"}, {"order", 1}},
+                        Json{{"id", 702}, {"label", "Half"}, {"price", "200000"}, {"discount_price", 150000}, {"product_type", "half"},
+                             {"order", 2}},
+                        Json{{"id", 703}, {"label", "Taste"}, {"price", 0.0005}, {"product_type", "custom"}, {"order", 3}}};
+    ProductEditDialog *d = openDialog(product);
+    ASSERT_TRUE(d);
+    const struct {
+        int index;
+        const char *key;
+        const char *shown;
+    } cases[] = {{0, "price", "100000.0"}, {1, "price", "200000.0"}, {1, "discount_price", "150000.0"}, {2, "price", "0.0005"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " of portion " + std::to_string(c.index));
+        QLineEdit *edit = portionField(d, c.index, c.key);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        // The amount check takes a further digit after the point (inserted
+        // as typing does, through the field's check).
+        edit->end(false);
+        edit->insert(QStringLiteral("5"));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown) + QLatin1Char('5'));
+    }
 }
 
 TEST_F(ProductDialogTest, CategoriesCreatedInline)

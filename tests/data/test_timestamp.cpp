@@ -78,23 +78,28 @@ TEST(Timestamp, WithoutAZoneTheTextIsLocalTime)
     EXPECT_EQ(parsed->micros(), local.toMSecsSinceEpoch() * 1000 + 250000);
 }
 
-// The local date of many instants, as the revenue chart asks for it, is the
-// date of a full conversion each time, also across midnight and across a
-// change of the zone's offset.
-TEST(Timestamp, LocalDateMatchesAFullConversionAcrossDaysAndOffsetChanges)
+// The restaurant's date of many instants, as the revenue chart asks for it,
+// is the date of a full conversion in India's zone each time, across
+// midnight, whatever zone the machine is in (with or without daylight
+// saving changes of its own).
+TEST(Timestamp, RestaurantDateIsIndiasWhateverTheMachinesZone)
 {
     const QByteArray savedTz = qgetenv("TZ");
-    for (const char *zone : {"Asia/Kolkata", "Europe/Berlin", "America/St_Johns"}) {
+    const QTimeZone india(QByteArrayLiteral("Asia/Kolkata"));
+    ASSERT_TRUE(india.isValid());
+    for (const char *zone : {"Asia/Kolkata", "UTC", "Europe/Berlin", "America/St_Johns", "America/Los_Angeles"}) {
         qputenv("TZ", zone);
         tzset();
         // What a thread remembers of the zone is its own: a fresh thread
         // per zone, as the zone is changed under the running test.
-        std::thread([zone] {
+        std::thread([zone, india] {
             // Around the 2024 spring and autumn changes in Europe and America, and a plain stretch.
             for (const int64_t startSecs : {1711846800LL - 3 * 86400, 1730005200LL - 3 * 86400, 1714558830LL}) {
                 for (int64_t s = startSecs; s < startSecs + 6 * 86400; s += 1777) {
                     const Timestamp t = Timestamp::fromMicros(s * 1000000);
                     ASSERT_EQ(t.localDate(), t.toDateTime().date()) << zone << " " << s;
+                    ASSERT_EQ(t.localDate(), QDateTime::fromMSecsSinceEpoch(s * 1000, india).date()) << zone << " " << s;
+                    ASSERT_EQ(t.toDateTime().time(), QDateTime::fromMSecsSinceEpoch(s * 1000, india).time()) << zone << " " << s;
                 }
                 // Backwards too: the remembered stretch is not only ever left forwards.
                 for (int64_t s = startSecs + 6 * 86400; s > startSecs; s -= 3001) {

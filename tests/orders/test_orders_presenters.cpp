@@ -158,7 +158,7 @@ TEST(OrderCardPresenterTest, OrderInformationLines)
 TEST(OrderCardPresenterTest, ListFormShowsTwoRowsAndAToggle)
 {
     const struct { int count; bool all; int rows; const char *toggle; } rows[] = {
-        {1, false, 1, ""}, {2, false, 2, ""}, {3, false, 2, "+1 more items"}, {3, true, 3, "Show less"}, {7, false, 2, "+5 more items"},
+        {1, false, 1, ""}, {2, false, 2, ""}, {3, false, 2, "+1 more item"}, {3, true, 3, "Show less"}, {7, false, 2, "+5 more items"},
     };
     for (const auto &r : rows) {
         EXPECT_EQ(listVisibleRows(r.count, r.all), r.rows) << r.count;

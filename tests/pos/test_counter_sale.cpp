@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QToolTip>
 
 #include <memory>
 
@@ -228,17 +227,20 @@ TEST_P(CounterSale, AmountFieldsRefuseWhatABillCannotHold)
         {QStringLiteral("10000000"), QStringLiteral("10000000"), false},
         {QStringLiteral("49.50"), QStringLiteral("49.50"), false},
     };
+    SnackBarHost *bars = root->navigator()->snackBars();
     for (const char *name : {"receivedField", "deliveryChargeField", "discountField"}) {
         for (const Typed &t : typed) {
             SCOPED_TRACE(std::string(name) + " <- " + t.text.toStdString());
-            QToolTip::hideText();
-            ASSERT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }));
+            bars->clear();
             field(name)->clear();
             typeInto(name, t.text);
             EXPECT_EQ(field(name)->text(), t.kept);
-            EXPECT_EQ(QToolTip::isVisible(), t.refused);
+            // The reason shows once, as a message of the screen, however many
+            // keys were refused.
+            EXPECT_EQ(bars->isShowing(), t.refused);
             if (t.refused) {
-                EXPECT_FALSE(QToolTip::text().isEmpty());
+                EXPECT_FALSE(bars->current()->message.isEmpty());
+                EXPECT_EQ(bars->queuedCount(), 0);
             }
             root->grab();  // the bill's figures are drawn
             EXPECT_LE(menu->bill().cashReceived(), 10'000'000);

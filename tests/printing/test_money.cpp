@@ -59,6 +59,11 @@ TEST(Money, DisplayAndPrintForms)
     EXPECT_EQ(Money::minusRupees(15), QStringLiteral("-₹15"));
     EXPECT_EQ(Money::rupeesShortest(120), QStringLiteral("₹120"));
     EXPECT_EQ(Money::rupeesShortest(66.5), QStringLiteral("₹66.5"));
+    // Every number a person reads is written out in full.
+    const std::pair<double, const char *> full[] = {{100000, "100000"}, {2e6, "2000000"}, {5e-4, "0.0005"},
+                                                    {1234567.5, "1234567.5"}, {-0.0, "0"}, {1e21, "1000000000000000000000"}};
+    for (const auto &[value, text] : full)
+        EXPECT_EQ(Money::shortest(value), QString::fromLatin1(text)) << value;
     EXPECT_EQ(Money::printRs(12.5), QStringLiteral("Rs13"));
     EXPECT_EQ(Money::printMinusRs(20), QStringLiteral("-Rs20"));
     EXPECT_EQ(Money::printPlusRs(10), QStringLiteral("+Rs10"));

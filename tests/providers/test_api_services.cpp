@@ -288,7 +288,8 @@ TEST(MenuUploadServiceRules, ValidationPickingAndDecimalText)
     FixedPicker picker(twelve);
     EXPECT_EQ(MenuUploadService(menu, picker).pickMultipleImages(), twelve.mid(0, 10));
 
-    const std::pair<double, const char *> cases[] = {{5, "5.0"}, {12.5, "12.5"}, {18, "18.0"}, {0, "0.0"}, {0.1, "0.1"}};
+    const std::pair<double, const char *> cases[] = {{5, "5.0"}, {12.5, "12.5"}, {18, "18.0"}, {0, "0.0"}, {0.1, "0.1"},
+                                                     {100000, "100000.0"}, {2e5, "200000.0"}, {5e-4, "0.0005"}, {1e22, "10000000000000000000000.0"}};
     for (const auto &[value, text] : cases)
         EXPECT_EQ(MenuService::decimalText(value), QString::fromLatin1(text));
 }

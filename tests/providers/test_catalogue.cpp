@@ -429,7 +429,7 @@ TEST_F(Catalogue, PhotoUploadInBatchesWithAPartialFailure)
     QString success, error;
     await(upload.uploadImages(photos, &menu, [&](const QString &t) { error = t; }, [&](const QString &t) { success = t; },
                               false, 5));
-    EXPECT_EQ(success, "Successfully processed 5 images\nCreated 7 products\nCreated 1 categories");
+    EXPECT_EQ(success, "Successfully processed 5 images\nCreated 7 products\nCreated 1 category");
     EXPECT_TRUE(error.isEmpty());
     const TestJson batches = requestsTo(QStringLiteral("menu/upload-menu-images/"));
     ASSERT_EQ(batches.size(), 3u);

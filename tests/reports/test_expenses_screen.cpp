@@ -144,7 +144,10 @@ TEST(ExpenseCardTexts, BadgeAndDate)
         double amount;
         const char *badge;
     } rows[] = {{2.5, "kg", 150, "2.5kg, ₹150.00"}, {3, "piece", 45, "3.0piece, ₹45.00"},
-                {0.125, "liter", 12.5, "0.125liter, ₹12.50"}, {10, "box", 1234.5, "10.0box, ₹1234.50"}};
+                {0.125, "liter", 12.5, "0.125liter, ₹12.50"}, {10, "box", 1234.5, "10.0box, ₹1234.50"},
+                // Written out in full, never in exponent form.
+                {100000, "kg", 10, "100000.0kg, ₹10.00"}, {2000000, "piece", 10, "2000000.0piece, ₹10.00"},
+                {0.0005, "kg", 10, "0.0005kg, ₹10.00"}, {1e21, "gram", 10, "1000000000000000000000.0gram, ₹10.00"}};
     for (const Row &r : rows)
         EXPECT_EQ(ExpensesScreen::badgeText(expense(r.quantity, r.unit, r.amount, "2025-03-05")), QString::fromUtf8(r.badge));
     EXPECT_EQ(ExpensesScreen::shortDate(expense(1, "kg", 1, "2025-03-05")), QStringLiteral("5/3/2025"));

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QNetworkDiskCache>
@@ -123,6 +125,61 @@ TEST_F(KitTest, SnackBarsQueueOneAtATime)
     EXPECT_EQ(shown.count(), 2);
     host->hideCurrent();
     EXPECT_FALSE(host->isShowing());
+}
+
+// A bar never covers a button a user could press: not a page's Save and
+// Cancel at the bottom edge, not the buttons of an open dialog that fills
+// most of the window. Asked for twice, the same news shows once.
+TEST_F(KitTest, SnackBarsKeepClearOfButtonsAndShowTheSameNewsOnce)
+{
+    auto *page = new QWidget;
+    auto *col = new QVBoxLayout(page);
+    col->addWidget(new QLineEdit(page));
+    col->addStretch(1);
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), page);
+    auto *save = new QPushButton(QStringLiteral("Save"), page);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    col->addLayout(row);
+    nav->push(page);
+    spin(50);
+    SnackBarHost *host = nav->snackBars();
+    auto mapped = [&](QWidget *w) { return QRect(w->mapTo(nav, QPoint(0, 0)), w->size()); };
+
+    SnackBar bar;
+    bar.message = QStringLiteral("Organization name is required");
+    bar.durationMs = 24 * 60 * 60 * 1000;
+    host->show(bar);
+    const QRect placed = host->currentWidget()->geometry();
+    EXPECT_FALSE(placed.intersects(mapped(save)));
+    EXPECT_FALSE(placed.intersects(mapped(cancel)));
+    EXPECT_LT(placed.bottom(), mapped(save).top());
+
+    SnackBar refusal;
+    refusal.message = QStringLiteral("An amount cannot be more than ₹10000000");
+    host->clear();
+    for (int i = 0; i < 5; ++i)
+        host->show(refusal);
+    EXPECT_EQ(host->current()->message, refusal.message);
+    EXPECT_EQ(host->queuedCount(), 0);
+
+    // A dialog almost as tall as the window, its buttons at its foot.
+    auto *panel = new QWidget;
+    auto *panelCol = new QVBoxLayout(panel);
+    auto *text = new QLabel(QStringLiteral("Product"), panel);
+    text->setMinimumHeight(440);
+    panelCol->addWidget(text);
+    auto *dialogSave = new QPushButton(QStringLiteral("Create Product"), panel);
+    panelCol->addWidget(dialogSave);
+    ModalOverlay::open(page, panel, ModalOverlay::Options{});
+    spin(50);
+    host->show(bar);
+    host->hideCurrent();  // the refusal goes; the dialog's message shows
+    spin(50);
+    ASSERT_TRUE(host->isShowing());
+    EXPECT_FALSE(host->currentWidget()->geometry().intersects(mapped(dialogSave)));
+    host->clear();
 }
 
 TEST_F(KitTest, SnackBarActionRunsOnceAndHides)
@@ -283,8 +340,15 @@ TEST_F(KitTest, ThemedFieldShowsValidatorMessage)
     EXPECT_EQ(field.validate(), QStringLiteral("First name must be at least 2 characters"));
     EXPECT_EQ(field.errorText(), QStringLiteral("First name must be at least 2 characters"));
     field.setText(QStringLiteral("Asha"));
+    // Corrected, the message goes as the text changes, before any check.
+    EXPECT_EQ(field.errorText(), QString());
     EXPECT_EQ(field.validate(), std::nullopt);
     EXPECT_EQ(field.findChild<QLabel *>(QStringLiteral("fieldCounter"))->text(), QStringLiteral("4/20"));
+    // Still wrong after an edit, it says what is wrong now.
+    field.setText(QString());
+    field.validate();
+    field.setText(QStringLiteral("A"));
+    EXPECT_EQ(field.errorText(), QStringLiteral("First name must be at least 2 characters"));
 }
 
 // A local image server: counts requests, answers a PNG that may be cached.

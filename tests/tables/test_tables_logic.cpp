@@ -86,6 +86,9 @@ TEST(TableCardPresenterTest, TheBadgeFollowsOccupancyAndReservationsOnly)
     }
     EXPECT_EQ(TableCardPresenter::title(table(1, "05")), "Table - 05");
     EXPECT_EQ(TableCardPresenter::seatsText(table(1, "05")), "4 seats");
+    Table single = table(2, "06");
+    single.capacity = 1;
+    EXPECT_EQ(TableCardPresenter::seatsText(single), "1 seat");
 }
 
 TEST(TableCardPresenterTest, ThePanelCountsActiveItemsAndShowsWholeRupees)

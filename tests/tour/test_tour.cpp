@@ -16,8 +16,10 @@
 #include "app/screens/pos/menu_screen.h"
 #include "app/widgets/modal_overlay.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/snack_bar_host.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -420,6 +422,30 @@ TEST_P(Tour, Profile)
         const QImage form = check(QStringLiteral("organization-edit"));
         for (const QString &breach : WindowChecks(session->window(), session->layer(), form).cutEntries(false))
             ADD_FAILURE() << "organization-edit: " << breach.toStdString();
+        // Saved without a name: the message that stays until dismissed
+        // leaves Save and Cancel free, and a click dismisses it.
+        auto *name = session->find<QWidget>(QStringLiteral("organization_nameField"));
+        ASSERT_NE(name, nullptr);
+        auto *nameEdit = name->findChild<QLineEdit *>(QStringLiteral("fieldEdit"));
+        ASSERT_NE(nameEdit, nullptr);
+        session->click(nameEdit);
+        nameEdit->selectAll();
+        QTest::keyClick(nameEdit, Qt::Key_Backspace);
+        ASSERT_TRUE(nameEdit->text().isEmpty());
+        session->click(session->find<QWidget>(QStringLiteral("saveButton")));
+        SnackBarHost *bars = session->navigator()->snackBars();
+        ASSERT_TRUE(TourSession::waitFor([&] {
+            return bars->current() && bars->current()->message == QStringLiteral("Organization name is required");
+        })) << "a save without a name said nothing";
+        TourSession::settle();
+        // The message waits to be dismissed, so it may lie over the fields
+        // of a form that fills the window; never over a button.
+        const QImage refused = session->grab(QStringLiteral("organization-name-required"));
+        const WindowChecks onRefusal(session->window(), session->layer(), refused);
+        for (const QString &breach : onRefusal.readability() + onRefusal.wholeEntries() + onRefusal.messagesClear())
+            ADD_FAILURE() << "organization-name-required: " << breach.toStdString();
+        session->click(bars->currentWidget());
+        EXPECT_FALSE(bars->isShowing()) << "a click did not dismiss the message";
     });
     visitPage(QStringLiteral("staff-management"), entry(QStringLiteral("Staff Management")), [&] {
         session->click(session->find<QWidget>(QStringLiteral("addStaffButton")));

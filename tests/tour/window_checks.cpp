@@ -393,9 +393,39 @@ QStringList WindowChecks::cutEntries(bool evenScrolled) const
     return out;
 }
 
+QStringList WindowChecks::messagesClear() const
+{
+    // Messages anywhere in the window: snack bars (drawn over the screen,
+    // whichever layer is open) and error lines under fields.
+    QList<QWidget *> messages;
+    for (QWidget *w : m_window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow() || shownRect(w).isEmpty())
+            continue;
+        const QString name = w->objectName();
+        const auto *label = qobject_cast<QLabel *>(w);
+        if (name == QLatin1String("snackBar")
+            || (label && name.endsWith(QLatin1String("Error")) && !label->text().trimmed().isEmpty()))
+            messages << w;
+    }
+    QStringList out;
+    for (QWidget *w : shownWidgets()) {
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        if (!button || !button->isEnabled() || partOfControl(button))
+            continue;
+        const QRect pressable = shownRect(button);
+        for (QWidget *message : std::as_const(messages)) {
+            if (message == button || message->isAncestorOf(button))
+                continue;
+            if (shownRect(message).intersects(pressable))
+                out << QStringLiteral("a message covers a button: %1 over %2").arg(describe(message), describe(button));
+        }
+    }
+    return out;
+}
+
 QStringList WindowChecks::all() const
 {
-    return readability() + reachability() + wholeEntries();
+    return readability() + reachability() + wholeEntries() + messagesClear();
 }
 
 QStringList dialogSize(const QWidget *window, const QWidget *panel, const SizeRule &rule)

@@ -39,6 +39,9 @@ public:
     // Every text shown whole (not cut or crushed) and no control drawn over
     // the middle of another.
     QStringList wholeEntries() const;
+    // No message (a snack bar, an error line under a field) drawn over any
+    // part of an enabled button of the layer.
+    QStringList messagesClear() const;
 
     QStringList all() const;
 

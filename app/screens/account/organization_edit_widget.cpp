@@ -37,6 +37,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <string_view>
+
 namespace quorvel {
 
 namespace {
@@ -183,7 +185,8 @@ OrganizationEditWidget::OrganizationEditWidget(OrganizationProvider &organizatio
     formCol->setContentsMargins(16, 16, 16, 16);
     formCol->setSpacing(12);
     buildForm(form, formCol);
-    m_stack->addWidget(account_ui::scrollArea(m_stack, form));
+    m_formScroll = account_ui::scrollArea(m_stack, form);
+    m_stack->addWidget(m_formScroll);
 
     const account_ui::ActionBar actions = account_ui::actionBar(this, QStringLiteral("organizationActionBar"), QStringLiteral("Save"));
     m_bar = actions.bar;
@@ -533,14 +536,40 @@ void OrganizationEditWidget::checkForChanges()
         emit changesDetected(hasChanges());
 }
 
-bool OrganizationEditWidget::validateAll()
+bool OrganizationEditWidget::cashbackOn() const
 {
-    bool ok = true;
-    for (auto &[key, field] : m_fields) {
-        if (field->validate())
-            ok = false;
+    return m_cashbackText.trimmed().toLower() == QLatin1String("true");
+}
+
+std::optional<QString> OrganizationEditWidget::validateAll()
+{
+    // The form's order, with the names the form shows for each field.
+    static const std::pair<const char *, const char *> kChecked[] = {
+        {"organization_name", "Organization Name"},
+        {"pincode", "Pincode"},
+        {"max_traffic", "Max Traffic"},
+        {"gst_number", "GST Number"},
+        {"pan_number", "PAN Number"},
+        {"wallet_cashback_max_limit", "Max Cashback per Order"},
+        {"wallet_cashback_percentage", "Cashback Rate"},
+        {"wallet_cashback_min_order_value", "Minimum Order"},
+        {"app_primary_color", "App Primary Color"},
+    };
+    std::optional<QString> first;
+    ThemedFormField *firstField = nullptr;
+    for (const auto &[key, name] : kChecked) {
+        ThemedFormField *field = m_fields.at(key);
+        const bool cashback = std::string_view(key).starts_with("wallet_cashback_");
+        if (cashback && !cashbackOn())
+            continue;  // hidden with cashback off: never blocks a save
+        if (const std::optional<QString> message = field->validate(); message && !first) {
+            first = QString::fromLatin1(name) + QStringLiteral(": ") + *message;
+            firstField = field;
+        }
     }
-    return ok;
+    if (firstField && m_formScroll && m_editing)
+        m_formScroll->ensureWidgetVisible(firstField, 16, 48);
+    return first;
 }
 
 QCoro::Task<bool> OrganizationEditWidget::save()
@@ -560,8 +589,12 @@ QCoro::Task<bool> OrganizationEditWidget::save()
         m_fields["organization_name"]->validate();
         co_return false;
     }
-    if (!validateAll())
+    if (const std::optional<QString> refusal = validateAll()) {
+        // Nothing is sent: say so, and what to correct.
+        log::warning(QStringLiteral("Organization not saved: ") + *refusal);
+        account_ui::showError(this, QStringLiteral("Not saved. ") + *refusal);
         co_return false;
+    }
 
     QPointer<OrganizationEditWidget> self(this);
     m_isSaving = true;
@@ -590,8 +623,14 @@ QCoro::Task<bool> OrganizationEditWidget::save()
     config["upi_id"] = upi.isEmpty() ? Json() : Json(toStdString(upi));
     config["tax_included"] = Rules::flagValue(m_taxText);
     config["is_cashback_enabled"] = Rules::flagValue(m_cashbackText);
-    for (const char *key : {"wallet_cashback_max_limit", "wallet_cashback_percentage", "wallet_cashback_min_order_value"})
-        config[key] = Rules::cashbackValue(text(key));
+    const bool cashback = cashbackOn();
+    for (const char *key : {"wallet_cashback_max_limit", "wallet_cashback_percentage", "wallet_cashback_min_order_value"}) {
+        // With cashback off its values are hidden and unchecked: one that
+        // would not pass keeps the stored value rather than being sent.
+        const bool percentage = std::string_view(key) == "wallet_cashback_percentage";
+        if (cashback || !Rules::validateCashback(text(key), percentage))
+            config[key] = Rules::cashbackValue(text(key));
+    }
     config["bill_footer"] = toStdString(text("bill_footer"));
     const auto colour = Rules::normalizePrimaryColor(text("app_primary_color"));
     config["app_primary_color"] = colour ? Json(toStdString(*colour)) : Json();
@@ -623,7 +662,7 @@ QCoro::Task<bool> OrganizationEditWidget::save()
         takeSnapshot();
         emit editModeChangeRequested(false);
         checkForChanges();
-        account_ui::showSuccess(this, QStringLiteral("Organization details updated successfully"));
+        account_ui::showAppSuccess(this, QStringLiteral("Organization details updated successfully"));
     }
     m_isSaving = false;
     refreshBar();
@@ -649,7 +688,7 @@ void OrganizationEditWidget::refreshBody()
         m_errorText->setText(*m_organization.error());
     m_stack->setCurrentIndex(page);
     if (m_cashbackCard)
-        m_cashbackCard->setVisible(m_cashbackText.trimmed().toLower() == QLatin1String("true"));
+        m_cashbackCard->setVisible(cashbackOn());
 }
 
 void OrganizationEditWidget::refreshBar()

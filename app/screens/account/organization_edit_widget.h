@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -54,7 +55,11 @@ private:
     void takeSnapshot();
     void checkForChanges();
     bool hasConfigChanges() const;
-    bool validateAll();
+    // Checks every field the form shows (the cashback values only while
+    // cashback is on); marks each failing one and answers the first failure
+    // as "<field>: <message>", or nothing when all pass.
+    std::optional<QString> validateAll();
+    bool cashbackOn() const;
     void showInfo(const std::string &key);
     void pickColor();
     void refreshSwatch();
@@ -84,6 +89,7 @@ private:
     PictureUploadField *m_appIconField = nullptr;
     NetworkImage *m_appIconPreview = nullptr;
 
+    QScrollArea *m_formScroll = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_viewHost = nullptr;
     QLabel *m_errorText = nullptr;

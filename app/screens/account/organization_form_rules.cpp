@@ -73,9 +73,13 @@ std::optional<QString> OrganizationFormRules::validateCashback(const QString &te
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const auto value = parseNumber(text);
-    if (!value || *value < 0)
-        return QStringLiteral("Must be a number of at least 0");
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('-')))
+        return QStringLiteral("Cannot be negative");
+    const auto value = parseNumber(t);
+    if (!value)
+        return percentage ? QStringLiteral("Enter the rate in digits, like 5 or 2.5")
+                          : QStringLiteral("Enter the amount in digits, like 250 or 99.50");
     if (percentage && *value > 100)
         return QStringLiteral("Must be at most 100");
     if (!percentage && *value > Money::kMaxAmount)

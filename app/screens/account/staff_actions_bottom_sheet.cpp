@@ -5,6 +5,9 @@
 #include "app/models/json_read.h"
 #include "app/screens/account/account_ui.h"
 #include "app/screens/account/edit_staff_dialog.h"
+#include "app/api/api_exception.h"
+#include "app/services/error_handler_service.h"
+#include "app/services/error_presenter.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/theme/theme_follow.h"
@@ -22,6 +25,25 @@
 namespace quorvel {
 
 namespace {
+
+// Whether the client's global handling has already told the user of this
+// failure (an ended session, refused data): the sheet then adds no second
+// message. Every other failure is the sheet's to tell.
+bool toldGlobally(std::exception_ptr failure)
+{
+    ErrorHandlerService &handler = ErrorHandlerService::instance();
+    if (!failure || !handler.isEnabled() || !handler.presenter())
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        const ApiErrorType type = e.error().type();
+        return (type == ApiErrorType::unauthorized || type == ApiErrorType::validation)
+               && handler.presenter()->hasMountedContext();
+    } catch (...) {
+    }
+    return false;
+}
 bool isActive(const Json &record)
 {
     const Json *active = json_read::find(record, "is_active");
@@ -110,7 +132,9 @@ QCoro::Task<void> StaffActionsBottomSheet::toggleStaffStatus(QWidget *anchor, Js
         else
             co_await service.activateStaff(id);
     } catch (...) {
-        if (guard)
+        // A refusal the global handling has shown already gets no second
+        // message; any other failure is told here, never hidden.
+        if (guard && !toldGlobally(std::current_exception()))
             account_ui::showError(guard, (active ? QStringLiteral("Failed to deactivate staff member: ")
                                                  : QStringLiteral("Failed to activate staff member: "))
                                              + failure_text::textOf(std::current_exception()));
@@ -130,7 +154,7 @@ QCoro::Task<void> StaffActionsBottomSheet::deleteStaff(QWidget *anchor, Json rec
         id = requireId(record);
         co_await StaffService().deleteStaff(id);
     } catch (...) {
-        if (guard)
+        if (guard && !toldGlobally(std::current_exception()))
             account_ui::showError(guard, QStringLiteral("Failed to delete staff member: ")
                                              + failure_text::textOf(std::current_exception()));
         co_return;

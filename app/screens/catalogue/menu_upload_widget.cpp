@@ -1,4 +1,5 @@
 #include "app/screens/catalogue/menu_upload_widget.h"
+#include "app/utils/count_text.h"
 
 #include "app/providers/menu_provider.h"
 #include "app/providers/menu_upload_provider.h"
@@ -103,7 +104,7 @@ MenuUploadWidget::MenuUploadWidget(MenuUploadProvider &uploads, MenuProvider *me
 void MenuUploadWidget::updateCounts(QWidget *counts)
 {
     counts->findChild<QLabel *>(QStringLiteral("productsCreated"))
-        ->setText(QStringLiteral("%1 products created").arg(m_uploads.productsCreated()));
+        ->setText(CountText::of(m_uploads.productsCreated(), QStringLiteral("product"), QStringLiteral("products")) + QStringLiteral(" created"));
     // The categories line joins the box once the first category is made.
     auto *categories = counts->findChild<QLabel *>(QStringLiteral("categoriesCreated"));
     if (!categories && m_uploads.categoriesCreated() > 0) {
@@ -112,7 +113,7 @@ void MenuUploadWidget::updateCounts(QWidget *counts)
         counts->layout()->addWidget(categories);
     }
     if (categories)
-        categories->setText(QStringLiteral("%1 categories created").arg(m_uploads.categoriesCreated()));
+        categories->setText(CountText::of(m_uploads.categoriesCreated(), QStringLiteral("category"), QStringLiteral("categories")) + QStringLiteral(" created"));
 }
 
 MenuUploadWidget::Face MenuUploadWidget::face() const
@@ -449,7 +450,7 @@ QWidget *MenuUploadWidget::buildProgress()
         auto *counts = new QFrame(box);
         counts->setObjectName(QStringLiteral("uploadCounts"));
         auto *cl = new QVBoxLayout(counts);
-        auto *products = text(QStringLiteral("%1 products created").arg(m_uploads.productsCreated()), 13, true, counts,
+        auto *products = text(CountText::of(m_uploads.productsCreated(), QStringLiteral("product"), QStringLiteral("products")) + QStringLiteral(" created"), 13, true, counts,
                               AppColors::success());
         products->setObjectName(QStringLiteral("productsCreated"));
         cl->addWidget(products);

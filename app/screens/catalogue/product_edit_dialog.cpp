@@ -529,8 +529,10 @@ QWidget *ProductEditDialog::buildVariantCard(int index)
     const auto price = ProductChangeSet::parsePrice(json_read::find(portion, "price"));
     const auto discount = ProductChangeSet::parsePrice(json_read::find(portion, "discount_price"));
     QLineEdit *nameEdit = field(QStringLiteral("Portion Name"), QStringLiteral("e.g., Small, Large, Regular"), label, "label");
+    // No price yet (a new portion, or one stored without a price) shows as
+    // the empty field with its "0" hint, the same for every portion.
     QLineEdit *priceEdit = field(QStringLiteral("Price (₹)"), QStringLiteral("0"),
-                                 price ? ProductChangeSet::priceText(*price) : QStringLiteral("0"), "price");
+                                 price && *price != 0 ? ProductChangeSet::priceText(*price) : QString(), "price");
     QLineEdit *discountEdit = field(QStringLiteral("Discount Price (₹)"), QStringLiteral("Optional"),
                                     discount ? ProductChangeSet::priceText(*discount) : QString(), "discount_price");
     auto entry = [this, index]() -> Json * {

@@ -41,8 +41,8 @@ QString DashboardPresenter::ordersText(const Json &performance)
         return QStringLiteral("0");
     if (v->is_number_integer())
         return QString::number(v->get<int64_t>());
-    if (v->is_number())
-        return QString::number(v->get<double>());
+    if (v->is_number() && std::isfinite(v->get<double>()))
+        return Money::shortest(v->get<double>());
     if (v->is_string())
         return QString::fromStdString(v->get<std::string>());
     return QStringLiteral("0");

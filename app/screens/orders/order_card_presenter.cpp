@@ -170,7 +170,7 @@ QString toggleText(int itemCount, bool showAll)
 {
     if (itemCount <= 2)
         return {};
-    return showAll ? QStringLiteral("Show less") : QStringLiteral("+%1 more items").arg(itemCount - 2);
+    return showAll ? QStringLiteral("Show less") : (itemCount - 2 == 1 ? QStringLiteral("+1 more item") : QStringLiteral("+%1 more items").arg(itemCount - 2));
 }
 
 bool canSwipeOrder(const QString &liveOrderStatus)

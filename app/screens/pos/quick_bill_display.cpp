@@ -1,4 +1,5 @@
 #include "app/screens/pos/quick_bill_display.h"
+#include "app/utils/count_text.h"
 
 #include "app/api/customer_service.h"
 #include "app/api/failure_text.h"
@@ -1037,13 +1038,13 @@ void QuickBillDisplay::refresh()
     m_totalTitle->setText(sidebar ? QStringLiteral("Total") : QStringLiteral("Total Amount"));
     m_stripScroll->setVisible(!sidebar && !bill.isEmpty());
 
-    m_barCount->setText(QStringLiteral("%1 items").arg(bill.lines().size()));
+    m_barCount->setText(CountText::of(qint64(bill.lines().size()), QStringLiteral("item"), QStringLiteral("items")));
     m_barTotal->setText(QStringLiteral("Total: ") + QuickBillCalculationService::getFinalAmountRoundedString(t)
                         + discountNote);
     m_barTax->setVisible(showTax);
     m_barTax->setText(QStringLiteral("+ %1 tax").arg(Money::rupees(t.tax)));
 
-    m_headerCount->setText(QStringLiteral("%1 items").arg(bill.activeLines(cancelledOrderItemIds()).size()));
+    m_headerCount->setText(CountText::of(qint64(bill.activeLines(cancelledOrderItemIds()).size()), QStringLiteral("item"), QStringLiteral("items")));
     rebuildLines();
 
     // Switch: a table other than the owner table fixes dine-in.

@@ -1,4 +1,5 @@
 #include "app/screens/printing/kot_preview_dialog.h"
+#include "app/utils/count_text.h"
 
 #include "app/screens/printing/preview_frame.h"
 #include "app/screens/printing/printer_action_button.h"
@@ -92,7 +93,7 @@ QWidget *ticketBody(const Order &order, const QList<OrderItem> &orderItems)
         quantity += item.quantity;
     }
     col->addWidget(new DashedRule);
-    col->addWidget(label(QStringLiteral("Total: %1 items, %2 qty").arg(rows).arg(quantity), QStringLiteral("totalLine"),
+    col->addWidget(label(QStringLiteral("Total: %1, %2 qty").arg(CountText::of(rows, QStringLiteral("item"), QStringLiteral("items"))).arg(quantity), QStringLiteral("totalLine"),
                          AppTextStyles::body().withThemeColor(ThemeTextRole::Primary).withWeight(700), Qt::AlignHCenter));
     col->addStretch(1);
     return body;

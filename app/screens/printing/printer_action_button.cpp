@@ -285,7 +285,7 @@ QCoro::Task<void> PrinterActionButton::handleClick()
                 log::error(QStringLiteral("Error connecting/printing to selected printer: ") + PrintFeedback::failureText(e));
                 if (self)
                     PrintFeedback::show(this, QStringLiteral("Failed to connect to printer: ") + PrintFeedback::failureText(e),
-                                        QColor(Qt::red), 4000);
+                                        AppColors::standardRed(), 4000);
             }
             if (self)
                 co_await checkPrinterStatus();

@@ -1,4 +1,5 @@
 #include "app/screens/reports/order_report_row.h"
+#include "app/utils/count_text.h"
 
 #include "app/screens/reports/report_rules.h"
 #include "app/screens/reports/report_widgets.h"
@@ -79,7 +80,7 @@ OrderReportRow::OrderReportRow(const Order &order, QWidget *parent)
                          AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary),
                          QStringLiteral("createdTime")),
                     1);
-    line->addWidget(text(QStringLiteral("%1 items").arg(order.itemsCount.value_or(0)),
+    line->addWidget(text(CountText::of(order.itemsCount.value_or(0), QStringLiteral("item"), QStringLiteral("items")),
                          AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary),
                          QStringLiteral("itemCount")));
     col->addLayout(line);

@@ -17,6 +17,7 @@
 #include "app/theme/theme_follow.h"
 #include "app/utils/app_exception.h"
 #include "app/utils/clock.h"
+#include "app/utils/restaurant_day.h"
 #include "app/utils/format_date_range.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
@@ -268,7 +269,7 @@ void OrderReportScreen::setQuickDateRange(const QString &key)
 
 void OrderReportScreen::applyPickedRange(const QDate &start, const QDate &end)
 {
-    const QDateTime s(start, QTime(0, 0)), e(end, QTime(0, 0));
+    const QDateTime s = RestaurantDay::midnight(start), e = RestaurantDay::midnight(end);
     if (ReportRules::wholeDaysBetween(s, e) > ReportRules::kMaxRangeDays) {
         warn(QStringLiteral("Date range cannot exceed 30 days"));
         return;

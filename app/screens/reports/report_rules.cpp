@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/models/model_error.h"
 #include "app/utils/money.h"
+#include "app/utils/restaurant_day.h"
 
 #include <QLocale>
 
@@ -43,7 +44,7 @@ const std::vector<ReportRules::Preset> &ReportRules::presets()
 
 std::pair<QDateTime, QDateTime> ReportRules::presetRange(const Preset &preset, const QDate &today)
 {
-    const QDateTime base(today, QTime(0, 0));
+    const QDateTime base = RestaurantDay::midnight(today);
     return {base.addDays(-preset.startDaysBack), base.addDays(-preset.endDaysBack)};
 }
 
@@ -189,7 +190,7 @@ QString ReportRules::money(double value)
 QString ReportRules::quantityNumber(double quantity)
 {
     QString number = Money::shortest(quantity);
-    if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')) && !number.contains(QLatin1Char('n')))
+    if (!number.contains(QLatin1Char('.')))
         number += QStringLiteral(".0");
     return number;
 }

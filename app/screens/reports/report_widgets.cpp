@@ -1,4 +1,5 @@
 #include "app/screens/reports/report_widgets.h"
+#include "app/utils/count_text.h"
 
 #include "app/screens/reports/report_icons.h"
 #include "app/screens/reports/report_rules.h"
@@ -173,7 +174,7 @@ QFrame *ReportWidgets::periodCard(const QString &caption, double total, int64_t 
     auto *v = new QLabel(ReportRules::money(total));
     v->setObjectName(QStringLiteral("periodTotal"));
     AppTextStyles::heading4().withColor(color).applyTo(v);
-    auto *n = new QLabel(QStringLiteral("%1 expenses").arg(count));
+    auto *n = new QLabel(CountText::of(count, QStringLiteral("expense"), QStringLiteral("expenses")));
     n->setObjectName(QStringLiteral("periodCount"));
     AppTextStyles::caption().withThemeColor(ThemeTextRole::Secondary).applyTo(n);
     col->addWidget(c);

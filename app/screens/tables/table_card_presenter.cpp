@@ -1,4 +1,5 @@
 #include "app/screens/tables/table_card_presenter.h"
+#include "app/utils/count_text.h"
 
 #include "app/providers/order_provider.h"
 #include "app/utils/money.h"
@@ -32,7 +33,7 @@ QString TableCardPresenter::title(const Table &table)
 
 QString TableCardPresenter::seatsText(const Table &table)
 {
-    return QString::number(table.capacity) + QStringLiteral(" seats");
+    return CountText::of(table.capacity, QStringLiteral("seat"), QStringLiteral("seats"));
 }
 
 std::optional<TableCardPresenter::OrderPanel> TableCardPresenter::orderPanel(const Table &table,
@@ -65,7 +66,7 @@ TableCardPresenter::OrderPanel TableCardPresenter::panelFor(const Order &order, 
     });
     OrderPanel p;
     p.orderNumber = QString::number(order.orderNumber);
-    p.itemsText = QString::number(active) + (active == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+    p.itemsText = CountText::of(active, QStringLiteral("item"), QStringLiteral("items"));
     p.amountText = Money::rupees(finalAmount);
     return p;
 }
