@@ -2,6 +2,7 @@
 
 #include "app/api/api_exception.h"
 #include "app/api/network_exception.h"
+#include "app/api/reply_wait.h"
 #include "app/api/secret_redaction.h"
 #include "app/api/timeout_exception.h"
 #include "app/build_config.h"
@@ -22,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -265,7 +267,10 @@ QCoro::Task<Json> ApiClient::sendJson(QByteArray verb, QString path, QueryParams
         else
             raw = network().sendCustomRequest(request, verb, payload);
 
-        const bool finished = co_await qCoro(raw).waitForFinished(m_timeout);
+        const QPointer<QNetworkReply> pending(raw);
+        const bool finished = co_await waitForReply(raw, m_timeout);
+        if (!pending)
+            throw NetworkException(QString::fromUtf8("The request was cancelled"));
         if (!finished) {
             // Not cancelled: a late answer is dropped when it arrives.
             QObject::connect(raw, &QNetworkReply::finished, raw, &QObject::deleteLater);

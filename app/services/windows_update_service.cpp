@@ -1,5 +1,6 @@
 #include "app/services/windows_update_service.h"
 
+#include "app/api/reply_wait.h"
 #include "app/build_config.h"
 #include "app/services/update_signature.h"
 #include "app/utils/clock.h"
@@ -8,7 +9,6 @@
 #include "engine/document_database.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -247,7 +247,7 @@ QCoro::Task<QString> WindowsUpdateService::download(const QString &url, const QS
         if (!writeError.isEmpty())
             raw->abort();
     });
-    const bool finished = co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(m_options.downloadTimeoutMs));
+    const bool finished = co_await waitForReply(raw, std::chrono::milliseconds(m_options.downloadTimeoutMs));
     if (!finished) {
         raw->abort();
         file.cancelWriting();

@@ -18,11 +18,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace quorvel;
 
@@ -323,6 +325,97 @@ TEST_F(ApiClientTest, TimeOutWithANeverAnsweringRoute)
     fault({{"path", "late/"}, {"status", 200}, {"body", R"({"late": true})"}, {"delay_ms", 2500}, {"times", 1}});
     EXPECT_THROW(test::runTask(m_client->post(QStringLiteral("late/"), Json::object())), TimeoutException);
     spin(2800);
+    m_client->setTimeout(ApiClient::kDefaultTimeout);
+    EXPECT_EQ(test::runTask(m_client->get(QStringLiteral("users/me/")))["id"], 1);
+}
+
+// An answer that comes after the call's time limit: the call ends once, as a
+// TimeoutException (or, when the answer and the deadline fall due together,
+// possibly with the answer), the answer is dropped, and the program runs on
+// while it arrives. For every kind of JSON call, two timings:
+//  - late: the answer well after the deadline, with the event loop running;
+//  - together: the UI thread busy until both the answer and the deadline are
+//    due, then back to its event loop (a loaded till).
+TEST_F(ApiClientTest, LateAnswersAfterATimeOutAreDropped)
+{
+    signInClient();
+    using Call = QCoro::Task<Json> (*)(ApiClient &, const QString &);
+    const struct {
+        const char *method;
+        Call call;
+    } calls[] = {
+        {"GET", [](ApiClient &c, const QString &p) { return c.get(p); }},
+        {"POST", [](ApiClient &c, const QString &p) { return c.post(p, Json{{"n", 1}}); }},
+        {"PUT", [](ApiClient &c, const QString &p) { return c.put(p, Json{{"n", 1}}); }},
+        {"PATCH", [](ApiClient &c, const QString &p) { return c.patch(p, Json{{"n", 1}}); }},
+        {"DELETE", [](ApiClient &c, const QString &p) { return c.del(p); }},
+    };
+    const struct {
+        const char *name;
+        int timeoutMs;
+        int delayMs;
+        bool busyUntilBothDue;
+        const char *timedOut;
+    } timings[] = {
+        {"late", 150, 700, false, "TimeoutException after 0:00:00.150000: Request timed out"},
+        {"together", 300, 100, true, "TimeoutException after 0:00:00.300000: Request timed out"},
+    };
+    const Json lateAnswer = {{"late", true}};
+    for (const auto &timing : timings) {
+        for (const auto &c : calls) {
+            SCOPED_TRACE(std::string(c.method) + " " + timing.name);
+            const QString path = QStringLiteral("late-answer/%1/").arg(QString::fromLatin1(c.method).toLower());
+            s_backend->clearRequests();
+            fault({{"path", path.toStdString()}, {"method", c.method}, {"status", 200}, {"body", lateAnswer.dump()},
+                   {"delay_ms", timing.delayMs}, {"times", 1}});
+            m_client->setTimeout(std::chrono::milliseconds(timing.timeoutMs));
+
+            int ends = 0;
+            std::optional<Json> answer;
+            std::exception_ptr failure;
+            QEventLoop ended;
+            auto caller = [&]() -> QCoro::Task<> {
+                try {
+                    Json result = co_await c.call(*m_client, path);
+                    answer = std::move(result);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                ++ends;
+                ended.quit();
+            };
+            auto running = caller();
+            if (timing.busyUntilBothDue) {
+                // Wait for the request to reach the back end, then keep the
+                // UI thread busy past both the answer and the deadline.
+                for (int tries = 0; tries < 3000 && ends == 0 && s_backend->requests().empty(); ++tries)
+                    spin(10);
+                ASSERT_EQ(s_backend->requests().size(), 1u);
+                QThread::msleep(static_cast<unsigned long>(timing.timeoutMs + timing.delayMs + 300));
+            }
+            if (ends == 0)
+                ended.exec();
+            // The program runs on while the answer arrives (or has arrived).
+            spin(timing.delayMs + 500);
+
+            EXPECT_EQ(ends, 1);
+            if (timing.busyUntilBothDue && answer) {
+                EXPECT_EQ(*answer, lateAnswer);
+            } else {
+                EXPECT_FALSE(answer.has_value());
+                try {
+                    ASSERT_TRUE(failure);
+                    std::rethrow_exception(failure);
+                } catch (const TimeoutException &e) {
+                    EXPECT_EQ(e.toString().toStdString(), timing.timedOut);
+                } catch (...) {
+                    ADD_FAILURE() << "not a TimeoutException";
+                }
+            }
+            EXPECT_EQ(s_backend->requests().size(), 1u);
+        }
+    }
+    // The client keeps working.
     m_client->setTimeout(ApiClient::kDefaultTimeout);
     EXPECT_EQ(test::runTask(m_client->get(QStringLiteral("users/me/")))["id"], 1);
 }
