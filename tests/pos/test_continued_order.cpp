@@ -139,7 +139,7 @@ TEST_F(ContinuedOrder, ALineCancelledInThePanelIsGoneFromTheDetailsTheTotalAndTh
     ASSERT_TRUE(waitUntil([&] { return (yes = dialogButton(QStringLiteral("Yes, Cancel"))) != nullptr; }));
     QTest::mouseClick(yes, Qt::LeftButton, {}, yes->rect().center());
     auto *count = panel->findChild<QLabel *>(QStringLiteral("headerCount"));
-    ASSERT_TRUE(waitUntil([&] { return count->text() == QStringLiteral("1 items"); }, 30000)) << count->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return count->text() == QStringLiteral("1 item"); }, 30000)) << count->text().toStdString();
     const QString panelTotal = panel->findChild<QLabel *>(QStringLiteral("totalValue"))->text();
 
     // "Order Details": the same one line and the same total.

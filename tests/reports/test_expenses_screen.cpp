@@ -43,6 +43,12 @@ using namespace quorvel::test;
 
 namespace {
 
+// The overview card's count of expenses, in the singular for one.
+QString expensesText(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 expense") : QStringLiteral("%1 expenses").arg(count);
+}
+
 const char *const kNow = "2031-06-15T12:00:00+05:30";
 
 class ExpensesScreenTest : public ::testing::Test {
@@ -262,7 +268,7 @@ TEST_F(ExpensesScreenTest, OverviewCardsAndThumbnails)
     ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget *>(QStringLiteral("expenseOverview")) != nullptr; }));
     const auto counts = screen->findChild<QWidget *>(QStringLiteral("expenseOverview"))->findChildren<QLabel *>(QStringLiteral("periodCount"));
     ASSERT_EQ(counts.size(), 4);
-    EXPECT_EQ(counts[0]->text(), QStringLiteral("%1 expenses").arg(report->report()->todayExpenseCount));
+    EXPECT_EQ(counts[0]->text(), expensesText(report->report()->todayExpenseCount));
     EXPECT_GE(report->report()->todayExpenseCount, 1);
 
     // The rice expense shows its vendor and a thumbnail of its receipt; the gas one neither.
@@ -327,17 +333,17 @@ TEST_F(ExpensesScreenTest, OverviewFollowsASavedExpenseAndRefresh)
         return counts.isEmpty() ? QString() : counts[0]->text();
     };
     const int before = report->report()->todayExpenseCount;
-    EXPECT_EQ(todayCount(), QStringLiteral("%1 expenses").arg(before));
+    EXPECT_EQ(todayCount(), expensesText(before));
 
     screen->findChild<QPushButton *>(QStringLiteral("addExpenseButton"))->click();
-    EXPECT_TRUE(waitUntil([&] { return todayCount() == QStringLiteral("%1 expenses").arg(before + 1); }));
+    EXPECT_TRUE(waitUntil([&] { return todayCount() == expensesText(before + 1); }));
 
     // Saved elsewhere (another till): Refresh brings it in.
     await(service.createExpense(Json{{"item", gas}, {"quantity", "1.00"}, {"amount", "20.00"},
                                      {"expense_date", "2031-06-15"}, {"description", ""}, {"vendor", ""},
                                      {"payment_mode", "cash"}}));
     screen->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
-    EXPECT_TRUE(waitUntil([&] { return todayCount() == QStringLiteral("%1 expenses").arg(before + 2); }));
+    EXPECT_TRUE(waitUntil([&] { return todayCount() == expensesText(before + 2); }));
     ExpensesScreen::setFormOpener({});
 }
 

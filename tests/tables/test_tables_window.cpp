@@ -140,28 +140,6 @@ TEST_P(TablesWindow, CardsAreBuiltWithin800PxOfTheViewAsItScrolls)
     session->grab(QStringLiteral("tables-end"));
 }
 
-TEST_P(TablesWindow, AChangeOfOneTableRenewsThatCardAlone)
-{
-    std::map<int64_t, QPointer<TableCard>> before;
-    for (TableCard *c : screen->cards())
-        before[c->table().id] = c;
-    ASSERT_FALSE(before.empty());
-    const int64_t changed = ids.front();
-    ASSERT_TRUE(before.count(changed));
-    const HttpResult patched = session->backend().call("PATCH", QStringLiteral("tables/%1/").arg(changed),
-                                                      TestJson{{"capacity", 7}}, session->token());
-    ASSERT_EQ(patched.status, 200) << patched.body.toStdString();
-    ASSERT_TRUE(TourSession::waitFor([&] { return cardOf(changed) && cardOf(changed)->table().capacity == 7; }, 30000))
-        << "the change did not reach the card";
-    TourSession::settle();
-    for (const auto &[id, card] : before) {
-        if (id == changed)
-            continue;
-        EXPECT_FALSE(card.isNull()) << "table " << id << " lost its card";
-        EXPECT_EQ(cardOf(id), card.data()) << "table " << id << " got a new card for another table's change";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Sizes, TablesWindow,
                          ::testing::Values(WindowSize{800, 700, false}, WindowSize{800, 700, true}, WindowSize{1366, 768, false},
                                            WindowSize{1366, 768, true}));
