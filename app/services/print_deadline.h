@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/utils/print_error.h"
+#include "app/utils/signal_wait.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QFuture>
@@ -30,6 +30,8 @@ public:
     static void setAttemptLimit(std::chrono::milliseconds limit);
 
     bool isLimited() const { return !m_timer.isForever(); }
+    // This deadline when it has a limit, else a new attempt's.
+    PrintDeadline orForAttempt() const { return isLimited() ? *this : forAttempt(); }
     bool hasExpired() const { return m_timer.hasExpired(); }
     std::chrono::milliseconds remaining() const;
 
@@ -48,7 +50,8 @@ public:
             QFutureWatcher<T> watcher;
             watcher.setFuture(future);
             if (!future.isFinished()) {
-                const auto answered = co_await qCoro(&watcher, &QFutureWatcherBase::finished, remaining());
+                const bool answered =
+                    co_await SignalWait(&watcher, &QFutureWatcherBase::finished, remaining(), future.isFinished());
                 if (!answered && !future.isFinished())
                     throw expired(jobSent);
             }

@@ -134,8 +134,10 @@ QCoro::Task<QList<DiscoveredThermalPrinter>> ThermalPrinterDiscoveryService::dis
         } catch (...) {
             log::error(QStringLiteral("Cannot read the properties of printer %1: %2").arg(name, describe(std::current_exception())));
         }
-        if (readable)
-            printer.isConnected = co_await isPrinterAvailable(name, deadline.isLimited() ? deadline : PrintDeadline::forAttempt());
+        if (readable) {
+            const PrintDeadline probeLimit = deadline.orForAttempt();
+            printer.isConnected = co_await isPrinterAvailable(name, probeLimit);
+        }
         found.append(printer);
         cache().insert(name, printer);
     }
@@ -332,7 +334,8 @@ QCoro::Task<DiscoveredThermalPrinter> ThermalPrinterDiscoveryService::getPrinter
             throw PrintError(QStringLiteral("Printer \"%1\" (%2) not found. Please ensure the printer is turned on and discover it in printer settings.")
                                  .arg(name, address));
     }
-    const bool available = co_await isPrinterAvailable(address, deadline.isLimited() ? deadline : PrintDeadline::forAttempt());
+    const PrintDeadline probeLimit = deadline.orForAttempt();
+    const bool available = co_await isPrinterAvailable(address, probeLimit);
     deadline.check();
     if (!available) {
         try {
