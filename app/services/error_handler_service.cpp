@@ -215,13 +215,24 @@ ApiError ErrorHandlerService::createApiError(const QString &body, const QString 
     }
 }
 
-void ErrorHandlerService::handleGlobalError(const ApiError &error, const std::function<void()> &clearToken)
+bool ErrorHandlerService::tellsUser(const ApiError &error) const
 {
     if (!m_enabled || !m_presenter)
+        return false;
+    if (error.type() != ApiErrorType::unauthorized && error.type() != ApiErrorType::validation)
+        return false;
+    try {
+        return m_presenter->hasMountedContext();
+    } catch (...) {
+        return false;
+    }
+}
+
+void ErrorHandlerService::handleGlobalError(const ApiError &error, const std::function<void()> &clearToken)
+{
+    if (!tellsUser(error))
         return;
     try {
-        if (!m_presenter->hasMountedContext())
-            return;
         if (error.type() == ApiErrorType::unauthorized) {
             if (clearToken)
                 clearToken();

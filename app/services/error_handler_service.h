@@ -84,6 +84,9 @@ public:
     // shows the session-expiry notice, 400 shows the invalid-data message;
     // everything else is left to the caller. Never throws.
     void handleGlobalError(const ApiError &error, const std::function<void()> &clearToken);
+    // Whether handleGlobalError tells the user of `error` (so a screen adds
+    // no second message of its own). Never throws.
+    bool tellsUser(const ApiError &error) const;
     // An exception no screen handled reached the event loop: logs it and,
     // with a mounted screen, tells the user. Never throws.
     void handleUnexpectedError(const QString &description);

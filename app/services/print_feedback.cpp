@@ -7,7 +7,6 @@
 #include "app/widgets/busy_cover.h"
 #include "app/widgets/snack_bar_host.h"
 
-
 namespace quorvel::PrintFeedback {
 
 void show(QWidget *anchor, const QString &message, const QColor &background, int durationMs)

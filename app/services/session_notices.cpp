@@ -10,6 +10,29 @@
 
 namespace quorvel {
 
+namespace {
+
+// A floating warning with a title and a "Dismiss" button, in white on
+// `background`.
+SnackBar dismissibleWarning(const QString &title, const QString &message, const QColor &background, int durationMs)
+{
+    SnackBar bar;
+    bar.title = title;
+    bar.message = message;
+    bar.icon = AppIcons::warning;
+    bar.iconSize = 20;
+    bar.background = background;
+    bar.foreground = Qt::white;
+    bar.floating = true;
+    bar.margin = 16;
+    bar.durationMs = durationMs;
+    bar.actionLabel = QStringLiteral("Dismiss");
+    bar.actionColor = Qt::white;
+    return bar;
+}
+
+}  // namespace
+
 SessionNotices::SessionNotices(NavigatorSource navigator, SignOut signOut, QObject *parent)
     : QObject(parent), m_navigator(std::move(navigator)), m_signOut(std::move(signOut))
 {
@@ -89,19 +112,8 @@ void SessionNotices::showInvalidData(const QString &userFriendlyMessage)
     if (!nav)
         return;
     try {
-        SnackBar bar;
-        bar.title = QStringLiteral("Invalid Data");
-        bar.message = userFriendlyMessage;
-        bar.icon = AppIcons::warning;
-        bar.iconSize = 20;
-        bar.background = QColor::fromRgba(0xFFF57C00);
-        bar.foreground = Qt::white;
-        bar.floating = true;
-        bar.margin = 16;
-        bar.durationMs = 3000;
-        bar.actionLabel = QStringLiteral("Dismiss");
-        bar.actionColor = Qt::white;
-        nav->snackBars()->show(bar);
+        nav->snackBars()->show(dismissibleWarning(QStringLiteral("Invalid Data"), userFriendlyMessage,
+                                                  QColor::fromRgba(0xFFF57C00), 3000));
     } catch (...) {
     }
 }
@@ -112,19 +124,10 @@ void SessionNotices::showUnexpectedError(const QString &description)
     if (!nav)
         return;
     try {
-        SnackBar bar;
-        bar.title = QStringLiteral("Something went wrong");
-        bar.message = QStringLiteral("That action did not complete (%1). Please try again.").arg(description);
-        bar.icon = AppIcons::warning;
-        bar.iconSize = 20;
-        bar.background = AppColors::error();
-        bar.foreground = Qt::white;
-        bar.floating = true;
-        bar.margin = 16;
-        bar.durationMs = 5000;
-        bar.actionLabel = QStringLiteral("Dismiss");
-        bar.actionColor = Qt::white;
-        nav->snackBars()->show(bar);
+        nav->snackBars()->show(dismissibleWarning(
+            QStringLiteral("Something went wrong"),
+            QStringLiteral("That action did not complete (%1). Please try again.").arg(description), AppColors::error(),
+            5000));
     } catch (...) {
     }
 }
@@ -144,28 +147,15 @@ void SessionNotices::showNotSaved(const StorageManager::WriteFailure &failure)
     m_notSavedShown.start();
     m_notSavedWasSession = session;
     try {
-        SnackBar bar;
-        if (session) {
-            bar.title = QStringLiteral("Sign-in not saved");
-            bar.message = QStringLiteral("You are signed in, but this computer could not save the sign-in: %1. "
-                                         "You will have to sign in again the next time the app starts.")
-                              .arg(failure.reason);
-        } else {
-            bar.title = QStringLiteral("Setting not saved");
-            bar.message = QStringLiteral("This computer could not save the change: %1. "
-                                         "It holds only until the app is closed.")
-                              .arg(failure.reason);
-        }
-        bar.icon = AppIcons::warning;
-        bar.iconSize = 20;
-        bar.background = AppColors::error();
-        bar.foreground = Qt::white;
-        bar.floating = true;
-        bar.margin = 16;
-        bar.durationMs = notSavedDurationMs;
-        bar.actionLabel = QStringLiteral("Dismiss");
-        bar.actionColor = Qt::white;
-        nav->snackBars()->show(bar);
+        const QString title = session ? QStringLiteral("Sign-in not saved") : QStringLiteral("Setting not saved");
+        const QString message =
+            session ? QStringLiteral("You are signed in, but this computer could not save the sign-in: %1. "
+                                     "You will have to sign in again the next time the app starts.")
+                          .arg(failure.reason)
+                    : QStringLiteral("This computer could not save the change: %1. "
+                                     "It holds only until the app is closed.")
+                          .arg(failure.reason);
+        nav->snackBars()->show(dismissibleWarning(title, message, AppColors::error(), notSavedDurationMs));
     } catch (...) {
     }
 }

@@ -122,8 +122,7 @@ QCoro::Task<bool> print(QWidget *context, std::optional<DiscoveredThermalPrinter
             if (const auto stored = storedDefault(job.kind)) {
                 if (job.loadingWhileFinding && screen)
                     busy = PrintFeedback::showBusy(screen);
-                if (!deadline.isLimited())
-                    deadline = PrintDeadline::forAttempt();
+                deadline = deadline.orForAttempt();
                 printer = co_await ThermalPrinterDiscoveryService::getPrinterForPrinting(stored->address, stored->name,
                                                                                         deadline);
             } else {
@@ -136,8 +135,7 @@ QCoro::Task<bool> print(QWidget *context, std::optional<DiscoveredThermalPrinter
         }
         if (!busy && screen)
             busy = PrintFeedback::showBusy(screen);
-        if (!deadline.isLimited())
-            deadline = PrintDeadline::forAttempt();
+        deadline = deadline.orForAttempt();
 
         const QByteArray bytes = co_await job.bytes();
         const bool sent = co_await ThermalPrinterDiscoveryService::printBytes(*printer, bytes, deadline);
@@ -190,6 +188,12 @@ KitchenTicket ThermalPrinterService::kitchenTicket(const Order &order, const QLi
     return ticket;
 }
 
+QString ThermalPrinterService::failurePrefix(PrinterSelectionType kind)
+{
+    return kind == PrinterSelectionType::kot ? QStringLiteral("Failed to print KOT: ")
+                                             : QStringLiteral("Failed to print bill: ");
+}
+
 QCoro::Task<bool> ThermalPrinterService::printBill(QWidget *context, Order order, QList<OrderItem> items,
                                                    std::optional<DiscoveredThermalPrinter> printer,
                                                    PrintDeadline deadline)
@@ -198,7 +202,7 @@ QCoro::Task<bool> ThermalPrinterService::printBill(QWidget *context, Order order
                  PrintJob{.kind = PrinterSelectionType::bill,
                           .loadingWhileFinding = true,
                           .successText = QStringLiteral("Bill printed successfully"),
-                          .failurePrefix = QStringLiteral("Failed to print bill: "),
+                          .failurePrefix = failurePrefix(PrinterSelectionType::bill),
                           .bytes = [order = std::move(order), items = std::move(items)] { return billBytes(order, items); }});
 }
 
@@ -210,7 +214,7 @@ QCoro::Task<bool> ThermalPrinterService::printKot(QWidget *context, Order order,
                  PrintJob{.kind = PrinterSelectionType::kot,
                           .loadingWhileFinding = false,
                           .successText = QStringLiteral("KOT printed successfully"),
-                          .failurePrefix = QStringLiteral("Failed to print KOT: "),
+                          .failurePrefix = failurePrefix(PrinterSelectionType::kot),
                           .bytes = [order = std::move(order), items = std::move(items)] { return kotBytes(order, items); }});
 }
 

@@ -3,6 +3,7 @@
 #include "app/models/discovered_thermal_printer.h"
 #include "app/models/order.h"
 #include "app/models/order_item.h"
+#include "app/screens/printing/printer_selection_type.h"
 #include "app/services/print_deadline.h"
 
 #include <QCoro/QCoroTask>
@@ -38,6 +39,8 @@ public:
     static QCoro::Task<bool> printKot(QWidget *context, Order order, QList<OrderItem> items,
                                       std::optional<DiscoveredThermalPrinter> printer = std::nullopt,
                                       PrintDeadline deadline = {});
+    // "Failed to print bill: " or "Failed to print KOT: ", before a failure's text.
+    static QString failurePrefix(PrinterSelectionType kind);
 
     // The records printed for an order: its lines that are not cancelled, in
     // their order; a line's name is its product name, else its product's,

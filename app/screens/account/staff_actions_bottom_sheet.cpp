@@ -7,7 +7,6 @@
 #include "app/screens/account/edit_staff_dialog.h"
 #include "app/api/api_exception.h"
 #include "app/services/error_handler_service.h"
-#include "app/services/error_presenter.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/css_color.h"
 #include "app/theme/theme_follow.h"
@@ -31,19 +30,17 @@ namespace {
 // message. Every other failure is the sheet's to tell.
 bool toldGlobally(std::exception_ptr failure)
 {
-    ErrorHandlerService &handler = ErrorHandlerService::instance();
-    if (!failure || !handler.isEnabled() || !handler.presenter())
+    if (!failure)
         return false;
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException &e) {
-        const ApiErrorType type = e.error().type();
-        return (type == ApiErrorType::unauthorized || type == ApiErrorType::validation)
-               && handler.presenter()->hasMountedContext();
+        return ErrorHandlerService::instance().tellsUser(e.error());
     } catch (...) {
     }
     return false;
 }
+
 bool isActive(const Json &record)
 {
     const Json *active = json_read::find(record, "is_active");

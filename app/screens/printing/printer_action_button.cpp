@@ -244,6 +244,8 @@ QCoro::Task<void> PrinterActionButton::handleClick()
     if (!self)
         co_return;
     const StoredPrinter stored = storedPrinter(m_type);
+    const PrinterSelectionType kind =
+        m_type == PrinterActionType::kot ? PrinterSelectionType::kot : PrinterSelectionType::bill;
     if (stored.exists && m_isConnected) {
         co_await handleDefaultPrint();
     } else if (stored.exists) {
@@ -258,8 +260,7 @@ QCoro::Task<void> PrinterActionButton::handleClick()
                 if (self && m_isConnected)
                     co_await handleDefaultPrint(std::nullopt, attempt);
                 else if (self && attempt.hasExpired())
-                    PrintFeedback::failure(this, (m_type == PrinterActionType::kot ? QStringLiteral("Failed to print KOT: ")
-                                                                                   : QStringLiteral("Failed to print bill: "))
+                    PrintFeedback::failure(this, ThermalPrinterService::failurePrefix(kind)
                                                      + PrintFeedback::failureText(attempt.expired()));
             }
         } catch (...) {
@@ -271,8 +272,6 @@ QCoro::Task<void> PrinterActionButton::handleClick()
             setConnecting(false);
     } else {
         setConnecting(true);
-        const PrinterSelectionType kind =
-            m_type == PrinterActionType::kot ? PrinterSelectionType::kot : PrinterSelectionType::bill;
         const auto chosen = co_await PrinterSelectionBottomSheet::show(this, kind);
         if (!self)
             co_return;
