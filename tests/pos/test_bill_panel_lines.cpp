@@ -5,6 +5,8 @@
 // the bill never lies over the panel's buttons.
 #include "app/providers/menu_provider.h"
 #include "app/providers/theme_provider.h"
+#include "app/screens/pos/bill_details_panel.h"
+#include "app/screens/pos/bill_item_card.h"
 #include "app/screens/pos/menu_screen.h"
 #include "app/screens/pos/quick_bill_display.h"
 #include "app/widgets/animations.h"
@@ -198,6 +200,54 @@ TEST_P(BillPanelLines, RepeatedPressesAtOneSpotChangeTheLinePointedAt)
     EXPECT_EQ(quantities(), expected);
     EXPECT_GT(bar()->value(), 0) << "the list went back to its start";
     EXPECT_EQ(bar()->value(), std::min(scrolledTo, bar()->maximum()));
+}
+
+// The same in the bill details dialog, opened with "Order Details": its
+// list scrolled to the end, "+" and "−" pressed at one spot a moment apart
+// change the line pointed at, and the list stays where it was.
+TEST_P(BillPanelLines, DetailsDialogPressesAtOneSpotChangeTheLinePointedAt)
+{
+    ASSERT_NO_FATAL_FAILURE(fillTwelveLines(1));
+    auto *details = panel->findChild<QPushButton *>(QStringLiteral("orderDetailsButton"));
+    ASSERT_TRUE(waitUntil([&] { return details->isVisible(); }));
+    QTest::mouseClick(details, Qt::LeftButton, {}, details->rect().center());
+    BillDetailsPanel *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (ModalOverlay *o : ModalOverlay::openOverlays(root->navigator()->top()))
+            if ((dialog = o->findChild<BillDetailsPanel *>()))
+                return dialog->isVisible();
+        return false;
+    })) << "Order Details opened no dialog";
+    settle();
+    QScrollBar *list = dialog->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return list->maximum() > 0; })) << "twelve lines fit without scrolling";
+    list->setValue(list->maximum());
+    settle();
+    const int scrolledTo = list->value();
+
+    // Lines near the bottom, with lines above and below them.
+    const QList<BillLine> shown = dialog->shownLines();
+    ASSERT_EQ(shown.size(), 12);
+    auto spotOf = [&](int index, bool plus) {
+        QPushButton *button = plus ? dialog->cards()[index]->addButton() : dialog->cards()[index]->removeButton();
+        return button->mapTo(root.get(), button->rect().center());
+    };
+    struct Press {
+        int line;
+        bool plus;
+    };
+    std::map<quint64, int> expected = quantities();
+    for (const Press p : {Press{9, true}, Press{9, true}, Press{10, true}, Press{10, true}, Press{10, false}, Press{9, false}}) {
+        SCOPED_TRACE(testing::Message() << "line " << p.line << (p.plus ? " +" : " -"));
+        const QPoint spot = spotOf(p.line, p.plus);
+        EXPECT_EQ(pressAt(spot), QString::fromLatin1(p.plus ? "billItemAdd" : "billItemRemove"));
+        expected[shown[p.line].uid] += p.plus ? 1 : -1;
+        EXPECT_EQ(quantities(), expected);
+        EXPECT_EQ(list->value(), scrolledTo) << "the list moved";
+        // The cashier's moment between presses: the pointer rests where it was.
+        QTest::qWait(50);
+        EXPECT_EQ(spotOf(p.line, p.plus), spot) << "the line moved from under the pointer";
+    }
 }
 
 // What else changes the bill (a product tapped in the catalogue, a line

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -40,16 +41,6 @@ QString lineName(const BillLine &line, const QString &fallback)
     return line.name.isEmpty() ? fallback : line.name;
 }
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 }  // namespace
 
 BillDetailsPanel::BillDetailsPanel(Bill *bill, LineAction onAdd, LineAction onRemove, std::optional<int64_t> orderId,
@@ -193,36 +184,71 @@ std::pair<Order, QList<OrderItem>> BillDetailsPanel::kitchenTicket(const QList<B
     return {order, items};
 }
 
+BillDetailsPanel::Row BillDetailsPanel::makeRow(const BillLine &line, bool removable, bool orderLine, bool swipeable)
+{
+    Row row{line.uid, removable, orderLine, swipeable, nullptr, nullptr};
+    auto *card = new BillItemCard({}, {}, removable, orderLine);
+    const quint64 uid = line.uid;
+    connect(card, &BillItemCard::addRequested, this, [this, uid] { addOne(uid); });
+    connect(card, &BillItemCard::removeRequested, this, [this, uid] { removeOne(uid); });
+    auto cancel = [this, uid] {
+        auto task = cancelLine(uid);
+        Q_UNUSED(task);
+    };
+    connect(card, &BillItemCard::cancelRequested, this, cancel);
+    if (swipeable) {
+        auto *swipe = new SwipeableBillItemCard(card, m_listHost);
+        connect(swipe, &SwipeableBillItemCard::cancelRequested, this, cancel);
+        row.item = swipe;
+    } else {
+        card->setParent(m_listHost);
+        row.item = card;
+    }
+    row.card = card;
+    return row;
+}
+
 void BillDetailsPanel::rebuild()
 {
-    clearLayout(m_list);
+    // A line keeps its card while it keeps its buttons: a + or a − changes
+    // only that card's texts. Cards built anew would join the list hidden
+    // for a moment, the list would be shorter meanwhile and its scroll
+    // position pulled back, so the next press at the same spot would miss
+    // its line or land on another.
+    std::vector<Row> old = std::move(m_rows);
+    m_rows.clear();
     m_cards.clear();
     m_swipeable.clear();
+    while (QLayoutItem *item = m_list->takeAt(0))
+        delete item;  // the widgets stay, in old
     const QList<BillLine> lines = shownLines();
     const bool swipes = swipesAt(ScreenUtils::getScreenSize(this).width());
     for (const BillLine &line : lines) {
         const bool orderLine = m_orderId.has_value() && line.isOrderLine();
         const bool removable = line.isReducible();
-        auto *card = new BillItemCard(QStringLiteral("%1 X %2").arg(line.quantity).arg(lineName(line, QStringLiteral("Unknown Item"))),
-                                      amountText(line), removable, orderLine);
-        const quint64 uid = line.uid;
-        connect(card, &BillItemCard::addRequested, this, [this, uid] { addOne(uid); });
-        connect(card, &BillItemCard::removeRequested, this, [this, uid] { removeOne(uid); });
-        auto cancel = [this, uid] {
-            auto task = cancelLine(uid);
-            Q_UNUSED(task);
-        };
-        connect(card, &BillItemCard::cancelRequested, this, cancel);
-        if (orderLine && swipes) {
-            auto *swipe = new SwipeableBillItemCard(card, m_listHost);
-            connect(swipe, &SwipeableBillItemCard::cancelRequested, this, cancel);
-            m_list->addWidget(swipe);
+        const bool swipeable = orderLine && swipes;
+        auto kept = std::find_if(old.begin(), old.end(), [&](const Row &r) {
+            return r.item && r.uid == line.uid && r.removable == removable && r.orderLine == orderLine && r.swipeable == swipeable;
+        });
+        Row row;
+        if (kept != old.end()) {
+            row = *kept;
+            kept->item = nullptr;
         } else {
-            card->setParent(m_listHost);
-            m_list->addWidget(card);
+            row = makeRow(line, removable, orderLine, swipeable);
         }
-        m_cards.push_back(card);
-        m_swipeable.push_back(orderLine && swipes);
+        row.card->setTexts(QStringLiteral("%1 X %2").arg(line.quantity).arg(lineName(line, QStringLiteral("Unknown Item"))),
+                           amountText(line));
+        m_list->addWidget(row.item);
+        m_rows.push_back(row);
+        m_cards.push_back(row.card);
+        m_swipeable.push_back(swipeable);
+    }
+    for (const Row &gone : old) {
+        if (gone.item) {
+            gone.item->hide();
+            gone.item->deleteLater();
+        }
     }
     m_empty->setVisible(lines.isEmpty());
 

@@ -83,6 +83,18 @@ private:
     QWidget *m_listHost = nullptr;
     QWidget *m_empty = nullptr;
     BillSummary *m_summary = nullptr;
+    // One card per shown line, kept while the line keeps its buttons.
+    struct Row {
+        quint64 uid = 0;
+        bool removable = false;
+        bool orderLine = false;
+        bool swipeable = false;
+        QWidget *item = nullptr;  // the card, or the swipe wrapper around it
+        BillItemCard *card = nullptr;
+    };
+    Row makeRow(const BillLine &line, bool removable, bool orderLine, bool swipeable);
+
+    std::vector<Row> m_rows;
     std::vector<BillItemCard *> m_cards;
     std::vector<bool> m_swipeable;
     bool m_shown = false;

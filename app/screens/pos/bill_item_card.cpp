@@ -69,4 +69,10 @@ BillItemCard::BillItemCard(const QString &nameText, const QString &amountText, b
 QString BillItemCard::nameText() const { return m_name->text(); }
 QString BillItemCard::amountText() const { return m_amount->text(); }
 
+void BillItemCard::setTexts(const QString &nameText, const QString &amountText)
+{
+    m_name->setText(nameText);
+    m_amount->setText(amountText);
+}
+
 }  // namespace quorvel

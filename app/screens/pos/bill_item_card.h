@@ -20,6 +20,8 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QString nameText() const;
     QString amountText() const;
+    // A line's quantity or amount changed: the card stays, its texts change.
+    void setTexts(const QString &nameText, const QString &amountText);
 
 signals:
     void addRequested();

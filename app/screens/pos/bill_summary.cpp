@@ -34,6 +34,20 @@ QList<std::pair<QString, QString>> BillSummary::rows(const QuickBillTotals &t, d
 
 void BillSummary::setTotals(const QuickBillTotals &totals, double discount)
 {
+    const QList<std::pair<QString, QString>> shown = rows(totals, discount);
+    QStringList labels;
+    for (const auto &row : shown)
+        labels << row.first;
+    m_texts.clear();
+    for (const auto &[label, value] : shown)
+        m_texts << label + QStringLiteral(": ") + value;
+    if (labels == m_labels) {
+        // The same rows: only the figures change, so the card keeps its
+        // height and the list above it does not move.
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            m_values[i]->setText(shown[i].second);
+        return;
+    }
     // The old rows go once control is back in the event loop (a row may be
     // what is being painted or clicked now).
     while (QLayoutItem *item = m_rows->takeAt(0)) {
@@ -43,8 +57,9 @@ void BillSummary::setTotals(const QuickBillTotals &totals, double discount)
         }
         delete item;
     }
-    m_texts.clear();
-    for (const auto &[label, value] : rows(totals, discount)) {
+    m_labels = labels;
+    m_values.clear();
+    for (const auto &[label, value] : shown) {
         auto *row = new QWidget(this);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 2, 0, 2);
@@ -57,7 +72,11 @@ void BillSummary::setTotals(const QuickBillTotals &totals, double discount)
         h->addWidget(l, 1);
         h->addWidget(v);
         m_rows->addWidget(row);
-        m_texts << label + QStringLiteral(": ") + value;
+        // Shown now rather than on the next pass of the event loop, so the
+        // card is never laid out for a moment without its rows.
+        if (isVisible())
+            row->show();
+        m_values << v;
     }
 }
 

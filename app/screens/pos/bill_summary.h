@@ -8,6 +8,7 @@
 
 #include <utility>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -31,6 +32,8 @@ public:
 
 private:
     QVBoxLayout *m_rows = nullptr;
+    QStringList m_labels;              // the label of each row shown
+    QList<QLabel *> m_values;          // and its value
     QStringList m_texts;
 };
 
