@@ -40,7 +40,8 @@ namespace {
 
 // OpenSSL is needed only to check a downloaded update, a few times in the
 // life of the process at most: it is loaded then, not with the application,
-// whose start-up it would slow down by more than a millisecond.
+// where loading it was more than half of the work of loading app.so before
+// the first window.
 LazyLibrary &cryptoLibrary()
 {
     static LazyLibrary library(QStringLiteral("crypto"), 3);
