@@ -34,8 +34,13 @@ bool Engine::load()
         m_error = QStringLiteral("Application library not found: %1").arg(path);
         return false;
     }
+    // Loaded with the default, lazy binding: the functions of the libraries
+    // app.so is built on (Qt, the network, the keyring) are looked up at
+    // their first call, not all before the first window can show. app.so's
+    // own references are still all looked up here (it is linked with
+    // -z now), so a library that lacks one of them fails this load with the
+    // missing symbol named, instead of ending the process at its first call.
     m_library.setFileName(QFileInfo(path).absoluteFilePath());
-    m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!m_library.load()) {
         m_error = m_library.errorString();
         return false;

@@ -30,7 +30,9 @@ public:
                            const QByteArray &publicKey, QString *error = nullptr);
 
     // Raw Ed25519 check of `message` (for the file check and for tests).
-    static bool verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey);
+    // When OpenSSL cannot be loaded the answer is false and `error` says so.
+    static bool verify(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey,
+                       QString *error = nullptr);
 };
 
 }  // namespace quorvel

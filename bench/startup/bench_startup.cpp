@@ -5,8 +5,9 @@
 // later (when the start-up's background work is done), the time from asking
 // the window to close until the process has ended, and the run's peak
 // resident memory. Prints every run and the medians. A bare Qt window
-// (bench_bare_window) is measured the same way in the same run, and the ratio
-// of the two medians is printed (the goal: at most 1.5).
+// (bench_bare_window) is measured the same way in the same run, each of its
+// launches right after one of quorvel's, and the ratio of the two medians is
+// printed (the goal: at most 1.5), with the median of the ratios of each pair.
 //
 // The programs inherit the environment: to measure with speech, point
 // SPEECHD_ADDRESS at a speech-dispatcher of your own.
@@ -220,59 +221,61 @@ int main(int argc, char **argv)
     struct Timing {
         std::vector<double> mapMs, rssMiB, cpuAtMapMs, cpuSettledMs, exitMs;
     };
-    // Launches `exe` `runs` times after one warm-up run; empty on a failure.
-    auto measure = [&](const std::string &exe, const char *label) -> std::optional<Timing> {
-        Timing t;
-        for (int i = 0; i <= runs; ++i) {
-            const auto t0 = Clock::now();
-            const pid_t pid = spawn({exe}, env, devnull);
-            if (pid <= 0) {
-                std::fprintf(stderr, "Cannot start %s\n", exe.c_str());
-                return std::nullopt;
-            }
-            const auto window = waitForMappedWindow(c, 30000);
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            const double cpuAtMap = cpuMsOf(pid);
-            double cpuSettled = cpuAtMap;
-            if (window && settleMs > 0) {
-                usleep(static_cast<useconds_t>(settleMs) * 1000);
-                cpuSettled = cpuMsOf(pid);
-            }
-            const auto closeAt = Clock::now();
-            if (window)
-                requestClose(c, *window);
-            else
-                kill(pid, SIGKILL);
-            int status = 0;
-            rusage usage{};
-            wait4(pid, &status, 0, &usage);
-            const double exitAfter = std::chrono::duration<double, std::milli>(Clock::now() - closeAt).count();
-            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            if (!window || !clean) {
-                std::fprintf(stderr, "%s run %d: %s\n", label, i, window ? "did not exit with 0 after closing" : "no window within 30 s");
-                return std::nullopt;
-            }
-            const double rss = usage.ru_maxrss / 1024.0;
-            std::printf("%s %s %2d: window mapped after %7.1f ms, CPU %6.0f ms by then and %6.0f ms %d ms later, "
-                        "ended %6.1f ms after the close, peak RSS %6.1f MiB\n",
-                        label, i == 0 ? "warm-up" : "run    ", i, ms, cpuAtMap, cpuSettled, settleMs, exitAfter, rss);
-            if (i > 0) {
-                t.mapMs.push_back(ms);
-                t.rssMiB.push_back(rss);
-                t.cpuAtMapMs.push_back(cpuAtMap);
-                t.cpuSettledMs.push_back(cpuSettled);
-                t.exitMs.push_back(exitAfter);
-            }
+    // Launches `exe` once (run 0 is the warm-up, not counted) and adds its
+    // figures to `t`; false on a failure.
+    auto measure = [&](const std::string &exe, const char *label, int i, Timing &t) -> bool {
+        const auto t0 = Clock::now();
+        const pid_t pid = spawn({exe}, env, devnull);
+        if (pid <= 0) {
+            std::fprintf(stderr, "Cannot start %s\n", exe.c_str());
+            return false;
         }
-        return t;
+        const auto window = waitForMappedWindow(c, 30000);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const double cpuAtMap = cpuMsOf(pid);
+        double cpuSettled = cpuAtMap;
+        if (window && settleMs > 0) {
+            usleep(static_cast<useconds_t>(settleMs) * 1000);
+            cpuSettled = cpuMsOf(pid);
+        }
+        const auto closeAt = Clock::now();
+        if (window)
+            requestClose(c, *window);
+        else
+            kill(pid, SIGKILL);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double exitAfter = std::chrono::duration<double, std::milli>(Clock::now() - closeAt).count();
+        const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!window || !clean) {
+            std::fprintf(stderr, "%s run %d: %s\n", label, i, window ? "did not exit with 0 after closing" : "no window within 30 s");
+            return false;
+        }
+        const double rss = usage.ru_maxrss / 1024.0;
+        std::printf("%s %s %2d: window mapped after %7.1f ms, CPU %6.0f ms by then and %6.0f ms %d ms later, "
+                    "ended %6.1f ms after the close, peak RSS %6.1f MiB\n",
+                    label, i == 0 ? "warm-up" : "run    ", i, ms, cpuAtMap, cpuSettled, settleMs, exitAfter, rss);
+        if (i > 0) {
+            t.mapMs.push_back(ms);
+            t.rssMiB.push_back(rss);
+            t.cpuAtMapMs.push_back(cpuAtMap);
+            t.cpuSettledMs.push_back(cpuSettled);
+            t.exitMs.push_back(exitAfter);
+        }
+        return true;
     };
 
     std::printf("host: %s\nbaseline: %s\ndisplay: %s (Xvfb), runs: %d each after one warm-up run\n", host.c_str(),
                 QUORVEL_BENCH_BARE_EXE, xvfb.display.c_str(), runs);
-    const auto app = measure(host, "quorvel");
-    const auto bare = app ? measure(QUORVEL_BENCH_BARE_EXE, "bare   ") : std::nullopt;
-    if (!app || !bare)
-        return 1;
+    // The two programs take turns, so that a change in the machine's load
+    // during the series weighs on both alike.
+    Timing appTiming, bareTiming;
+    for (int i = 0; i <= runs; ++i) {
+        if (!measure(host, "quorvel", i, appTiming) || !measure(QUORVEL_BENCH_BARE_EXE, "bare   ", i, bareTiming))
+            return 1;
+    }
+    const Timing *app = &appTiming, *bare = &bareTiming;
     const std::vector<double> &mapMs = app->mapMs, &rssMiB = app->rssMiB;
     std::printf("median time to mapped window: %.1f ms (min %.1f, max %.1f)\n", median(mapMs),
                 *std::min_element(mapMs.begin(), mapMs.end()), *std::max_element(mapMs.begin(), mapMs.end()));
@@ -284,6 +287,12 @@ int main(int argc, char **argv)
                 median(app->exitMs), *std::max_element(app->exitMs.begin(), app->exitMs.end()), median(bare->exitMs));
     std::printf("bare Qt window: median %.1f ms, peak RSS median %.1f MiB\n", median(bare->mapMs), median(bare->rssMiB));
     std::printf("ratio to the bare window: %.2f (goal: at most 1.5)\n", median(mapMs) / median(bare->mapMs));
+    std::vector<double> pairRatios;
+    for (size_t i = 0; i < mapMs.size(); ++i)
+        pairRatios.push_back(mapMs[i] / bare->mapMs[i]);
+    std::printf("ratio of each run to the bare window's run after it: median %.2f (min %.2f, max %.2f)\n",
+                median(pairRatios), *std::min_element(pairRatios.begin(), pairRatios.end()),
+                *std::max_element(pairRatios.begin(), pairRatios.end()));
     xcb_disconnect(c);
     return 0;
 }

@@ -1,12 +1,11 @@
 #include "host/plugins/plugin_library.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
 
 namespace quorvel::host {
 
 PluginLibrary::PluginLibrary(QString folder, QString baseName, QByteArray factorySymbol)
-    : m_folder(std::move(folder)), m_baseName(std::move(baseName)), m_symbol(std::move(factorySymbol))
+    : m_library(folder + QLatin1Char('/') + baseName), m_symbol(std::move(factorySymbol))
 {
 }
 
@@ -17,27 +16,12 @@ QString PluginLibrary::defaultFolder()
 
 QFunctionPointer PluginLibrary::factory()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_tried)
-        return m_factory;
-    m_tried = true;
-    // Never unloaded: the plug-in's objects run the library's code until the
-    // process ends.
-    QLibrary library(m_folder + QLatin1Char('/') + m_baseName);
-    if (!library.load()) {
-        m_error = library.errorString();
-        return nullptr;
-    }
-    m_factory = library.resolve(m_symbol.constData());
-    if (!m_factory)
-        m_error = library.errorString();
-    return m_factory;
+    return m_library.resolve(m_symbol.constData());
 }
 
 QString PluginLibrary::errorString() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    return m_library.errorString();
 }
 
 }  // namespace quorvel::host

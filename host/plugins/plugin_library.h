@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/lazy_library.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
-#include <mutex>
 
 namespace quorvel::host {
 
@@ -38,13 +39,8 @@ public:
     static QString defaultFolder();
 
 private:
-    const QString m_folder;
-    const QString m_baseName;
+    LazyLibrary m_library;
     const QByteArray m_symbol;
-    mutable std::mutex m_mutex;
-    bool m_tried = false;
-    QFunctionPointer m_factory = nullptr;
-    QString m_error;
 };
 
 }  // namespace quorvel::host

@@ -25,6 +25,7 @@ constexpr int kExitTimeoutMs = 60000;
 const QString kProbeApp = QStringLiteral(QUORVEL_TEST_PROBE_APP);
 const QString kNoEntryApp = QStringLiteral(QUORVEL_TEST_NO_ENTRY_APP);
 const QString kRealApp = QStringLiteral(QUORVEL_TEST_REAL_APP);
+const QString kEmptyLibrary = QStringLiteral(QUORVEL_TEST_EMPTY_LIBRARY);
 
 // The environment every run gets on top of the test's own: the probe's report
 // file and mode, no reachable session bus (so nothing is auto-launched), and
@@ -278,6 +279,9 @@ TEST(HostProcess, ExitsOneWhenItCannotStart)
         QByteArray appBytes;   // written as bin/data/app.so instead, when set
         QMap<QString, QString> environment;
         const char *expectedMessage;
+        // A library defining nothing, put beside the executable under this
+        // name (app.so finds the libraries it needs there first).
+        QString emptyLibraryAs = {};
     };
     const Case cases[] = {
         {"no data/app.so", {}, {}, {}, "Application library not found"},
@@ -286,11 +290,18 @@ TEST(HostProcess, ExitsOneWhenItCannotStart)
         {"no display to open a window on", kProbeApp, {},
          {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), QStringLiteral(":none")}},
          "xcb"},
+        // The application calls libqrencode only when a QR code is drawn:
+        // a library lacking those functions must still stop the start, not
+        // the first payment QR.
+        {"app.so whose library lacks the functions it calls", kRealApp, {}, {}, "undefined symbol: QRcode_",
+         QStringLiteral("bin/libqrencode.so.4")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         HostInstall install(c.app);
         ASSERT_TRUE(install.isValid());
+        if (!c.emptyLibraryAs.isEmpty())
+            ASSERT_TRUE(install.place(kEmptyLibrary, c.emptyLibraryAs));
         if (!c.appBytes.isEmpty()) {
             QFile f(install.root() + QStringLiteral("/bin/data/app.so"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));

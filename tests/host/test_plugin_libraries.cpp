@@ -1,6 +1,7 @@
 // The plug-ins kept in libraries of their own: the document database and the
 // printers as the host publishes them, loading their library at first use,
 // against the real libraries and against one that cannot be loaded.
+#include "engine/lazy_library.h"
 #include "engine/plugin_names.h"
 #include "host/plugins/lazy_document_database.h"
 #include "host/plugins/lazy_printers_plugin.h"
@@ -8,6 +9,7 @@
 #include "tests/live/emulator_rest.h"
 #include "tests/support/test_env.h"
 
+#include <QFile>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -146,4 +148,46 @@ TEST(PluginLibraries, PrintersLoadTheirLibraryOrFailEachCallWithAPrinterError)
     PluginLibrary wrongEntry(kPlugins, QStringLiteral("quorvel_cups_plugin"), QByteArrayLiteral("no_such_entry"));
     EXPECT_EQ(wrongEntry.factory(), nullptr);
     EXPECT_FALSE(wrongEntry.errorString().isEmpty());
+}
+
+// A library loaded at first use: by path or by the name and version a program
+// would be linked with; one that cannot be loaded, or lacks the function
+// asked for, answers null with the reason, every time, and never crashes.
+TEST(PluginLibraries, LazyLibraryAnswersAFunctionOrWhyNot)
+{
+    const QString notALibrary = makeScratchDir(QStringLiteral("not-a-library")) + QStringLiteral("/libfake.so");
+    {
+        QFile file(notALibrary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an ELF file\n");
+    }
+    struct Case {
+        const char *label;
+        QString fileName;
+        int version;
+        const char *symbol;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a system library by name and version", QStringLiteral("crypto"), 3, "EVP_MD_CTX_new", true},
+        {"a function the library does not have", QStringLiteral("crypto"), 3, "quorvel_no_such_function", false},
+        {"a library the system does not have", QStringLiteral("quorvel_no_such_library"), 7, "f", false},
+        {"a file that is not a library", notALibrary, -1, "f", false},
+        {"a plug-in by path", kPlugins + QStringLiteral("/quorvel_cups_plugin"), -1, "quorvel_create_printers_plugin", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        LazyLibrary library(c.fileName, c.version);
+        // From two threads at once, as the background load and a first use
+        // may ask.
+        QFunctionPointer fromThread = nullptr;
+        std::thread other([&] { fromThread = library.resolve(c.symbol); });
+        const QFunctionPointer here = library.resolve(c.symbol);
+        other.join();
+        EXPECT_EQ(here, fromThread);
+        EXPECT_EQ(here != nullptr, c.found) << library.errorString().toStdString();
+        EXPECT_EQ(library.errorString().isEmpty(), c.found) << library.errorString().toStdString();
+        // Asked again, the same answer.
+        EXPECT_EQ(library.resolve(c.symbol), here);
+    }
 }
