@@ -1,6 +1,6 @@
 #include "app/services/text_to_speech_service.h"
 
-#include "app/services/qt_speech_engine.h"
+#include "app/services/speechd_engine.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
 #include "app/utils/storage_manager.h"
@@ -21,7 +21,7 @@ QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); 
 
 TextToSpeechService &TextToSpeechService::instance()
 {
-    static QtSpeechEngine engine;
+    static SpeechdEngine engine;
     static TextToSpeechService service(engine, StorageManager::instance());
     return service;
 }
@@ -43,13 +43,41 @@ QCoro::Task<void> TextToSpeechService::initialize()
     try {
         co_await loadSettings();
         co_await m_engine.initialize();
-        co_await loadAndApplySettings();
+        applySettings();
         m_initialized = true;
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Speech could not be set up: %1").arg(describe(e)));
     }
     m_settingUp.reset();
     setUp.finish();
+    if (m_initialized)
+        startVoiceChoice();
+}
+
+void TextToSpeechService::startVoiceChoice()
+{
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_choosingVoice = done->future();
+    // Runs on by itself; the first announcement is spoken meanwhile in the
+    // stored language.
+    [](TextToSpeechService *self, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<void> {
+        try {
+            co_await self->chooseVoice();
+        } catch (const std::exception &e) {
+            log::warning(QStringLiteral("No voice could be chosen: %1").arg(describe(e)));
+        }
+        self->m_choosingVoice.reset();
+        done->finish();
+    }(this, done);
+}
+
+QCoro::Task<void> TextToSpeechService::voiceChosen()
+{
+    if (!m_choosingVoice)
+        co_return;
+    const QFuture<void> running = *m_choosingVoice;
+    co_await running;
 }
 
 QCoro::Task<void> TextToSpeechService::loadSettings()
@@ -77,15 +105,25 @@ QCoro::Task<void> TextToSpeechService::prepareToSpeak()
 
 QCoro::Task<void> TextToSpeechService::loadAndApplySettings()
 {
-    const QString language = m_settings.getTtsLanguage();
-    m_engine.setLanguage(language);
+    applySettings();
+    co_await chooseVoice();
+}
+
+void TextToSpeechService::applySettings()
+{
+    m_engine.setLanguage(m_settings.getTtsLanguage());
     m_engine.setSpeechRate(m_settings.getTtsSpeechRate());
     m_engine.setVolume(m_settings.getTtsVolume());
     m_engine.setPitch(m_settings.getTtsPitch());
+}
+
+QCoro::Task<void> TextToSpeechService::chooseVoice()
+{
+    const QString language = m_settings.getTtsLanguage();
     if (language == kHindi)
         co_await setBestHindiVoice();
     else if (language == QStringLiteral("en-US") || language == QStringLiteral("en-IN"))
-        setBestIndianEnglishVoice();
+        co_await setBestIndianEnglishVoice();
 }
 
 bool TextToSpeechService::isHindiVoice(const SpeechVoice &voice)
@@ -97,8 +135,17 @@ bool TextToSpeechService::isHindiVoice(const SpeechVoice &voice)
 
 QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
 {
+    QList<SpeechVoice> voices;
+    try {
+        voices = co_await m_engine.voices();
+    } catch (const std::exception &e) {
+        // Not knowing the voices is not knowing there is no Hindi one: the
+        // stored language stays, and the next set-up looks again.
+        log::warning(QStringLiteral("Voices could not be listed; the language stays Hindi: %1").arg(describe(e)));
+        co_return;
+    }
     QList<SpeechVoice> hindi;
-    for (const auto &voice : getAllAvailableVoices()) {
+    for (const auto &voice : voices) {
         if (isHindiVoice(voice))
             hindi.append(voice);
     }
@@ -118,13 +165,14 @@ QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
     m_engine.setPitch(TTSSettingsService::kDefaultPitch);
 }
 
-void TextToSpeechService::setBestIndianEnglishVoice()
+QCoro::Task<void> TextToSpeechService::setBestIndianEnglishVoice()
 {
     if (m_engine.setLanguage(QStringLiteral("en-IN")))
-        return;
-    for (const auto &voice : getAvailableVoices()) {
+        co_return;
+    const QList<SpeechVoice> voices = co_await getAvailableVoices();
+    for (const auto &voice : voices) {
         if (voice.locale.toLower().contains(QStringLiteral("en")) && m_engine.setVoice(voice))
-            return;
+            co_return;
     }
 }
 
@@ -160,24 +208,26 @@ QCoro::Task<void> TextToSpeechService::setPitch(double pitch)
     m_engine.setPitch(pitch);
 }
 
-QList<SpeechVoice> TextToSpeechService::getAllAvailableVoices()
+QCoro::Task<QList<SpeechVoice>> TextToSpeechService::getAllAvailableVoices()
 {
     try {
-        return m_engine.voices();
+        QList<SpeechVoice> voices = co_await m_engine.voices();
+        co_return voices;
     } catch (const std::exception &e) {
         log::warning(QStringLiteral("Voices could not be listed: %1").arg(describe(e)));
-        return {};
     }
+    co_return QList<SpeechVoice>();
 }
 
-QList<SpeechVoice> TextToSpeechService::getAvailableVoices()
+QCoro::Task<QList<SpeechVoice>> TextToSpeechService::getAvailableVoices()
 {
     static const QStringList kLocaleParts{QStringLiteral("hi-in"), QStringLiteral("hi_in"), QStringLiteral("en-us"),
                                           QStringLiteral("en_us"), QStringLiteral("en-in"), QStringLiteral("en_in")};
     static const QStringList kNameParts{QStringLiteral("hindi"), QStringLiteral("india"), QStringLiteral("english"),
                                         QStringLiteral("us")};
     QList<SpeechVoice> out;
-    for (const auto &voice : getAllAvailableVoices()) {
+    const QList<SpeechVoice> voices = co_await getAllAvailableVoices();
+    for (const auto &voice : voices) {
         const QString locale = voice.locale.toLower();
         const QString name = voice.name.toLower();
         const bool match = std::any_of(kLocaleParts.begin(), kLocaleParts.end(), [&](const QString &p) { return locale.contains(p); })
@@ -185,13 +235,13 @@ QList<SpeechVoice> TextToSpeechService::getAvailableVoices()
         if (match)
             out.append(voice);
     }
-    return out;
+    co_return out;
 }
 
-bool TextToSpeechService::isHindiVoiceAvailable()
+QCoro::Task<bool> TextToSpeechService::isHindiVoiceAvailable()
 {
-    const auto voices = getAllAvailableVoices();
-    return std::any_of(voices.begin(), voices.end(), &TextToSpeechService::isHindiVoice);
+    const QList<SpeechVoice> voices = co_await getAllAvailableVoices();
+    co_return std::any_of(voices.begin(), voices.end(), &TextToSpeechService::isHindiVoice);
 }
 
 bool TextToSpeechService::setSpecificVoice(const QString &name, const QString &locale)
