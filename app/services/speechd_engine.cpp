@@ -401,8 +401,12 @@ bool SpeechdEngine::setVoice(const SpeechVoice &voice)
 
 QCoro::Task<QList<SpeechVoice>> SpeechdEngine::voices()
 {
-    if (m_voices)
-        co_return *m_voices;
+    if (m_voices) {
+        // A copy: QCoro's co_return moves from any lvalue it is given, which
+        // would empty the kept list.
+        QList<SpeechVoice> kept = *m_voices;
+        co_return kept;
+    }
     if (!m_listing) {
         ++m_voiceListings;
         m_listing = std::make_shared<Listing>();

@@ -3,9 +3,11 @@
 #include "app/services/speechd_engine.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
+#include "app/utils/signal_wait.h"
 #include "app/utils/storage_manager.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFutureWatcher>
 #include <QMap>
 #include <QPromise>
 
@@ -61,15 +63,16 @@ void TextToSpeechService::startVoiceChoice()
     m_choosingVoice = done->future();
     // Runs on by itself; the first announcement is spoken meanwhile in the
     // stored language.
-    [](TextToSpeechService *self, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<void> {
+    [](TextToSpeechService *self, std::weak_ptr<bool> alive, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<void> {
         try {
             co_await self->chooseVoice();
         } catch (const std::exception &e) {
             log::warning(QStringLiteral("No voice could be chosen: %1").arg(describe(e)));
         }
-        self->m_choosingVoice.reset();
+        if (!alive.expired())
+            self->m_choosingVoice.reset();
         done->finish();
-    }(this, done);
+    }(this, m_alive, done);
 }
 
 QCoro::Task<void> TextToSpeechService::voiceChosen()
@@ -101,6 +104,20 @@ QCoro::Task<void> TextToSpeechService::prepareToSpeak()
     // Speech is set up by the first announcement that is to be spoken.
     if (isEnabled() && !m_initialized)
         co_await initialize();
+    co_await waitForVoiceChoice();
+}
+
+QCoro::Task<void> TextToSpeechService::waitForVoiceChoice()
+{
+    if (!m_choosingVoice)
+        co_return;
+    QFutureWatcher<void> watcher;
+    const QFuture<void> running = *m_choosingVoice;
+    watcher.setFuture(running);
+    const std::chrono::milliseconds limit(m_voiceChoiceWaitMs);
+    const bool chosen = co_await SignalWait(&watcher, &QFutureWatcherBase::finished, limit, running.isFinished());
+    if (!chosen)
+        log::plain(QStringLiteral("Speaking before the voices are listed, in the stored language"));
 }
 
 QCoro::Task<void> TextToSpeechService::loadAndApplySettings()
@@ -135,6 +152,7 @@ bool TextToSpeechService::isHindiVoice(const SpeechVoice &voice)
 
 QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
 {
+    const std::weak_ptr<bool> alive = m_alive;
     QList<SpeechVoice> voices;
     try {
         voices = co_await m_engine.voices();
@@ -144,6 +162,10 @@ QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
         log::warning(QStringLiteral("Voices could not be listed; the language stays Hindi: %1").arg(describe(e)));
         co_return;
     }
+    // The listing can take seconds: the service may be gone, or the language
+    // chosen anew, by its end.
+    if (alive.expired() || m_settings.getTtsLanguage() != kHindi)
+        co_return;
     QList<SpeechVoice> hindi;
     for (const auto &voice : voices) {
         if (isHindiVoice(voice))
@@ -160,6 +182,8 @@ QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
     log::warning(QStringLiteral("No Hindi voice is installed; announcements are in English"));
     const QString english = QStringLiteral("en-IN");
     co_await m_settings.setTtsLanguage(english);
+    if (alive.expired())
+        co_return;
     m_engine.setLanguage(english);
     m_engine.setSpeechRate(TTSSettingsService::kDefaultRate);
     m_engine.setPitch(TTSSettingsService::kDefaultPitch);
@@ -169,7 +193,10 @@ QCoro::Task<void> TextToSpeechService::setBestIndianEnglishVoice()
 {
     if (m_engine.setLanguage(QStringLiteral("en-IN")))
         co_return;
+    const std::weak_ptr<bool> alive = m_alive;
     const QList<SpeechVoice> voices = co_await getAvailableVoices();
+    if (alive.expired())
+        co_return;
     for (const auto &voice : voices) {
         if (voice.locale.toLower().contains(QStringLiteral("en")) && m_engine.setVoice(voice))
             co_return;
@@ -269,6 +296,7 @@ QCoro::Task<void> TextToSpeechService::testTTS()
 {
     if (!m_initialized)
         co_await initialize();
+    co_await waitForVoiceChoice();
     speak(testSentence(m_settings.getTtsLanguage()));
 }
 

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QSet>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     // Finishes once the voice choice that the set-up started has ended (at
     // once when none runs).
     QCoro::Task<void> voiceChosen();
+    // How long an announcement waits for that voice choice before it is
+    // spoken in the stored language anyway: a short list (a server without
+    // Hindi has few voices) is read by then; espeak-ng's 13,000 take the
+    // server a second or more, and it has Hindi.
+    void setVoiceChoiceWait(int ms) { m_voiceChoiceWaitMs = ms; }
+    static constexpr int kVoiceChoiceWaitMs = 150;
     // Opens the stored settings, once per run: a choice of English (US) is
     // put back to Hindi.
     QCoro::Task<void> loadSettings();
@@ -81,6 +88,8 @@ private:
     void speak(const QString &text);
     // Loads the settings and, when speech is switched on, sets it up.
     QCoro::Task<void> prepareToSpeak();
+    // Waits for the voice choice under way, at most m_voiceChoiceWaitMs.
+    QCoro::Task<void> waitForVoiceChoice();
     QCoro::Task<void> loadAndApplySettings();
     // Hands language, rate, volume and pitch to the engine.
     void applySettings();
@@ -99,6 +108,9 @@ private:
     std::optional<QFuture<void>> m_settingUp;
     // Finishes when the voice choice started by the set-up ends.
     std::optional<QFuture<void>> m_choosingVoice;
+    int m_voiceChoiceWaitMs = kVoiceChoiceWaitMs;
+    // Gone with the service: what resumes after it went touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QSet<int64_t> m_announcedOrders;
     std::optional<Timestamp> m_lastAnnouncement;
 };

@@ -91,7 +91,8 @@ public:
         ++voiceListingsAnswered;
         if (failVoices)
             throw std::runtime_error("the voices could not be listed");
-        co_return voiceList;
+        QList<SpeechVoice> listed = voiceList;  // co_return would move from the member
+        co_return listed;
     }
     void speak(const QString &text) override { spoken << text; }
 

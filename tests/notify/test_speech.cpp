@@ -197,6 +197,7 @@ TEST_F(SpeechServiceTest, TheFirstAnnouncementDoesNotWaitForTheVoicesToBeListed)
     // ends afterwards.
     engine.voicesDelayMs = 300;
     TextToSpeechService speech(engine, store);
+    speech.setVoiceChoiceWait(50);
     runVoid(speech.announceNewOrder(order(1)));
     EXPECT_TRUE(speech.isInitialized());
     ASSERT_EQ(engine.spoken.size(), 1);
@@ -206,6 +207,22 @@ TEST_F(SpeechServiceTest, TheFirstAnnouncementDoesNotWaitForTheVoicesToBeListed)
     runVoid(speech.voiceChosen());
     EXPECT_EQ(engine.voiceListingsAnswered, 1);
     EXPECT_EQ(speech.settings().getTtsLanguage(), QStringLiteral("hi-IN"));
+}
+
+TEST_F(SpeechServiceTest, AQuickVoiceListDecidesTheLanguageOfTheFirstAnnouncement)
+{
+    // A server without Hindi has few voices, listed before the first order
+    // is spoken: it is spoken in Indian English, not in Hindi that no voice
+    // can say.
+    engine.voiceList = {{QStringLiteral("english"), QStringLiteral("en_US")}};
+    engine.voicesDelayMs = 20;
+    TextToSpeechService speech(engine, store);
+    speech.setVoiceChoiceWait(60 * 1000);
+    runVoid(speech.announceNewOrder(order(4)));
+    EXPECT_EQ(engine.voiceListingsAnswered, 1);
+    ASSERT_EQ(engine.spoken.size(), 1);
+    EXPECT_EQ(engine.spoken[0], QStringLiteral("New order received - Order number 4"));
+    EXPECT_EQ(speech.settings().getTtsLanguage(), QStringLiteral("en-IN"));
 }
 
 TEST_F(SpeechServiceTest, VoicesThatCannotBeListedLeaveTheLanguageAlone)

@@ -63,6 +63,10 @@ protected:
         engine = std::make_unique<SpeechdEngine>();
         idle = std::make_unique<QSignalSpy>(engine.get(), &SpeechdEngine::idle);
         speech = std::make_unique<TextToSpeechService>(*engine, *store);
+        // This server lists its few voices in milliseconds, but a loaded
+        // machine may take longer than an announcement waits for them: the
+        // language they decide is what these tests look at.
+        speech->setVoiceChoiceWait(kWaitMs);
     }
     // Waits until `count` utterances have finished and the engine's queue is empty.
     bool waitFinished(int count)
@@ -99,7 +103,7 @@ TEST_F(SpeechDispatcherTest, HindiOrderIsSpokenInHindiAndIsNotSilent)
     ASSERT_TRUE(waitFinished(1));
     const auto spoken = dispatcher->spoken();
     ASSERT_EQ(spoken.size(), 1);
-    ASSERT_EQ(spoken[0].size(), 3);
+    ASSERT_EQ(spoken[0].size(), 6);
     EXPECT_EQ(spoken[0][0], QStringLiteral("hi"));
     // The text arrives whole, the quote in the product's name included.
     EXPECT_EQ(spoken[0][2],
