@@ -187,6 +187,7 @@ void SpeechdEngine::shutdown()
             abandonThread();
         }
     }
+    m_waitingForAbandoned = false;
     if (g_holder == this)
         g_holder = nullptr;
     // Answers of the connection just closed are not this engine's any more.
@@ -226,6 +227,13 @@ void SpeechdEngine::onSetUpTimeout()
 {
     if (m_state != State::SettingUp)
         return;
+    if (m_waitingForAbandoned) {
+        m_waitingForAbandoned = false;
+        m_state = State::Idle;
+        m_failure = QStringLiteral("speech is still not answering");
+        emit setUpFinished();
+        return;
+    }
     log::warning(QStringLiteral("Speech did not answer within %1 ms while being set up; announcements go on without it "
                                 "and it is set up again once it answers")
                      .arg(m_setUpTimeoutMs));
@@ -252,22 +260,23 @@ void SpeechdEngine::startSetUp()
 {
     m_state = State::SettingUp;
     ++m_setUpsStarted;
-    const int generation = ++m_generation;
+    ++m_generation;
+    beginSetUp();
+}
+
+void SpeechdEngine::beginSetUp()
+{
+    const int generation = m_generation;
     if (!m_abandoned.isEmpty()) {
-        // A thread given up on has not come back: the server still hangs.
-        // Another set-up would only hang beside it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (m_state != State::SettingUp || generation != m_generation)
-                    return;
-                m_state = State::Idle;
-                m_failure = QStringLiteral("speech is still not answering");
-                emit setUpFinished();
-            },
-            Qt::QueuedConnection);
+        // A thread given up on has not ended yet: its server still hangs, or
+        // is slow to let go. Another connection would only hang beside it;
+        // this set-up goes on once that thread has ended, within its own
+        // time limit.
+        m_waitingForAbandoned = true;
+        m_setUpTimer.start(m_setUpTimeoutMs);
         return;
     }
+    m_waitingForAbandoned = false;
     if (!m_thread) {
         m_thread = std::make_unique<QThread>();
         m_thread->setObjectName(QStringLiteral("speech"));
@@ -286,6 +295,10 @@ void SpeechdEngine::startSetUp()
             delete abandoned.second;
             delete abandoned.first;
             log::plain(QStringLiteral("Speech answers again"));
+            if (m_state == State::SettingUp && m_waitingForAbandoned && m_abandoned.isEmpty()) {
+                m_setUpTimer.stop();
+                beginSetUp();
+            }
         });
         m_thread->start();
         static bool routineAdded = false;

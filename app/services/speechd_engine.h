@@ -105,6 +105,8 @@ private:
     struct Listing;
 
     void startSetUp();
+    // Starts the connection, or waits for a thread given up on to end first.
+    void beginSetUp();
     void finishSetUp(const QString &failure, int generation);
     // Runs `call` on the speech thread with the server's client.
     void post(std::function<void(SpeechServerClient &)> call);
@@ -150,6 +152,8 @@ private:
     // Threads given up on, by a number of their own, with their context.
     QHash<int, std::pair<QThread *, QObject *>> m_abandoned;
     int m_threadNumber = 0;
+    // A set-up waits for a thread given up on to end.
+    bool m_waitingForAbandoned = false;
 };
 
 }  // namespace quorvel

@@ -43,7 +43,7 @@ public:
     // Hindi has few voices) is read by then; espeak-ng's 13,000 take the
     // server a second or more, and it has Hindi.
     void setVoiceChoiceWait(int ms) { m_voiceChoiceWaitMs = ms; }
-    static constexpr int kVoiceChoiceWaitMs = 150;
+    static constexpr int kVoiceChoiceWaitMs = 100;
     // Opens the stored settings, once per run: a choice of English (US) is
     // put back to Hindi.
     QCoro::Task<void> loadSettings();
