@@ -119,10 +119,9 @@ QCoro::Task<void> NotificationService::initialize()
         }
         m_notifierInitialized = true;
     }
-    // Speech is not set up here: setting it up costs about a second of CPU
-    // (speech-dispatcher's plug-in lists every voice of every output module)
-    // and a till may never need it in a run. The first announcement, or the
-    // voice settings page, sets it up on the speech thread.
+    // Speech is not set up here: a till may never need it in a run, and the
+    // start-up need not load the speech library. The first announcement, or
+    // the voice settings page, connects on the speech thread (milliseconds).
     m_initialized = true;
     m_initializedAt = now();
     m_initializing = false;

@@ -30,8 +30,10 @@ public:
     virtual void setPitch(double pitch) = 0;
     // True when the engine took the voice.
     virtual bool setVoice(const SpeechVoice &voice) = 0;
-    // Every voice of every language. Throws when they cannot be listed.
-    virtual QList<SpeechVoice> voices() = 0;
+    // Every voice the speech server offers, listed when first asked for (off
+    // the caller's thread; it can take the server a second) and kept. Throws
+    // when they cannot be listed.
+    virtual QCoro::Task<QList<SpeechVoice>> voices() = 0;
     virtual void speak(const QString &text) = 0;
 };
 

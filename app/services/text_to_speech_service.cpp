@@ -1,11 +1,13 @@
 #include "app/services/text_to_speech_service.h"
 
-#include "app/services/qt_speech_engine.h"
+#include "app/services/speechd_engine.h"
 #include "app/utils/clock.h"
 #include "app/utils/log.h"
+#include "app/utils/signal_wait.h"
 #include "app/utils/storage_manager.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFutureWatcher>
 #include <QMap>
 #include <QPromise>
 
@@ -21,7 +23,7 @@ QString describe(const std::exception &e) { return QString::fromUtf8(e.what()); 
 
 TextToSpeechService &TextToSpeechService::instance()
 {
-    static QtSpeechEngine engine;
+    static SpeechdEngine engine;
     static TextToSpeechService service(engine, StorageManager::instance());
     return service;
 }
@@ -43,13 +45,42 @@ QCoro::Task<void> TextToSpeechService::initialize()
     try {
         co_await loadSettings();
         co_await m_engine.initialize();
-        co_await loadAndApplySettings();
+        applySettings();
         m_initialized = true;
     } catch (const std::exception &e) {
         log::error(QStringLiteral("Speech could not be set up: %1").arg(describe(e)));
     }
     m_settingUp.reset();
     setUp.finish();
+    if (m_initialized)
+        startVoiceChoice();
+}
+
+void TextToSpeechService::startVoiceChoice()
+{
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_choosingVoice = done->future();
+    // Runs on by itself; the first announcement is spoken meanwhile in the
+    // stored language.
+    [](TextToSpeechService *self, std::weak_ptr<bool> alive, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<void> {
+        try {
+            co_await self->chooseVoice();
+        } catch (const std::exception &e) {
+            log::warning(QStringLiteral("No voice could be chosen: %1").arg(describe(e)));
+        }
+        if (!alive.expired())
+            self->m_choosingVoice.reset();
+        done->finish();
+    }(this, m_alive, done);
+}
+
+QCoro::Task<void> TextToSpeechService::voiceChosen()
+{
+    if (!m_choosingVoice)
+        co_return;
+    const QFuture<void> running = *m_choosingVoice;
+    co_await running;
 }
 
 QCoro::Task<void> TextToSpeechService::loadSettings()
@@ -73,19 +104,43 @@ QCoro::Task<void> TextToSpeechService::prepareToSpeak()
     // Speech is set up by the first announcement that is to be spoken.
     if (isEnabled() && !m_initialized)
         co_await initialize();
+    co_await waitForVoiceChoice();
+}
+
+QCoro::Task<void> TextToSpeechService::waitForVoiceChoice()
+{
+    if (!m_choosingVoice)
+        co_return;
+    QFutureWatcher<void> watcher;
+    const QFuture<void> running = *m_choosingVoice;
+    watcher.setFuture(running);
+    const std::chrono::milliseconds limit(m_voiceChoiceWaitMs);
+    const bool chosen = co_await SignalWait(&watcher, &QFutureWatcherBase::finished, limit, running.isFinished());
+    if (!chosen)
+        log::plain(QStringLiteral("Speaking before the voices are listed, in the stored language"));
 }
 
 QCoro::Task<void> TextToSpeechService::loadAndApplySettings()
 {
-    const QString language = m_settings.getTtsLanguage();
-    m_engine.setLanguage(language);
+    applySettings();
+    co_await chooseVoice();
+}
+
+void TextToSpeechService::applySettings()
+{
+    m_engine.setLanguage(m_settings.getTtsLanguage());
     m_engine.setSpeechRate(m_settings.getTtsSpeechRate());
     m_engine.setVolume(m_settings.getTtsVolume());
     m_engine.setPitch(m_settings.getTtsPitch());
+}
+
+QCoro::Task<void> TextToSpeechService::chooseVoice()
+{
+    const QString language = m_settings.getTtsLanguage();
     if (language == kHindi)
         co_await setBestHindiVoice();
     else if (language == QStringLiteral("en-US") || language == QStringLiteral("en-IN"))
-        setBestIndianEnglishVoice();
+        co_await setBestIndianEnglishVoice();
 }
 
 bool TextToSpeechService::isHindiVoice(const SpeechVoice &voice)
@@ -97,8 +152,22 @@ bool TextToSpeechService::isHindiVoice(const SpeechVoice &voice)
 
 QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
 {
+    const std::weak_ptr<bool> alive = m_alive;
+    QList<SpeechVoice> voices;
+    try {
+        voices = co_await m_engine.voices();
+    } catch (const std::exception &e) {
+        // Not knowing the voices is not knowing there is no Hindi one: the
+        // stored language stays, and the next set-up looks again.
+        log::warning(QStringLiteral("Voices could not be listed; the language stays Hindi: %1").arg(describe(e)));
+        co_return;
+    }
+    // The listing can take seconds: the service may be gone, or the language
+    // chosen anew, by its end.
+    if (alive.expired() || m_settings.getTtsLanguage() != kHindi)
+        co_return;
     QList<SpeechVoice> hindi;
-    for (const auto &voice : getAllAvailableVoices()) {
+    for (const auto &voice : voices) {
         if (isHindiVoice(voice))
             hindi.append(voice);
     }
@@ -113,18 +182,24 @@ QCoro::Task<void> TextToSpeechService::setBestHindiVoice()
     log::warning(QStringLiteral("No Hindi voice is installed; announcements are in English"));
     const QString english = QStringLiteral("en-IN");
     co_await m_settings.setTtsLanguage(english);
+    if (alive.expired())
+        co_return;
     m_engine.setLanguage(english);
     m_engine.setSpeechRate(TTSSettingsService::kDefaultRate);
     m_engine.setPitch(TTSSettingsService::kDefaultPitch);
 }
 
-void TextToSpeechService::setBestIndianEnglishVoice()
+QCoro::Task<void> TextToSpeechService::setBestIndianEnglishVoice()
 {
     if (m_engine.setLanguage(QStringLiteral("en-IN")))
-        return;
-    for (const auto &voice : getAvailableVoices()) {
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const QList<SpeechVoice> voices = co_await getAvailableVoices();
+    if (alive.expired())
+        co_return;
+    for (const auto &voice : voices) {
         if (voice.locale.toLower().contains(QStringLiteral("en")) && m_engine.setVoice(voice))
-            return;
+            co_return;
     }
 }
 
@@ -160,24 +235,26 @@ QCoro::Task<void> TextToSpeechService::setPitch(double pitch)
     m_engine.setPitch(pitch);
 }
 
-QList<SpeechVoice> TextToSpeechService::getAllAvailableVoices()
+QCoro::Task<QList<SpeechVoice>> TextToSpeechService::getAllAvailableVoices()
 {
     try {
-        return m_engine.voices();
+        QList<SpeechVoice> voices = co_await m_engine.voices();
+        co_return voices;
     } catch (const std::exception &e) {
         log::warning(QStringLiteral("Voices could not be listed: %1").arg(describe(e)));
-        return {};
     }
+    co_return QList<SpeechVoice>();
 }
 
-QList<SpeechVoice> TextToSpeechService::getAvailableVoices()
+QCoro::Task<QList<SpeechVoice>> TextToSpeechService::getAvailableVoices()
 {
     static const QStringList kLocaleParts{QStringLiteral("hi-in"), QStringLiteral("hi_in"), QStringLiteral("en-us"),
                                           QStringLiteral("en_us"), QStringLiteral("en-in"), QStringLiteral("en_in")};
     static const QStringList kNameParts{QStringLiteral("hindi"), QStringLiteral("india"), QStringLiteral("english"),
                                         QStringLiteral("us")};
     QList<SpeechVoice> out;
-    for (const auto &voice : getAllAvailableVoices()) {
+    const QList<SpeechVoice> voices = co_await getAllAvailableVoices();
+    for (const auto &voice : voices) {
         const QString locale = voice.locale.toLower();
         const QString name = voice.name.toLower();
         const bool match = std::any_of(kLocaleParts.begin(), kLocaleParts.end(), [&](const QString &p) { return locale.contains(p); })
@@ -185,13 +262,13 @@ QList<SpeechVoice> TextToSpeechService::getAvailableVoices()
         if (match)
             out.append(voice);
     }
-    return out;
+    co_return out;
 }
 
-bool TextToSpeechService::isHindiVoiceAvailable()
+QCoro::Task<bool> TextToSpeechService::isHindiVoiceAvailable()
 {
-    const auto voices = getAllAvailableVoices();
-    return std::any_of(voices.begin(), voices.end(), &TextToSpeechService::isHindiVoice);
+    const QList<SpeechVoice> voices = co_await getAllAvailableVoices();
+    co_return std::any_of(voices.begin(), voices.end(), &TextToSpeechService::isHindiVoice);
 }
 
 bool TextToSpeechService::setSpecificVoice(const QString &name, const QString &locale)
@@ -219,6 +296,7 @@ QCoro::Task<void> TextToSpeechService::testTTS()
 {
     if (!m_initialized)
         co_await initialize();
+    co_await waitForVoiceChoice();
     speak(testSentence(m_settings.getTtsLanguage()));
 }
 

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QSet>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,15 +24,26 @@ class TextToSpeechService {
 public:
     static constexpr int64_t kGapMillis = 2000;
 
-    // One instance per process over the shared preference store and the Qt
-    // speech engine.
+    // One instance per process over the shared preference store and
+    // speech-dispatcher.
     static TextToSpeechService &instance();
     TextToSpeechService(SpeechEngine &engine, StorageManager &store);
 
-    // Sets speech up (on the engine's own thread, about a second of CPU with
-    // speech-dispatcher): by the first announcement to be spoken, or by the
-    // voice settings page, never at start.
+    // Sets speech up (connects on the engine's own thread) and applies the
+    // stored settings: by the first announcement to be spoken, or by the
+    // voice settings page, never at start. The best voice for the stored
+    // language is chosen after that, without holding up the announcement
+    // (listing the voices can take the server a second or more).
     QCoro::Task<void> initialize();
+    // Finishes once the voice choice that the set-up started has ended (at
+    // once when none runs).
+    QCoro::Task<void> voiceChosen();
+    // How long an announcement waits for that voice choice before it is
+    // spoken in the stored language anyway: a short list (a server without
+    // Hindi has few voices) is read by then; espeak-ng's 13,000 take the
+    // server a second or more, and it has Hindi.
+    void setVoiceChoiceWait(int ms) { m_voiceChoiceWaitMs = ms; }
+    static constexpr int kVoiceChoiceWaitMs = 100;
     // Opens the stored settings, once per run: a choice of English (US) is
     // put back to Hindi.
     QCoro::Task<void> loadSettings();
@@ -45,9 +57,9 @@ public:
     QCoro::Task<void> setVolume(double volume);
     QCoro::Task<void> setPitch(double pitch);
 
-    QList<SpeechVoice> getAllAvailableVoices();
-    QList<SpeechVoice> getAvailableVoices();
-    bool isHindiVoiceAvailable();
+    QCoro::Task<QList<SpeechVoice>> getAllAvailableVoices();
+    QCoro::Task<QList<SpeechVoice>> getAvailableVoices();
+    QCoro::Task<bool> isHindiVoiceAvailable();
     bool setSpecificVoice(const QString &name, const QString &locale);
     QCoro::Task<void> testVoice(QString name, QString locale, QString text);
     QCoro::Task<void> testTTS();
@@ -76,9 +88,16 @@ private:
     void speak(const QString &text);
     // Loads the settings and, when speech is switched on, sets it up.
     QCoro::Task<void> prepareToSpeak();
+    // Waits for the voice choice under way, at most m_voiceChoiceWaitMs.
+    QCoro::Task<void> waitForVoiceChoice();
     QCoro::Task<void> loadAndApplySettings();
+    // Hands language, rate, volume and pitch to the engine.
+    void applySettings();
+    // The best voice for the stored language.
+    QCoro::Task<void> chooseVoice();
+    void startVoiceChoice();
     QCoro::Task<void> setBestHindiVoice();
-    void setBestIndianEnglishVoice();
+    QCoro::Task<void> setBestIndianEnglishVoice();
 
     SpeechEngine &m_engine;
     TTSSettingsService m_settings;
@@ -87,6 +106,11 @@ private:
     // Finishes when the set-up under way ends: later callers wait for it
     // rather than set up again.
     std::optional<QFuture<void>> m_settingUp;
+    // Finishes when the voice choice started by the set-up ends.
+    std::optional<QFuture<void>> m_choosingVoice;
+    int m_voiceChoiceWaitMs = kVoiceChoiceWaitMs;
+    // Gone with the service: what resumes after it went touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QSet<int64_t> m_announcedOrders;
     std::optional<Timestamp> m_lastAnnouncement;
 };

@@ -83,7 +83,17 @@ public:
             return false;
         return true;
     }
-    QList<SpeechVoice> voices() override { return voiceList; }
+    QCoro::Task<QList<SpeechVoice>> voices() override
+    {
+        ++voiceListings;
+        if (voicesDelayMs > 0)  // as a server that takes its time to list them
+            co_await QCoro::sleepFor(std::chrono::milliseconds(voicesDelayMs));
+        ++voiceListingsAnswered;
+        if (failVoices)
+            throw std::runtime_error("the voices could not be listed");
+        QList<SpeechVoice> listed = voiceList;  // co_return would move from the member
+        co_return listed;
+    }
     void speak(const QString &text) override { spoken << text; }
 
     QList<SpeechVoice> voiceList{{QStringLiteral("hindi"), QStringLiteral("hi_IN")},
@@ -94,6 +104,10 @@ public:
     QStringList spoken;
     QString language;
     bool failInitialize = false;
+    bool failVoices = false;
+    int voiceListings = 0;
+    int voiceListingsAnswered = 0;
+    int voicesDelayMs = 0;
     int initializeDelayMs = 0;
     int initializeCalls = 0;
 };

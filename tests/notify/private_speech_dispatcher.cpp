@@ -64,8 +64,13 @@ PrivateSpeechDispatcher::PrivateSpeechDispatcher(bool hindi)
     // text escaped; the language and voice are codes of this file.
     QString module = QStringLiteral(
                          "Debug 0\n"
-                         "GenericExecuteSynth \"printf '%s\\\\t%s\\\\t%s\\\\n' \\'$LANGUAGE\\' \\'$VOICE\\' \\'$DATA\\' >> %1/spoken.tsv;"
+                         "GenericExecuteSynth \"printf '%s\\\\t%s\\\\t%s\\\\t%s\\\\t%s\\\\t%s\\\\n' \\'$LANGUAGE\\' \\'$VOICE\\' \\'$DATA\\'"
+                         " \\'$RATE\\' \\'$VOLUME\\' \\'$PITCH\\' >> %1/spoken.tsv;"
                          " espeak-ng -v $LANGUAGE -w %1/last.wav \\'$DATA\\'; echo done >> %1/done.log\"\n"
+                         // Whole numbers, as the server was given them (-100..100).
+                         "GenericRateForceInteger 1\n"
+                         "GenericPitchForceInteger 1\n"
+                         "GenericVolumeForceInteger 1\n"
                          "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
                          "GenericLanguage \"en-IN\" \"en\" \"utf-8\"\n"
                          "AddVoice \"en\" \"MALE1\" \"en\"\n"

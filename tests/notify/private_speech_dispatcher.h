@@ -8,8 +8,9 @@ namespace quorvel::test {
 
 // A speech-dispatcher of the test's own: its own configuration folder and
 // socket, and one output module that records every utterance instead of
-// playing it. For each text the module appends "<language>\t<voice>\t<text>"
-// to spoken.tsv, renders the text with espeak-ng to last.wav, then appends
+// playing it. For each text the module appends "<language>\t<voice>\t<text>
+// \t<rate>\t<volume>\t<pitch>" (the numbers as the server was given them,
+// -100..100) to spoken.tsv, renders the text with espeak-ng to last.wav, then appends
 // "done" to done.log, so a test sees what was asked for, can check the sound
 // is not silent and can tell an utterance that was cut off from one that
 // finished. Stopped when the object dies, and with the test process if that
@@ -28,7 +29,7 @@ public:
     // The server's process, e.g. to stop it (SIGSTOP) as a hung server.
     qint64 processId() const { return m_process.processId(); }
 
-    // The recorded utterances as {language, voice, text}.
+    // The recorded utterances as {language, voice, text, rate, volume, pitch}.
     QList<QStringList> spoken() const;
     int finishedCount() const;
     QByteArray lastWav() const;

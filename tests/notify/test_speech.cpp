@@ -1,6 +1,6 @@
 // Spoken announcements: the sentences, the gap between announcements, the
 // once-only rule for orders, the choice of voice and the stored settings.
-#include "app/services/qt_speech_engine.h"
+#include "app/services/speechd_engine.h"
 #include "app/services/text_to_speech_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
@@ -8,7 +8,9 @@
 #include "notify_test_support.h"
 #include "tests/support/test_env.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -61,16 +63,37 @@ TEST(SpeechSentences, Normalization)
         EXPECT_EQ(TextToSpeechService::normalizeForSpeech(in), out) << in.toStdString();
 }
 
-TEST(SpeechEngineMapping, RateAndPitchReachQtsRange)
+TEST(SpeechEngineMapping, StoredNumbersReachTheServersRange)
 {
-    EXPECT_DOUBLE_EQ(QtSpeechEngine::qtRate(0.5), 0.0);
-    EXPECT_NEAR(QtSpeechEngine::qtRate(0.3), -0.4, 1e-9);
-    EXPECT_DOUBLE_EQ(QtSpeechEngine::qtRate(1.0), 1.0);
-    EXPECT_DOUBLE_EQ(QtSpeechEngine::qtRate(0.1), -0.8);
-    EXPECT_DOUBLE_EQ(QtSpeechEngine::qtPitch(0.5), -1.0);
-    EXPECT_DOUBLE_EQ(QtSpeechEngine::qtPitch(1.0), 0.0);
-    EXPECT_DOUBLE_EQ(QtSpeechEngine::qtPitch(2.0), 1.0);
-    EXPECT_EQ(QtSpeechEngine::localeOf(QStringLiteral("hi-IN")).name(), QStringLiteral("hi_IN"));
+    struct Case {
+        const char *name;
+        int actual;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"normal rate", SpeechdEngine::serverRate(0.5), 0},
+        {"default rate", SpeechdEngine::serverRate(0.3), -40},
+        {"fastest rate", SpeechdEngine::serverRate(1.0), 100},
+        {"slowest rate", SpeechdEngine::serverRate(0.1), -80},
+        {"rate beyond the range", SpeechdEngine::serverRate(3.0), 100},
+        {"rate not a number", SpeechdEngine::serverRate(std::nan("")), 0},
+        {"low pitch", SpeechdEngine::serverPitch(0.5), -100},
+        {"normal pitch", SpeechdEngine::serverPitch(1.0), 0},
+        {"high pitch", SpeechdEngine::serverPitch(2.0), 100},
+        {"pitch 0", SpeechdEngine::serverPitch(0.0), -100},
+        {"infinite pitch", SpeechdEngine::serverPitch(std::numeric_limits<double>::infinity()), 100},
+        {"full volume", SpeechdEngine::serverVolume(1.0), 100},
+        {"half volume", SpeechdEngine::serverVolume(0.5), 0},
+        {"lowest volume", SpeechdEngine::serverVolume(0.0), -100},
+        {"volume not a number", SpeechdEngine::serverVolume(std::nan("")), 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+    EXPECT_EQ(SpeechdEngine::localeOf(QStringLiteral("hi")), QStringLiteral("hi_IN"));
+    EXPECT_EQ(SpeechdEngine::localeOf(QStringLiteral("en-US")), QStringLiteral("en_US"));
+    EXPECT_EQ(SpeechdEngine::localeOf(QStringLiteral("en-IN")), QStringLiteral("en_IN"));
 }
 
 class SpeechServiceTest : public ::testing::Test {
@@ -165,6 +188,57 @@ TEST_F(SpeechServiceTest, RefusedHindiLanguageTriesTheHindiVoicesInOrder)
     EXPECT_TRUE(engine.applied.contains(QStringLiteral("voice:first")));
     EXPECT_EQ(engine.applied.last(), QStringLiteral("voice:Hindi second"));
     EXPECT_EQ(speech.settings().getTtsLanguage(), QStringLiteral("hi-IN"));
+}
+
+TEST_F(SpeechServiceTest, TheFirstAnnouncementDoesNotWaitForTheVoicesToBeListed)
+{
+    // Listing the voices can take the speech server seconds; the first order
+    // is spoken in the stored language meanwhile, and the choice of voice
+    // ends afterwards.
+    engine.voicesDelayMs = 300;
+    TextToSpeechService speech(engine, store);
+    speech.setVoiceChoiceWait(50);
+    runVoid(speech.announceNewOrder(order(1)));
+    EXPECT_TRUE(speech.isInitialized());
+    ASSERT_EQ(engine.spoken.size(), 1);
+    EXPECT_EQ(engine.language, QStringLiteral("hi-IN"));
+    EXPECT_EQ(engine.voiceListings, 1);
+    EXPECT_EQ(engine.voiceListingsAnswered, 0);
+    runVoid(speech.voiceChosen());
+    EXPECT_EQ(engine.voiceListingsAnswered, 1);
+    EXPECT_EQ(speech.settings().getTtsLanguage(), QStringLiteral("hi-IN"));
+}
+
+TEST_F(SpeechServiceTest, AQuickVoiceListDecidesTheLanguageOfTheFirstAnnouncement)
+{
+    // A server without Hindi has few voices, listed before the first order
+    // is spoken: it is spoken in Indian English, not in Hindi that no voice
+    // can say.
+    engine.voiceList = {{QStringLiteral("english"), QStringLiteral("en_US")}};
+    engine.voicesDelayMs = 20;
+    TextToSpeechService speech(engine, store);
+    speech.setVoiceChoiceWait(60 * 1000);
+    runVoid(speech.announceNewOrder(order(4)));
+    EXPECT_EQ(engine.voiceListingsAnswered, 1);
+    ASSERT_EQ(engine.spoken.size(), 1);
+    EXPECT_EQ(engine.spoken[0], QStringLiteral("New order received - Order number 4"));
+    EXPECT_EQ(speech.settings().getTtsLanguage(), QStringLiteral("en-IN"));
+}
+
+TEST_F(SpeechServiceTest, VoicesThatCannotBeListedLeaveTheLanguageAlone)
+{
+    // Not knowing the voices is not knowing there is no Hindi one: the
+    // stored language is not turned into Indian English for good.
+    engine.failVoices = true;
+    TextToSpeechService speech(engine, store);
+    runVoid(speech.initialize());
+    runVoid(speech.voiceChosen());
+    EXPECT_EQ(engine.voiceListings, 1);
+    EXPECT_EQ(speech.settings().getTtsLanguage(), QStringLiteral("hi-IN"));
+    EXPECT_FALSE(store.containsKey(QStringLiteral("tts_language")));
+    runVoid(speech.announceNewOrder(order(4)));
+    ASSERT_EQ(engine.spoken.size(), 1);
+    EXPECT_EQ(engine.spoken[0], QStringLiteral("नया ऑर्डर आया - ऑर्डर नंबर 4"));
 }
 
 TEST_F(SpeechServiceTest, FailedEngineLeavesServiceQuietUntilRetried)

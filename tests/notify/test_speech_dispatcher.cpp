@@ -1,9 +1,9 @@
-// Speech through the real engine: Qt TextToSpeech's speechd plugin talking to
+// Speech through the real engine: the speech library (libspeechd) talking to
 // a speech-dispatcher of the test's own whose output module records every
 // utterance and renders it with espeak-ng.
 #include "app/screens/notifications/notification_settings_screen.h"
 #include "app/services/notification_service.h"
-#include "app/services/qt_speech_engine.h"
+#include "app/services/speechd_engine.h"
 #include "app/services/text_to_speech_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/storage_manager.h"
@@ -60,9 +60,13 @@ protected:
         address = std::make_unique<SpeechdAddress>(dispatcher->address());
         store = std::make_unique<StorageManager>(makeScratchDir(QStringLiteral("speechd-store")), false);
         runVoid(store->initialize());
-        engine = std::make_unique<QtSpeechEngine>();
-        idle = std::make_unique<QSignalSpy>(engine.get(), &QtSpeechEngine::idle);
+        engine = std::make_unique<SpeechdEngine>();
+        idle = std::make_unique<QSignalSpy>(engine.get(), &SpeechdEngine::idle);
         speech = std::make_unique<TextToSpeechService>(*engine, *store);
+        // This server lists its few voices in milliseconds, but a loaded
+        // machine may take longer than an announcement waits for them: the
+        // language they decide is what these tests look at.
+        speech->setVoiceChoiceWait(kWaitMs);
     }
     // Waits until `count` utterances have finished and the engine's queue is empty.
     bool waitFinished(int count)
@@ -75,7 +79,7 @@ protected:
     std::unique_ptr<PrivateSpeechDispatcher> dispatcher;
     std::unique_ptr<SpeechdAddress> address;
     std::unique_ptr<StorageManager> store;
-    std::unique_ptr<QtSpeechEngine> engine;
+    std::unique_ptr<SpeechdEngine> engine;
     std::unique_ptr<QSignalSpy> idle;
     std::unique_ptr<TextToSpeechService> speech;
 };
@@ -92,14 +96,14 @@ TEST_F(SpeechDispatcherTest, HindiOrderIsSpokenInHindiAndIsNotSilent)
     start(true);
     runVoid(speech->initialize());
     ASSERT_TRUE(speech->isInitialized());
-    EXPECT_EQ(engine->engineName(), QStringLiteral("speechd"));
+    EXPECT_TRUE(engine->isReady());
     EXPECT_EQ(speech->settings().getTtsLanguage(), QStringLiteral("hi-IN"));
 
     runVoid(speech->announceNewOrder(sampleOrder()));
     ASSERT_TRUE(waitFinished(1));
     const auto spoken = dispatcher->spoken();
     ASSERT_EQ(spoken.size(), 1);
-    ASSERT_EQ(spoken[0].size(), 3);
+    ASSERT_EQ(spoken[0].size(), 6);
     EXPECT_EQ(spoken[0][0], QStringLiteral("hi"));
     // The text arrives whole, the quote in the product's name included.
     EXPECT_EQ(spoken[0][2],
@@ -112,6 +116,8 @@ TEST_F(SpeechDispatcherTest, WithoutHindiVoiceTheOrderIsSpokenInIndianEnglish)
     start(false);
     runVoid(speech->initialize());
     ASSERT_TRUE(speech->isInitialized());
+    // The voices are looked at once speech is set up, without holding it up.
+    runVoid(speech->voiceChosen());
     EXPECT_EQ(store->getString(QStringLiteral("tts_language")).value_or(QString()), QStringLiteral("en-IN"));
 
     runVoid(speech->announceNewOrder(sampleOrder()));
@@ -141,6 +147,124 @@ TEST_F(SpeechDispatcherTest, QueuedUtterancesAllFinishInOrder)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(spoken[i].value(2), texts[i]);
     EXPECT_EQ(dispatcher->finishedCount(), 3);
+}
+
+TEST_F(SpeechDispatcherTest, StoredRateVolumeAndPitchReachTheServerAndChangesTakeTheNextText)
+{
+    // The numbers as the server is given them: rate 200·(r − 0.5), volume
+    // 200·v − 100, pitch 100·log2(p).
+    struct Case {
+        const char *name;
+        std::optional<double> rate, volume, pitch;  // stored; none: the default
+        QStringList expected;                       // rate, volume, pitch
+    };
+    const std::vector<Case> cases{
+        {"defaults", std::nullopt, std::nullopt, std::nullopt, {QStringLiteral("-40"), QStringLiteral("100"), QStringLiteral("0")}},
+        {"fast, half volume, high", 1.0, 0.5, 2.0, {QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("100")}},
+        {"slow, quiet, low", 0.1, 0.1, 0.5, {QStringLiteral("-80"), QStringLiteral("-80"), QStringLiteral("-100")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(true);
+        runVoid([&]() -> QCoro::Task<void> {
+            if (c.rate)
+                co_await store->saveDouble(QStringLiteral("tts_speech_rate"), *c.rate);
+            if (c.volume)
+                co_await store->saveDouble(QStringLiteral("tts_volume"), *c.volume);
+            if (c.pitch)
+                co_await store->saveDouble(QStringLiteral("tts_pitch"), *c.pitch);
+        }());
+        runVoid(speech->testTTS());
+        ASSERT_TRUE(waitFinished(1));
+        auto spoken = dispatcher->spoken();
+        ASSERT_EQ(spoken.size(), 1);
+        EXPECT_EQ(spoken[0].mid(3), c.expected);
+        EXPECT_EQ(spoken[0].value(0), QStringLiteral("hi"));
+
+        // A change on the settings page takes the next text.
+        runVoid(speech->setSpeechRate(0.75));
+        runVoid(speech->setVolume(0.25));
+        runVoid(speech->setPitch(1.0));
+        runVoid(speech->testTTS());
+        ASSERT_TRUE(waitFinished(2));
+        spoken = dispatcher->spoken();
+        ASSERT_EQ(spoken.size(), 2);
+        EXPECT_EQ(spoken[1].mid(3), (QStringList{QStringLiteral("50"), QStringLiteral("-50"), QStringLiteral("0")}));
+    }
+}
+
+TEST_F(SpeechDispatcherTest, TheVoicesAreListedOnlyWhenAskedOnceForAllAskersAndChooseTheVoice)
+{
+    start(true);
+    runVoid(engine->initialize());
+    ASSERT_TRUE(engine->isReady());
+    EXPECT_EQ(engine->voiceListings(), 0);  // connecting lists nothing
+
+    QList<SpeechVoice> first, second;
+    auto list = [](SpeechdEngine &engine, QList<SpeechVoice> &into) -> QCoro::Task<void> { into = co_await engine.voices(); };
+    auto a = list(*engine, first);
+    auto b = list(*engine, second);  // asks while the first listing runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isEmpty() && !second.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(engine->voiceListings(), 1);
+    EXPECT_TRUE(first.contains(SpeechVoice{QStringLiteral("hi"), QStringLiteral("hi_IN")}));
+    EXPECT_TRUE(first.contains(SpeechVoice{QStringLiteral("en"), QStringLiteral("en_US")}));
+    QList<SpeechVoice> again;
+    auto c = list(*engine, again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(engine->voiceListings(), 1);  // kept
+
+    // A listed voice is taken, with its language; one not listed is refused.
+    ASSERT_TRUE(engine->setLanguage(QStringLiteral("hi-IN")));
+    EXPECT_FALSE(engine->setVoice({QStringLiteral("Nobody"), QStringLiteral("xx_XX")}));
+    ASSERT_TRUE(engine->setVoice({QStringLiteral("en"), QStringLiteral("en_US")}));
+    engine->speak(QStringLiteral("Order eight is ready."));
+    ASSERT_TRUE(waitFinished(1));
+    EXPECT_EQ(dispatcher->spoken().value(0).value(0), QStringLiteral("en"));
+}
+
+TEST_F(SpeechDispatcherTest, TheVoiceSettingsPageListsTheServersVoices)
+{
+    start(true);
+    RecordingNotifier notifier;
+    NotificationService notifications(notifier, *speech);
+    NotificationSettingsScreen page(*speech, notifications);
+    QSignalSpy voicesKnown(&page, &NotificationSettingsScreen::voicesKnown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return voicesKnown.count() > 0; }, kWaitMs));
+    QList<SpeechVoice> offered;
+    auto list = [&]() -> QCoro::Task<void> { offered = co_await speech->getAvailableVoices(); };
+    runVoid(list());
+    EXPECT_TRUE(offered.contains(SpeechVoice{QStringLiteral("hi"), QStringLiteral("hi_IN")}));
+    EXPECT_TRUE(offered.contains(SpeechVoice{QStringLiteral("en"), QStringLiteral("en_US")}));
+    EXPECT_EQ(engine->voiceListings(), 1);  // the set-up's voice check and the page share one
+}
+
+TEST_F(SpeechDispatcherTest, DestroyingTheEngineWhileTheServerReportsIsSafe)
+{
+    // The server's begin and end reports arrive on the client library's own
+    // thread; an engine that goes meanwhile must neither receive them nor
+    // hold up its going.
+    start(true);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto doomed = std::make_unique<SpeechdEngine>();
+        runVoid(doomed->initialize());
+        ASSERT_TRUE(doomed->isReady());
+        ASSERT_TRUE(doomed->setLanguage(QStringLiteral("en-IN")));
+        QSignalSpy began(doomed.get(), &SpeechdEngine::utteranceBegan);
+        for (int i = 0; i < 3; ++i)
+            doomed->speak(QStringLiteral("Order %1 came.").arg(i));
+        if (round % 2)
+            ASSERT_TRUE(began.wait(kWaitMs));
+        doomed.reset();
+        QTest::qWait(50);  // reports still on their way land on nobody
+    }
+    // The server and a new engine go on as before.
+    runVoid(engine->initialize());
+    ASSERT_TRUE(engine->setLanguage(QStringLiteral("en-IN")));
+    const int before = dispatcher->finishedCount();
+    engine->speak(QStringLiteral("Order nine is ready."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dispatcher->finishedCount() > before && engine->queuedCount() == 0; }, kWaitMs));
 }
 
 TEST_F(SpeechDispatcherTest, NotificationsDoNotWaitForSpeechAndTheFirstOrderIsSpokenOnceItIsReady)
@@ -243,7 +367,7 @@ TEST_F(SpeechDispatcherTest, ShuttingDownDuringSetUpEndsEveryWaitingCaller)
 {
     start(true);
     bool firstFailed = false, secondFailed = false;
-    auto wait = [](QtSpeechEngine &engine, bool &failed) -> QCoro::Task<void> {
+    auto wait = [](SpeechdEngine &engine, bool &failed) -> QCoro::Task<void> {
         try {
             co_await engine.initialize();
         } catch (const std::runtime_error &) {
@@ -282,7 +406,7 @@ private:
     pid_t m_pid;
 };
 
-QCoro::Task<void> setUpInto(QtSpeechEngine &engine, int &outcome)
+QCoro::Task<void> setUpInto(SpeechdEngine &engine, int &outcome)
 {
     try {
         co_await engine.initialize();
@@ -330,6 +454,35 @@ TEST_F(SpeechDispatcherTest, AHungServerNeitherHoldsTheSetUpNorShutdownAndIsUsed
     EXPECT_EQ(dispatcher->spoken().value(0).value(0), QStringLiteral("hi"));
 }
 
+TEST_F(SpeechDispatcherTest, AListingOfAHungServerEndsInItsTimeAndIsAskedAgainLater)
+{
+    start(true);
+    runVoid(engine->initialize());
+    engine->setListTimeout(500);
+    std::optional<HungServer> hung(std::in_place, dispatcher->processId());
+    int outcome = 0;
+    auto list = [](SpeechdEngine &engine, int &outcome) -> QCoro::Task<void> {
+        try {
+            const QList<SpeechVoice> voices = co_await engine.voices();
+            outcome = voices.isEmpty() ? 2 : 1;
+        } catch (const std::runtime_error &) {
+            outcome = -1;
+        }
+    };
+    auto waiting = list(*engine, outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome != 0; }, kWaitMs));
+    EXPECT_EQ(outcome, -1);
+
+    // A failure is not kept: once the server answers, the voices are listed.
+    hung.reset();
+    engine->setListTimeout(kWaitMs);
+    outcome = 0;
+    auto again = list(*engine, outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome != 0; }, kWaitMs));
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(engine->voiceListings(), 2);
+}
+
 TEST_F(SpeechDispatcherTest, ShutdownDoesNotWaitForAHungServer)
 {
     start(true);
@@ -369,7 +522,7 @@ protected:
     SpeechdAddress address;
     ScopedTestClock clock{Timestamp::fromMillis(1'700'000'000'000)};
     StorageManager store;
-    QtSpeechEngine engine;
+    SpeechdEngine engine;
     TextToSpeechService speech;
 };
 
@@ -380,13 +533,31 @@ TEST_F(SpeechWithoutDispatcher, SetUpFailsAtOnceAndNothingIsSpoken)
     // The engine must not wait for the socket nor start a speech-dispatcher
     // of its own.
     runVoid(speech.initialize());
-    EXPECT_NE(engine.engineName(), QStringLiteral("speechd"));
-    if (!QTextToSpeech::availableEngines().contains(QStringLiteral("flite"))) {
-        EXPECT_FALSE(speech.isInitialized());
-        runVoid(speech.announceNewOrder(sampleOrder()));
-        EXPECT_EQ(engine.queuedCount(), 0);
-    }
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_FALSE(speech.isInitialized());
+    runVoid(speech.announceNewOrder(sampleOrder()));
+    EXPECT_EQ(engine.queuedCount(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nobody.sock")));
+}
+
+TEST_F(SpeechWithoutDispatcher, AMissingSpeechLibraryFailsTheSetUpWithItsReason)
+{
+    SpeechdEngine missing(dir + QStringLiteral("/plugins/libquorvel_speechd_plugin.so"));
+    QString failure;
+    auto setUp = [&]() -> QCoro::Task<void> {
+        try {
+            co_await missing.initialize();
+        } catch (const std::runtime_error &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    };
+    runVoid(setUp());
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("the speech library could not be loaded"))) << failure.toStdString();
+    EXPECT_FALSE(missing.isReady());
+    TextToSpeechService service(missing, store);
+    runVoid(service.announceNewOrder(sampleOrder()));
+    EXPECT_FALSE(service.isInitialized());
+    EXPECT_EQ(missing.queuedCount(), 0);
 }
 
 TEST_F(SpeechWithoutDispatcher, TheVoiceSettingsPageWarnsThatHindiIsMissing)

@@ -81,12 +81,14 @@ TEST(DebianPackage, InstallsTheProgramWhereItsDesktopFileSays)
     // The plug-ins' own libraries count too: gRPC and CUPS come from them.
     EXPECT_TRUE(fields.out.contains(QStringLiteral("libgrpc++"))) << fields.out.toStdString();
     EXPECT_TRUE(fields.out.contains(QStringLiteral("libcups2"))) << fields.out.toStdString();
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("libspeechd2"))) << fields.out.toStdString();
     EXPECT_TRUE(fields.out.contains(QStringLiteral("fonts-inter"))) << "what is loaded by name";
 
     const QString root = scratch + QStringLiteral("/root");
     ASSERT_EQ(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}).code, 0);
     for (const char *file : {"usr/lib/quorvel/quorvel", "usr/lib/quorvel/libquorvel_engine.so", "usr/lib/quorvel/data/app.so",
-                             "usr/lib/quorvel/plugins/libquorvel_firestore_plugin.so", "usr/lib/quorvel/plugins/libquorvel_cups_plugin.so"}) {
+                             "usr/lib/quorvel/plugins/libquorvel_firestore_plugin.so", "usr/lib/quorvel/plugins/libquorvel_cups_plugin.so",
+                             "usr/lib/quorvel/plugins/libquorvel_speechd_plugin.so"}) {
         QFile binary(root + QLatin1Char('/') + QLatin1String(file));
         ASSERT_TRUE(binary.open(QIODevice::ReadOnly)) << file;
         // A sanitizer build calls into its runtime from every function.

@@ -368,9 +368,9 @@ QCoro::Task<void> NotificationSettingsScreen::loadNotificationSettings()
     co_await m_speech.loadSettings();
     if (!self)
         co_return;
-    // Which voices there are is known once speech is set up; until then no
+    // Which voices there are is known once they are listed; until then no
     // warning is shown.
-    m_hindiAvailable = !m_speech.isInitialized() || m_speech.isHindiVoiceAvailable();
+    m_hindiAvailable = true;
     m_newOrders = m_newItems = m_sound = m_vibration = true;
     m_statusUpdates = false;
     const TTSSettingsService &settings = m_speech.settings();
@@ -381,20 +381,29 @@ QCoro::Task<void> NotificationSettingsScreen::loadNotificationSettings()
     m_pitch = settings.getTtsPitch();
     refresh();
     emit loaded();
-    if (!m_speech.isInitialized())
-        QCoro::connect(learnVoices(), this, [] {});
+    QCoro::connect(learnVoices(), this, [] {});
 }
 
 QCoro::Task<void> NotificationSettingsScreen::learnVoices()
 {
-    // Speech is set up on its own thread while the page is in use; it may
-    // find no Hindi voice and fall back to English, or no speech at all.
+    // Speech is set up and the voices listed on other threads while the page
+    // is in use; it may find no Hindi voice and fall back to English, or no
+    // speech at all.
     QPointer<NotificationSettingsScreen> self(this);
     co_await m_speech.initialize();
     if (!self)
         co_return;
+    co_await m_speech.voiceChosen();
+    if (!self)
+        co_return;
+    bool hindi = false;
+    if (m_speech.isInitialized()) {
+        hindi = co_await m_speech.isHindiVoiceAvailable();
+        if (!self)
+            co_return;
+    }
     const TTSSettingsService &settings = m_speech.settings();
-    m_hindiAvailable = m_speech.isInitialized() && m_speech.isHindiVoiceAvailable();
+    m_hindiAvailable = hindi;
     m_language = settings.getTtsLanguage();
     m_languageSubtitle->setText(languageSubtitle());
     m_hindiWarning->setVisible(isHindiWarningVisible());
@@ -422,7 +431,10 @@ QCoro::Task<void> NotificationSettingsScreen::chooseLanguage(QString code)
         co_await m_speech.initialize();
         if (!self)
             co_return;
-        m_hindiAvailable = m_speech.isHindiVoiceAvailable();
+        const bool hindi = co_await m_speech.isHindiVoiceAvailable();
+        if (!self)
+            co_return;
+        m_hindiAvailable = hindi;
     }
     m_language = code;
     m_languageSubtitle->setText(languageSubtitle());
@@ -461,7 +473,9 @@ QCoro::Task<void> NotificationSettingsScreen::showVoiceSelectionDialog()
     co_await m_speech.initialize();
     if (!self)
         co_return;
-    const QList<SpeechVoice> voices = m_speech.getAvailableVoices();
+    const QList<SpeechVoice> voices = co_await m_speech.getAvailableVoices();
+    if (!self)
+        co_return;
     if (voices.isEmpty()) {
         snack(QStringLiteral("No voices available"), AppColors::warning());
         co_return;
