@@ -1,6 +1,6 @@
 #include "app/services/print_deadline.h"
 
-#include <QCoro/QCoroTimer>
+#include <QObject>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +28,24 @@ PrintDeadline PrintDeadline::after(std::chrono::milliseconds limit)
     return d;
 }
 
+PrintDeadline PrintDeadline::orForAttempt() const
+{
+    if (isLimited())
+        return *this;
+    PrintDeadline attempt = forAttempt();
+    attempt.m_owner = m_owner;
+    attempt.m_hasOwner = m_hasOwner;
+    return attempt;
+}
+
+PrintDeadline PrintDeadline::endingWith(QObject *owner) const
+{
+    PrintDeadline d = *this;
+    d.m_owner = owner;
+    d.m_hasOwner = owner != nullptr;
+    return d;
+}
+
 std::chrono::milliseconds PrintDeadline::attemptLimit()
 {
     return std::chrono::milliseconds(attemptLimitMs().load());
@@ -47,6 +65,8 @@ std::chrono::milliseconds PrintDeadline::remaining() const
 
 void PrintDeadline::check() const
 {
+    if (isStopped())
+        throw stopped();
     if (hasExpired())
         throw expired();
 }
@@ -61,10 +81,23 @@ PrintError PrintDeadline::expired(bool jobSent) const
     return PrintError(QStringLiteral("The printer did not answer within %1 s. Nothing was printed.").arg(seconds));
 }
 
+PrintError PrintDeadline::stopped()
+{
+    return PrintError(QStringLiteral("The print attempt was stopped: its window was closed."));
+}
+
 QCoro::Task<void> PrintDeadline::sleep(std::chrono::milliseconds wait, bool jobSent) const
 {
+    if (isStopped())
+        throw stopped();
     const std::chrono::milliseconds left = remaining();
-    co_await QCoro::sleepFor(std::min(wait, left));
+    // Nothing ever signals here: the wait is its time limit, cut short only
+    // by the owner going.
+    QObject idle;
+    const std::chrono::milliseconds pause = std::min(wait, left);
+    co_await SignalWait(&idle, &QObject::destroyed, pause, false, m_owner.data());
+    if (isStopped())
+        throw stopped();
     if (wait > left)
         throw expired(jobSent);
 }

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QPointer>
 
 #include <chrono>
 
@@ -30,28 +31,47 @@ public:
     static void setAttemptLimit(std::chrono::milliseconds limit);
 
     bool isLimited() const { return !m_timer.isForever(); }
-    // This deadline when it has a limit, else a new attempt's.
-    PrintDeadline orForAttempt() const { return isLimited() ? *this : forAttempt(); }
+    // This deadline when it has a limit, else a new attempt's (its owner kept).
+    PrintDeadline orForAttempt() const;
+    // This deadline, whose waits also end when `owner` is destroyed: the
+    // attempt then stops at its next wait with the stopped() failure. The
+    // owner is a plain object that the one who started the attempt deletes
+    // first when it goes (a widget's own `destroyed` comes after its members
+    // are gone), so that nothing of the attempt is left waiting for a print
+    // server's answer nobody will read.
+    PrintDeadline endingWith(QObject *owner) const;
+    // The owner given to endingWith is gone.
+    bool isStopped() const { return m_hasOwner && m_owner.isNull(); }
     bool hasExpired() const { return m_timer.hasExpired(); }
     std::chrono::milliseconds remaining() const;
 
-    // Throws the expiry failure when the limit has passed.
+    // Throws the expiry failure when the limit has passed, the stopped
+    // failure when the owner is gone.
     void check() const;
     // The failure the user reads when the limit passes; `jobSent`: the job
     // had been handed over by then and may still print.
     PrintError expired(bool jobSent = false) const;
+    // The failure of an attempt whose owner went away (a log line: nobody is
+    // left to tell).
+    static PrintError stopped();
 
-    // The future's result, or the expiry failure when the limit passes first
-    // (the call itself goes on; its result is dropped).
+    // The future's result, or the expiry failure when the limit passes first,
+    // or the stopped failure when the owner goes first (the call itself goes
+    // on; its result is dropped).
     template<typename T>
     QCoro::Task<T> await(QFuture<T> future, bool jobSent = false) const
     {
-        if (!future.isFinished() && isLimited()) {
+        if (isStopped())
+            throw stopped();
+        if (!future.isFinished() && (isLimited() || m_hasOwner)) {
             QFutureWatcher<T> watcher;
             watcher.setFuture(future);
             if (!future.isFinished()) {
-                const bool answered =
-                    co_await SignalWait(&watcher, &QFutureWatcherBase::finished, remaining(), future.isFinished());
+                const std::chrono::milliseconds limit = isLimited() ? remaining() : std::chrono::milliseconds(-1);
+                const bool answered = co_await SignalWait(&watcher, &QFutureWatcherBase::finished, limit,
+                                                          future.isFinished(), m_owner.data());
+                if (isStopped())
+                    throw stopped();
                 if (!answered && !future.isFinished())
                     throw expired(jobSent);
             }
@@ -59,12 +79,15 @@ public:
         co_return co_await future;
     }
 
-    // Waits `wait`, or less when the limit comes first (then throws).
+    // Waits `wait`, or less when the limit comes first or the owner goes
+    // (then throws).
     QCoro::Task<void> sleep(std::chrono::milliseconds wait, bool jobSent = false) const;
 
 private:
     QDeadlineTimer m_timer{QDeadlineTimer::Forever};
     std::chrono::milliseconds m_limit{0};
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
 };
 
 }  // namespace quorvel

@@ -213,11 +213,14 @@ QCoro::Task<bool> ThermalPrinterDiscoveryService::isPrinterAvailable(QString pri
             props = co_await deadline.await(plugin().getPrinterProperties(printerName));
             propertiesRead = true;
         } catch (...) {
+            // Stopped (its owner went): nobody is left to probe for.
+            if (deadline.isStopped())
+                co_return false;
             log::warning(QStringLiteral("Cannot read the properties of printer %1, probing it anyway").arg(printerName));
         }
         if (propertiesRead && !checkPrinterOnlineStatus(props))
             co_return false;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || deadline.isStopped())
             co_return false;
         try {
             co_return co_await printBytes(recordFor(printerName), QByteArray("\x1B\x40", 2), deadline);

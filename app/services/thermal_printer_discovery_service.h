@@ -35,7 +35,8 @@ public:
 
     // The availability probe: unless the printer's properties say it is not
     // online, sends it a two-byte reset (ESC @) job. Never throws; false
-    // when the deadline passes (a probe alone gets one attempt's limit).
+    // when the deadline passes (a probe alone gets one attempt's limit) or
+    // the deadline's owner goes (PrintDeadline::endingWith).
     static QCoro::Task<bool> isPrinterAvailable(QString printerName);
     static QCoro::Task<bool> isPrinterAvailable(QString printerName, PrintDeadline deadline);
     static bool checkPrinterOnlineStatus(const QVariantMap &properties);

@@ -20,6 +20,9 @@ void SignalWait::await_suspend(std::coroutine_handle<> awaiting)
     m_onSignal = m_connect(m_guard.get(), [this] { end(true); });
     m_onDestroyed = QObject::connect(m_sender.data(), &QObject::destroyed, m_guard.get(), [this] { end(false); },
                                      Qt::DirectConnection);
+    if (m_hasStop)
+        m_onStop = QObject::connect(m_stop.data(), &QObject::destroyed, m_guard.get(), [this] { end(false); },
+                                    Qt::DirectConnection);
     if (m_timeout.count() >= 0) {
         m_timer = new QTimer(m_guard.get());
         m_timer->setSingleShot(true);
@@ -33,6 +36,7 @@ void SignalWait::disconnectAll()
 {
     QObject::disconnect(m_onSignal);
     QObject::disconnect(m_onDestroyed);
+    QObject::disconnect(m_onStop);
     QObject::disconnect(m_onTimeout);
     if (m_timer)
         m_timer->stop();

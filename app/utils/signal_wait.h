@@ -19,7 +19,11 @@ namespace quorvel {
 //
 // gives true when the signal came in time (or `alreadyDone` said it had
 // nothing to wait for), false when the time ran out first or the sender was
-// destroyed.
+// destroyed. With a `stop` object the wait also ends (false) as soon as that
+// object is destroyed, or at once when it is already gone: it lets an owner
+// end its coroutines' waits when it goes, so that none is left suspended on
+// an answer nobody will receive (the caller tells the two apart by its own
+// pointer to the stop object).
 //
 // Every connection made for the wait goes to a private guard object owned by
 // the awaiter, with direct connections only, so nothing is ever queued toward
@@ -35,8 +39,9 @@ namespace quorvel {
 class SignalWait {
 public:
     template<typename Sender, typename Signal>
-    SignalWait(Sender *sender, Signal signal, std::chrono::milliseconds timeout, bool alreadyDone)
-        : m_sender(sender), m_timeout(timeout), m_signalled(alreadyDone),
+    SignalWait(Sender *sender, Signal signal, std::chrono::milliseconds timeout, bool alreadyDone,
+               QObject *stop = nullptr)
+        : m_sender(sender), m_stop(stop), m_hasStop(stop != nullptr), m_timeout(timeout), m_signalled(alreadyDone),
           m_connect([sender, signal](QObject *guard, std::function<void()> slot) {
               return QObject::connect(sender, signal, guard, std::move(slot), Qt::DirectConnection);
           })
@@ -48,7 +53,7 @@ public:
     SignalWait(SignalWait &&) = delete;
     SignalWait &operator=(SignalWait &&) = delete;
 
-    bool await_ready() const noexcept { return m_sender.isNull() || m_signalled; }
+    bool await_ready() const noexcept { return m_sender.isNull() || m_signalled || (m_hasStop && m_stop.isNull()); }
     void await_suspend(std::coroutine_handle<> awaiting);
     bool await_resume() const noexcept { return m_signalled; }
 
@@ -57,6 +62,8 @@ private:
     void disconnectAll();
 
     QPointer<QObject> m_sender;
+    QPointer<QObject> m_stop;
+    bool m_hasStop;
     std::chrono::milliseconds m_timeout;
     bool m_signalled;
     std::function<QMetaObject::Connection(QObject *, std::function<void()>)> m_connect;
@@ -65,6 +72,7 @@ private:
     QTimer *m_timer = nullptr;  // a child of the guard
     QMetaObject::Connection m_onSignal;
     QMetaObject::Connection m_onDestroyed;
+    QMetaObject::Connection m_onStop;
     QMetaObject::Connection m_onTimeout;
 };
 

@@ -11,6 +11,14 @@ namespace quorvel::test {
 QCoro::Task<Json> FakeBackendCalls::answer(QString verb, QString path, Json body)
 {
     requests.push_back({verb, path, body});
+    // Counted until this answer is given or thrown.
+    struct Pending {
+        int &count;
+        explicit Pending(int &c) : count(c) { ++count; }
+        ~Pending() { --count; }
+        Pending(const Pending &) = delete;
+        Pending &operator=(const Pending &) = delete;
+    } pending(m_pending);
     const QString failure = failWith;
     const bool timeout = failWithTimeout;
     if (delayMs > 0)

@@ -22,6 +22,10 @@ public:
     QCoro::Task<Json> post(QString path, Json body) override { return answer(QStringLiteral("POST"), path, body); }
     QCoro::Task<Json> patch(QString path, Json body) override { return answer(QStringLiteral("PATCH"), path, body); }
 
+    // Answers still to come: a test whose requests may still be out waits
+    // for none before it ends, so that no request's coroutine is left waiting.
+    int pendingAnswers() const { return m_pending; }
+
     std::vector<Request> requests;
     QString failWith;       // fails as the back end's refusal with this message
     bool failWithTimeout = false;  // fails as a request that got no answer
@@ -29,6 +33,7 @@ public:
 
 private:
     QCoro::Task<Json> answer(QString verb, QString path, Json body);
+    int m_pending = 0;
 };
 
 }  // namespace quorvel::test

@@ -129,7 +129,12 @@ protected:
         nav.resize(800, 900);
         nav.show();
     }
-    void TearDown() override { Animations::setEnabled(true); }
+    void TearDown() override
+    {
+        // A request still out ends with its answer, not with the test.
+        EXPECT_TRUE(waitUntil([&] { return backend.pendingAnswers() == 0; }));
+        Animations::setEnabled(true);
+    }
 
     OrdersScreen *open(OrdersScreen::Inputs inputs = {})
     {

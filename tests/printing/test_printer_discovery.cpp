@@ -1,5 +1,6 @@
 #include "app/models/discovered_thermal_printer.h"
 #include "app/services/thermal_printer_byte_generator.h"
+#include "app/services/print_deadline.h"
 #include "app/services/thermal_printer_discovery_service.h"
 #include "app/utils/clock.h"
 #include "app/utils/print_error.h"
@@ -19,6 +20,9 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 using namespace quorvel;
 using quorvel::test::runTask;
@@ -117,9 +121,17 @@ public:
     QStringList jobStates;
     bool jobStateFails = false;
 
+    // When set, getPrinterProperties never answers (a print server that stopped).
+    bool propertiesHang = false;
+    QFutureInterface<QVariantMap> unanswered;
+
     QFuture<QStringList> getAvailablePrinters() override { return QtFuture::makeReadyFuture(names); }
     QFuture<QVariantMap> getPrinterProperties(const QString &) override
     {
+        if (propertiesHang) {
+            unanswered.reportStarted();
+            return unanswered.future();
+        }
         if (propertiesFail) {
             QFutureInterface<QVariantMap> f;
             f.reportStarted();
@@ -228,6 +240,47 @@ TEST_F(ScriptedPrinterTest, ProbeRules)
 
     printers->accept = false;
     EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("P"))));
+}
+
+QCoro::Task<void> probeInto(std::optional<bool> &available, PrintDeadline limit)
+{
+    available = co_await Service::isPrinterAvailable(QStringLiteral("P"), limit);
+}
+
+// A probe tied to an owner (the print button of a preview) ends as soon as
+// the owner goes, wherever it waits for the print server, instead of waiting
+// out the attempt's limit for an answer nobody will read, or never ending
+// when the program exits meanwhile.
+TEST_F(ScriptedPrinterTest, AProbeEndsWhenItsOwnerGoes)
+{
+    struct Case {
+        const char *waitingFor;
+        bool propertiesHang;  // else the probe job is sent and the probe waits for it to print
+    };
+    const Case cases[] = {{"the printer's properties", true}, {"the probe job to print", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.waitingFor);
+        printers->propertiesHang = c.propertiesHang;
+        printers->properties = {{{"isOnline", true}, {"jobs", 0}}};
+        printers->jobStates = {QStringLiteral("completed")};
+        printers->sent.clear();
+        auto owner = std::make_unique<QObject>();
+        std::optional<bool> available;
+        const PrintDeadline limit = PrintDeadline::forAttempt().endingWith(owner.get());
+        QCoro::Task<void> probe = probeInto(available, limit);
+        EXPECT_EQ(printers->sent.size(), c.propertiesHang ? 0 : 1);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(probe.isReady());
+        owner.reset();
+        // Ended within the owner's destruction, with no event loop turn.
+        EXPECT_TRUE(probe.isReady());
+        EXPECT_EQ(available, std::optional<bool>(false));
+        // A probe started after its owner went sends nothing.
+        printers->propertiesHang = false;
+        printers->sent.clear();
+        EXPECT_FALSE(runTask(Service::isPrinterAvailable(QStringLiteral("P"), limit)));
+        EXPECT_TRUE(printers->sent.isEmpty());
+    }
 }
 
 TEST_F(ScriptedPrinterTest, PrinterNotFound)

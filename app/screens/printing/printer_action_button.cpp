@@ -69,7 +69,12 @@ PrinterActionButton::PrinterActionButton(PrinterActionType type, const Order &or
     applyLook();
 }
 
-PrinterActionButton::~PrinterActionButton() = default;
+PrinterActionButton::~PrinterActionButton()
+{
+    // A status check still waiting for the printer ends here, before any
+    // member goes (see m_lifetime).
+    m_lifetime.reset();
+}
 
 void PrinterActionButton::showEvent(QShowEvent *event)
 {
@@ -162,7 +167,7 @@ QCoro::Task<void> PrinterActionButton::checkPrinterStatus(PrintDeadline deadline
 {
     if (m_isChecking)
         co_return;
-    QPointer<PrinterActionButton> self(this);
+    QPointer<QObject> self(m_lifetime.get());
     m_isChecking = true;
     applyLook();
     try {
@@ -174,7 +179,8 @@ QCoro::Task<void> PrinterActionButton::checkPrinterStatus(PrintDeadline deadline
         if (!stored.exists || !stored.address || !stored.name) {
             resetToDisconnected();
         } else {
-            const bool available = co_await ThermalPrinterDiscoveryService::isPrinterAvailable(*stored.address, deadline);
+            const PrintDeadline probeLimit = deadline.endingWith(m_lifetime.get());
+            const bool available = co_await ThermalPrinterDiscoveryService::isPrinterAvailable(*stored.address, probeLimit);
             if (!self)
                 co_return;
             if (available != m_isConnected || stored.type != m_printerType) {
@@ -204,7 +210,7 @@ QCoro::Task<void> PrinterActionButton::handleDefaultPrint(std::optional<Discover
 
 QCoro::Task<void> PrinterActionButton::connectToPrinter(PrintDeadline attempt)
 {
-    QPointer<PrinterActionButton> self(this);
+    QPointer<QObject> self(m_lifetime.get());
     try {
         StorageManager &store = StorageManager::instance();
         co_await store.initialize();
@@ -223,7 +229,7 @@ QCoro::Task<void> PrinterActionButton::handlePrintOrConnect()
 {
     // One click, one print: the button takes no further click until this one
     // is handled (the window around it stays in use).
-    QPointer<PrinterActionButton> self(this);
+    QPointer<QObject> self(m_lifetime.get());
     m_isPrinting = true;
     try {
         co_await handleClick();
@@ -238,7 +244,7 @@ QCoro::Task<void> PrinterActionButton::handlePrintOrConnect()
 
 QCoro::Task<void> PrinterActionButton::handleClick()
 {
-    QPointer<PrinterActionButton> self(this);
+    QPointer<QObject> self(m_lifetime.get());
     StorageManager &store = StorageManager::instance();
     co_await store.initialize();
     if (!self)

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPushButton>
+#include <memory>
 #include <optional>
 
 namespace quorvel {
@@ -65,6 +66,11 @@ private:
     void applyLook();
     QString buttonLabel() const;
 
+    // Goes first when the button is destroyed. The button's coroutines watch
+    // it rather than the button (whose pointers stay set until its base class
+    // is gone, after its members) to know whether the button is still there
+    // after a wait, and the printer probe ends its waits when it goes.
+    std::unique_ptr<QObject> m_lifetime = std::make_unique<QObject>();
     PrinterActionType m_type;
     Order m_order;
     QList<OrderItem> m_orderItems;
