@@ -210,11 +210,11 @@ void FirestoreDocumentDatabase::getDocument(const QString &path, QObject *contex
             } else if (status.error_code() != grpc::StatusCode::NOT_FOUND) {
                 error = readErrorText(status);
             }
-            // The call goes before the count drops. Its context holds the
-            // channel too, and runs on gRPC's own callback thread: were it
-            // the channel's last holder (the plug-in gone in the meantime),
-            // the channel would be torn down on that thread, which then
-            // frees the callback queue it is still polling.
+            // The call, and the channel its context holds, go before the
+            // count drops. This runs on gRPC's own callback thread: were that
+            // thread the channel's last holder (the plug-in closed meanwhile),
+            // it would tear the channel down and free the callback queue it
+            // is still polling.
             call.reset();
             {
                 std::lock_guard lk(reads->mutex);
