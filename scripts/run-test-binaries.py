@@ -104,7 +104,9 @@ def name_of(command):
 
 
 def failed_cases(log_text):
-    return re.findall(r"^\[  FAILED  \] (\S+)(?: \(\d+ ms\))?$", log_text, re.M)
+    """The failed cases gtest lists, each once (parameterised ones without their parameter text)."""
+    names = re.findall(r"^\[  FAILED  \] ([^\s,]+)(?:, where GetParam\(\) = .*?)?(?: \(\d+ ms\))?$", log_text, re.M)
+    return list(dict.fromkeys(n for n in names if n[0].isalpha()))
 
 
 def main():
