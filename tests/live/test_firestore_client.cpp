@@ -9,8 +9,10 @@
 #include <QDateTime>
 #include <QObject>
 #include <QProcess>
+#include <QThread>
 
 #include <memory>
+#include <optional>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -200,6 +202,40 @@ TEST_F(FirestoreClientTest, GetDocumentReadsOneOrReportsItMissing)
     EXPECT_EQ(found->data["version"], "1.2.3");
     EXPECT_EQ(found->data["build"], 42);
     EXPECT_FALSE(missing.has_value());
+}
+
+// A read's answer comes on gRPC's own thread, which lets go of the read's
+// handlers and of the call after handing the answer over. A client closed in
+// that moment must still be the last to hold its connection, never that
+// thread: tearing the connection down there frees the queue the thread is
+// still polling. Handlers that are slow to go off the main thread hold the
+// thread in that moment while the client closes.
+TEST_F(FirestoreClientTest, ClientClosedAsAReadIsAnsweredIsTheLastToHoldItsConnection)
+{
+    struct SlowToGoOffTheMainThread {
+        ~SlowToGoOffTheMainThread()
+        {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                QThread::msleep(300);
+        }
+    };
+    ASSERT_TRUE(rest->putDocument("app_version/windows", {{"version", fsString("1.2.3")}}));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto reader = std::make_unique<firestore::FirestoreDocumentDatabase>(
+            DocumentDatabaseSettings{rest->projectId(), QStringLiteral("(default)"), host, false, {}});
+        std::optional<StoredDocument> found;
+        bool answered = false;
+        reader->getDocument(QStringLiteral("app_version/windows"), &context,
+            [&, slow = SlowToGoOffTheMainThread{}](const auto &d) { found = d; answered = true; },
+            [&](const QString &) { answered = true; });
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        reader.reset();
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->data["version"], "1.2.3");
+        // gRPC's thread lets go of the handlers and the call meanwhile.
+        QThread::msleep(1000);
+    }
 }
 
 TEST_F(FirestoreClientTest, UnconfiguredClientReportsAnErrorInsteadOfHanging)

@@ -16,7 +16,6 @@
 #include "tests/support/test_env.h"
 
 #include <QApplication>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -24,10 +23,25 @@ using quorvel::test::waitUntil;
 
 namespace {
 
+// The process-wide back-end client reads its address once, when it is first
+// used, and keeps it; run whole, this binary's cases share it. So every case
+// gives the client the same address, where nothing listens unless a case
+// starts its own back end there.
+quint16 backendPort()
+{
+    static const quint16 port = [] {
+        const int free = quorvel::test::freeLoopbackPort();
+        qputenv("QUORVEL_BACKEND_BASE_URL", QStringLiteral("http://127.0.0.1:%1/").arg(free).toUtf8());
+        return static_cast<quint16>(free);
+    }();
+    return port;
+}
+
 class RootSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_NE(backendPort(), 0);
         Animations::setEnabled(false);
         StorageManager::resetInstance(quorvel::test::makeScratchDir(QStringLiteral("root-prefs")));
         QCoro::waitFor(StorageManager::instance().initialize());
@@ -38,13 +52,9 @@ protected:
 TEST_F(RootSession, StoredSessionOpensTheMainScreen)
 {
     // No back end answers: the stored session opens the main screen all the
-    // same. An address of its own, as the built-in one may have a local back
-    // end running on this machine (which would refuse the made-up token).
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
-    qputenv("QUORVEL_BACKEND_BASE_URL", QStringLiteral("http://127.0.0.1:%1/").arg(closedPort).toUtf8());
+    // same. The case's own address (backendPort()), as the built-in one may
+    // have a local back end running on this machine (which would refuse the
+    // made-up token).
     StorageManager &store = StorageManager::instance();
     ASSERT_TRUE(QCoro::waitFor(store.saveAuthData(QStringLiteral("9876543210"), QStringLiteral("owner"),
                                                   QStringLiteral("stored-token"), 1)));
@@ -104,9 +114,10 @@ TEST_F(RootSession, ChosenOrganizationIsBoundFromTheFirstScreen)
 {
     quorvel::test::LocalBackendOptions options;
     options.useFirestore = false;
+    options.port = backendPort();
     quorvel::test::LocalBackend backend(options);
     ASSERT_TRUE(backend.isRunning()) << backend.startError().toStdString();
-    qputenv("QUORVEL_BACKEND_BASE_URL", backend.baseUrl().toUtf8());
+    ASSERT_EQ(globalApiClient().baseUrl(), backend.baseUrl());
 
     StorageManager &store = StorageManager::instance();
     const auto storeSession = [&] {

@@ -42,8 +42,13 @@ start)
     setsid sh -c "while kill -0 $owner 2>/dev/null && kill -0 -- -$pgid 2>/dev/null; do sleep 1; done
       kill -TERM -- -$pgid 2>/dev/null; sleep 5; kill -KILL -- -$pgid 2>/dev/null" </dev/null >/dev/null 2>&1 &
   fi
-  for _ in $(seq 1 120); do
-    if curl -sf "http://127.0.0.1:$port/" >/dev/null 2>&1; then
+  # The emulator is a Java program: on an idle machine it answers within
+  # seconds, but with the cores shared by several test runs it took over a
+  # minute. A wait by the clock, not by a count of tries, whose own pace
+  # slows down with the machine.
+  deadline=$(( $(date +%s) + 240 ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    if curl -sf --max-time 5 "http://127.0.0.1:$port/" >/dev/null 2>&1; then
       echo "FIRESTORE_EMULATOR_HOST=127.0.0.1:$port" > "$envfile"
       echo "Firestore emulator on 127.0.0.1:$port (pgid $pgid)"
       exit 0
@@ -53,7 +58,7 @@ start)
     fi
     sleep 0.5
   done
-  echo "Firestore emulator did not come up in time" >&2
+  echo "Firestore emulator did not come up within 240 s:" >&2; cat "$logfile" >&2
   kill -TERM -- "-$pgid" 2>/dev/null || true
   exit 1
   ;;

@@ -10,7 +10,7 @@ namespace quorvel::test {
 // started again at the same address. Stopped when it goes.
 class PrivateEmulator {
 public:
-    static constexpr int kScriptMs = 90000;  // the script itself gives up after 60 s
+    static constexpr int kScriptMs = 270000;  // the script itself gives up after 240 s
 
     PrivateEmulator();
     ~PrivateEmulator();

@@ -196,7 +196,7 @@ void FirestoreDocumentDatabase::getDocument(const QString &path, QObject *contex
     QObject *target = m_dispatcher.get();
     auto stub = v1::Firestore::NewStub(channel());
     stub->async()->GetDocument(&call->context, &call->request, &call->response,
-        [call, reads, target, ctx, root, onResult, onError](grpc::Status status) {
+        [call, reads, target, ctx, root, onResult, onError](grpc::Status status) mutable {
             std::optional<StoredDocument> doc;
             QString error;
             if (status.ok()) {
@@ -210,6 +210,12 @@ void FirestoreDocumentDatabase::getDocument(const QString &path, QObject *contex
             } else if (status.error_code() != grpc::StatusCode::NOT_FOUND) {
                 error = readErrorText(status);
             }
+            // The call, and the channel its context holds, go before the
+            // count drops. This runs on gRPC's own callback thread: were that
+            // thread the channel's last holder (the plug-in closed meanwhile),
+            // it would tear the channel down and free the callback queue it
+            // is still polling.
+            call.reset();
             {
                 std::lock_guard lk(reads->mutex);
                 // The plug-in waits for this count before it goes, so the
