@@ -1,8 +1,8 @@
 // Order cards in the signed-in main window, as the cashier meets them on the
 // Orders tab at narrow and wide sizes, light and dark: a double click on the
 // confirming button of the "Mark Order as Paid" dialog pays the order and
-// does nothing to what lay under the dialog; a paid card draws its stamp clear
-// of its "Show Payment QR" button.
+// does nothing to what lay under the dialog; a paid card, a table's order or
+// a counter sale, draws its stamp clear of its "Show Payment QR" button.
 #include "tests/tour/tour_session.h"
 
 #include "app/screens/main_screen.h"
@@ -97,6 +97,27 @@ protected:
         return confirm;
     }
 
+    // The "COMPLETED" stamp of a paid card without a customer line lies
+    // on the card, clear of the "Show Payment QR" button and its text.
+    void expectStampClearOfQr(OrderCard *paid, const QString &step)
+    {
+        SCOPED_TRACE(step.toStdString());
+        ASSERT_NE(paid, nullptr);
+        ASSERT_EQ(paid->data().order.status, QStringLiteral("paid"));
+        ASSERT_FALSE(paid->data().order.userName && !paid->data().order.userName->isEmpty()) << "the order has a customer";
+        const QRect qr = paid->qrButtonRect();
+        ASSERT_FALSE(qr.isEmpty()) << "a paid order shows no payment QR button";
+        const QRect stamp = paid->stampRect();
+        ASSERT_FALSE(stamp.isEmpty()) << "a paid order shows no stamp";
+        const QRect text = paid->qrButtonTextRect();
+        EXPECT_FALSE(stamp.intersects(qr.united(text)))
+            << "stamp " << stamp.x() << "," << stamp.y() << " " << stamp.width() << "x" << stamp.height() << " covers the button at "
+            << qr.x() << "," << qr.y() << " " << qr.width() << "x" << qr.height() << " on a card " << paid->width() << " wide";
+        EXPECT_TRUE(qr.contains(text)) << "the button's text runs out of the button";
+        EXPECT_TRUE(paid->rect().contains(stamp)) << "the stamp runs off the card";
+        session->grab(step);
+    }
+
     bool onMainScreen() const { return qobject_cast<MainScreen *>(session->navigator()->top()) != nullptr; }
 
     std::unique_ptr<TourSession> session;
@@ -143,20 +164,42 @@ TEST_P(OrdersWindow, CompletedStampLeavesThePaymentQrButtonClear)
     session->click(confirm);
     ASSERT_TRUE(TourSession::waitFor([&] { return card() && card()->data().order.status == QLatin1String("paid") && !card()->data().loading; }, 30000));
     TourSession::settle();
-    OrderCard *paid = card();
-    ASSERT_FALSE(paid->data().order.userName && !paid->data().order.userName->isEmpty()) << "the seeded order has a customer";
-    const QRect qr = paid->qrButtonRect();
-    ASSERT_FALSE(qr.isEmpty()) << "a paid order shows no payment QR button";
-    const QRect stamp = paid->stampRect();
-    ASSERT_FALSE(stamp.isEmpty()) << "a paid order shows no stamp";
-    EXPECT_FALSE(stamp.intersects(qr)) << "stamp " << stamp.x() << "," << stamp.y() << " " << stamp.width() << "x" << stamp.height()
-                                       << " covers the button at " << qr.x() << "," << qr.y() << " " << qr.width() << "x" << qr.height();
-    const QRect text = paid->qrButtonTextRect();
-    EXPECT_TRUE(qr.contains(text)) << "the button's text runs out of the button";
-    EXPECT_TRUE(paid->rect().contains(stamp)) << "the stamp runs off the card";
-    session->grab(QStringLiteral("paid-card"));
+    expectStampClearOfQr(card(), QStringLiteral("paid-card"));
+}
+
+// Counter sales are paid as they are saved and, without a phone number, have
+// no customer line: their cards show the stamp clear of the payment QR
+// button too, whatever the kind of sale.
+TEST_P(OrdersWindow, CompletedStampOfACounterSaleLeavesThePaymentQrButtonClear)
+{
+    struct Sale {
+        const char *step;
+        TestJson body;
+    };
+    const TestJson lines = TestJson::array({TestJson{{"product_id", 1}, {"quantity", 2}}, TestJson{{"product_id", 2}, {"quantity", 1}}});
+    const std::vector<Sale> sales = {
+        {"counter-takeaway", {{"items", lines}, {"walk_in", true}, {"order_type", "pickup"}}},
+        {"counter-delivery", {{"items", lines}, {"walk_in", true}, {"order_type", "delivery"}, {"delivery_charge", 40}}},
+        {"counter-one-line-discounted", {{"items", TestJson::array({TestJson{{"product_id", 1}, {"quantity", 1}}})}, {"walk_in", true},
+                                         {"order_type", "pickup"}, {"discount", 5}}},
+    };
+    for (const Sale &sale : sales) {
+        SCOPED_TRACE(sale.step);
+        const HttpResult made = session->backend().call("POST", QStringLiteral("orders/quick_bill/"), sale.body, session->token());
+        ASSERT_EQ(made.status, 201) << made.body.toStdString();
+        const int64_t id = made.json()["order_id"].get<int64_t>();
+        OrderCard *paid = nullptr;
+        ASSERT_TRUE(TourSession::waitFor([&] {
+            paid = orders->cardFor(id);
+            return paid && paid->isVisible() && paid->data().order.status == QLatin1String("paid") && !paid->data().items.empty()
+                   && paid->data().totals && !paid->data().loading;
+        }, 30000)) << "the sale does not show on the Orders tab";
+        TourSession::settle();
+        expectStampClearOfQr(orders->cardFor(id), QString::fromLatin1(sale.step));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OrdersWindow,
                          ::testing::Values(WindowSize{800, 700, false}, WindowSize{800, 700, true}, WindowSize{1366, 768, false},
-                                           WindowSize{1366, 768, true}, WindowSize{1920, 1080, false}));
+                                           WindowSize{1366, 768, true}, WindowSize{1920, 1080, false},
+                                           WindowSize{1920, 1080, true}));

@@ -279,10 +279,8 @@ void TablesScreen::rebuild()
             kept.erase(it);
         }
     }
-    for (auto &[id, card] : kept) {
-        card->hide();
-        card->deleteLater();
-    }
+    for (auto &[id, card] : kept)
+        releaseCard(card);
     m_listed = std::move(listed);
     m_slots = std::move(cardSlots);
     m_emptyView->setVisible(m_listed.empty());
@@ -337,6 +335,16 @@ QRect TablesScreen::tileRect(int index) const
 
 void TablesScreen::layoutGrid()
 {
+    // Cards are drawn for the window's size class. The screen is made before
+    // the main screen takes it into its window, and the window may later be
+    // resized across the narrow limit: cards built for the other class are
+    // released here, so that the next table change finds every card built
+    // as it would build it now, and renews only the changed one.
+    const bool narrow = ScreenUtils::isMobile(this);
+    if (narrow != m_builtNarrow) {
+        releaseCards();
+        m_builtNarrow = narrow;
+    }
     const int width = m_scroll->viewport()->width();
     m_columns = TablesViewModel::columnsFor(width);
     m_tileHeight = TablesViewModel::tileHeightFor(width);
@@ -365,8 +373,7 @@ void TablesScreen::buildCardsInView()
         TableCard *&card = m_slots[i];
         if (r.bottom() < reachTop || r.top() > reachBottom) {
             if (card) {
-                card->hide();
-                card->deleteLater();
+                releaseCard(card);
                 card = nullptr;
             }
             continue;
@@ -380,6 +387,23 @@ void TablesScreen::buildCardsInView()
         }
         m_cards.push_back(card);
     }
+}
+
+void TablesScreen::releaseCard(TableCard *card)
+{
+    card->hide();
+    card->deleteLater();
+}
+
+void TablesScreen::releaseCards()
+{
+    for (TableCard *&card : m_slots) {
+        if (card) {
+            releaseCard(card);
+            card = nullptr;
+        }
+    }
+    m_cards.clear();
 }
 
 void TablesScreen::resizeEvent(QResizeEvent *event)

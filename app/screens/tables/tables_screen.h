@@ -72,6 +72,10 @@ private:
     // Builds the cards of the tables within kBuildMargin of the view and
     // releases those farther away.
     void buildCardsInView();
+    // Releases every built card (they are built anew as they come within
+    // reach of the view).
+    void releaseCards();
+    static void releaseCard(TableCard *card);
     QRect tileRect(int index) const;
     TableCard *makeCard(const Table &table);
 
