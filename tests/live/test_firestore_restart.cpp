@@ -46,9 +46,10 @@ CollectionQuery tablesQuery()
 
 }  // namespace
 
-// Every wait of the test below; ctest's time limit (600 s) stays above it.
+// Every wait of the test below; its ctest time limit (1200 s, in
+// CMakeLists.txt) stays above them all, three emulator starts included.
 constexpr int kWaitMs = 60000;
-static_assert(3 * PrivateEmulator::kScriptMs + 4 * kWaitMs < 600000);
+static_assert(3 * PrivateEmulator::kScriptMs + 4 * kWaitMs < 1200000);
 
 TEST(FirestoreClientRestart, LiveDataResumesAfterTheEmulatorRestarts)
 {
