@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -42,17 +43,23 @@ using ClientFactory = SpeechServerClient *(*)();
 ClientFactory loadFactory(const QString &path, QString &error)
 {
     static QMutex mutex;
-    static std::map<QString, std::pair<ClientFactory, QString>> loaded;
+    struct Loaded {
+        std::unique_ptr<QLibrary> library;  // never unloaded: its destructor leaves the code mapped
+        ClientFactory factory = nullptr;
+        QString failure;
+    };
+    static std::map<QString, Loaded> loaded;
     const QMutexLocker lock(&mutex);
     auto found = loaded.find(path);
     if (found == loaded.end()) {
-        auto *library = new QLibrary(path);  // never unloaded
-        const auto factory = reinterpret_cast<ClientFactory>(library->resolve(kSpeechClientFactory));
-        const QString failure = factory ? QString() : library->errorString();
-        found = loaded.emplace(path, std::make_pair(factory, failure)).first;
+        Loaded entry;
+        entry.library = std::make_unique<QLibrary>(path);
+        entry.factory = reinterpret_cast<ClientFactory>(entry.library->resolve(kSpeechClientFactory));
+        entry.failure = entry.factory ? QString() : entry.library->errorString();
+        found = loaded.emplace(path, std::move(entry)).first;
     }
-    error = found->second.second;
-    return found->second.first;
+    error = found->second.failure;
+    return found->second.factory;
 }
 
 std::unique_ptr<SpeechServerClient> makeClient(const QString &path, QString &error)

@@ -5,6 +5,7 @@
 #include "app/theme/theme_notifier.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 
@@ -27,6 +28,38 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(p);
 }
 
+void applyRoleColor(QWidget *widget)
+{
+    const QVariant role = widget->property(kRoleProperty);
+    if (!role.isValid())
+        return;
+    const QColor wanted = roleColor(static_cast<ThemeTextRole>(role.toInt()));
+    if (widget->palette().color(QPalette::WindowText) != wanted)
+        setTextColor(widget, wanted);
+}
+
+// Keeps a widget styled with a theme colour in the colour of the theme
+// applied now. Restyling a screen (a style sheet set on it or on one of its
+// parents) polishes its widgets again, and the style puts back the palette
+// it saw when it last polished them, which can be the previous theme's:
+// the text of a screen opened in one theme and restyled in the other would
+// then stay in the old colour, unreadable on the new background.
+class ThemeTextKeeper : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            applyRoleColor(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+ThemeTextKeeper &themeTextKeeper()
+{
+    static auto *keeper = new ThemeTextKeeper;
+    return *keeper;
+}
+
 // Widgets styled with a theme colour take the new theme's colour of the
 // same role once a theme is applied; the first such widget sets this up.
 void followThemeChanges()
@@ -36,11 +69,8 @@ void followThemeChanges()
         return;
     connected = true;
     QObject::connect(&ThemeNotifier::instance(), &ThemeNotifier::themeApplied, [] {
-        for (QWidget *widget : QApplication::allWidgets()) {
-            const QVariant role = widget->property(kRoleProperty);
-            if (role.isValid())
-                setTextColor(widget, roleColor(static_cast<ThemeTextRole>(role.toInt())));
-        }
+        for (QWidget *widget : QApplication::allWidgets())
+            applyRoleColor(widget);
     });
 }
 }  // namespace
@@ -114,10 +144,12 @@ void TextStyle::applyTo(QWidget *widget) const
     widget->setFont(font());
     if (color) {
         widget->setProperty(kRoleProperty, QVariant());
+        widget->removeEventFilter(&themeTextKeeper());
         setTextColor(widget, *color);
     } else if (themeRole != ThemeTextRole::None) {
         followThemeChanges();
         widget->setProperty(kRoleProperty, static_cast<int>(themeRole));
+        widget->installEventFilter(&themeTextKeeper());
         setTextColor(widget, roleColor(themeRole));
     }
 }
