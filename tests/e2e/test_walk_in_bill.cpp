@@ -19,6 +19,20 @@ namespace {
 const QPoint kMenuTab(60, 150);
 const QPoint kEggBhurjiAdd(1234, 288);
 const QPoint kSaveBill(1152, 686);
+// Inside the Menu entry, right of its label: tinted orange once Menu is the
+// open tab. On the orange disc of Egg Bhurji's "+", clear of its white cross.
+const QPoint kMenuTabTint(150, 151);
+const QPoint kEggBhurjiAddDisc(1228, 282);
+
+bool isOrangeTint(const QColor &c)
+{
+    return c.red() - c.blue() > 15;
+}
+
+bool isOrange(const QColor &c)
+{
+    return c.red() > 200 && c.green() < 180 && c.blue() < 110;
+}
 
 std::set<std::string> orderIds(const FirestoreRest &fs)
 {
@@ -53,8 +67,15 @@ TEST(EndToEnd, OwnerSignsInSellsAWalkInBillAndClosesTheWindow)
     ASSERT_TRUE(AppUnderTest::waitUntil(
         [&] {
             app.click(kMenuTab);
+            // The catalogue asked for and the Menu entry the open one: the
+            // main screen may still be coming up, and a press meant for a
+            // dish must never land on the Dashboard instead.
             return AppUnderTest::waitUntil(
-                [&] { return app.requestCount(QStringLiteral("products/"), "GET") > productLoads; }, 15000);
+                [&] {
+                    return app.requestCount(QStringLiteral("products/"), "GET") > productLoads
+                           && isOrangeTint(app.capture().pixelColor(kMenuTabTint));
+                },
+                15000);
         },
         AppUnderTest::kStartMs))
         << describe(app, QStringLiteral("walk-in-menu-tab"));
@@ -64,6 +85,9 @@ TEST(EndToEnd, OwnerSignsInSellsAWalkInBillAndClosesTheWindow)
     const std::set<std::string> before = orderIds(fs);
     const int saves = app.requestCount(QStringLiteral("orders/quick_bill/"));
     app.waitForStillPicture();
+    ASSERT_TRUE(AppUnderTest::waitUntil([&] { return isOrange(app.capture().pixelColor(kEggBhurjiAddDisc)); },
+                                        AppUnderTest::kStartMs))
+        << "the dish's \"+\" is not shown" << describe(app, QStringLiteral("walk-in-catalogue"));
     // A click that lands while the window is still busy can be lost: press
     // again only when the bill has not shown up after a long wait, so the
     // dish is added once.
