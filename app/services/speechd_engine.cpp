@@ -2,11 +2,11 @@
 
 #include "app/services/speech_server_client.h"
 #include "app/utils/log.h"
+#include "engine/lazy_library.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
-#include <QLibrary>
 #include <QLocale>
 #include <QMutex>
 #include <QPointer>
@@ -38,28 +38,25 @@ void releaseSpeech()
 
 using ClientFactory = SpeechServerClient *(*)();
 
-// Loads the speech library once per path, from any thread; it stays loaded
-// for the life of the process (its code runs on the client library's thread).
+// The speech library of each path, loaded once from any thread and kept
+// loaded for the life of the process (its code runs on the client
+// library's thread).
 ClientFactory loadFactory(const QString &path, QString &error)
 {
     static QMutex mutex;
-    struct Loaded {
-        std::unique_ptr<QLibrary> library;  // never unloaded: its destructor leaves the code mapped
-        ClientFactory factory = nullptr;
-        QString failure;
-    };
-    static std::map<QString, Loaded> loaded;
-    const QMutexLocker lock(&mutex);
-    auto found = loaded.find(path);
-    if (found == loaded.end()) {
-        Loaded entry;
-        entry.library = std::make_unique<QLibrary>(path);
-        entry.factory = reinterpret_cast<ClientFactory>(entry.library->resolve(kSpeechClientFactory));
-        entry.failure = entry.factory ? QString() : entry.library->errorString();
-        found = loaded.emplace(path, std::move(entry)).first;
+    static std::map<QString, std::unique_ptr<LazyLibrary>> libraries;
+    LazyLibrary *library = nullptr;
+    {
+        const QMutexLocker lock(&mutex);
+        std::unique_ptr<LazyLibrary> &slot = libraries[path];
+        if (!slot)
+            slot = std::make_unique<LazyLibrary>(path);
+        library = slot.get();
     }
-    error = found->second.failure;
-    return found->second.factory;
+    const auto factory = library->function<ClientFactory>(kSpeechClientFactory);
+    if (!factory)
+        error = library->errorString();
+    return factory;
 }
 
 std::unique_ptr<SpeechServerClient> makeClient(const QString &path, QString &error)

@@ -218,7 +218,6 @@ void BillDetailsPanel::rebuild()
     std::vector<Row> old = std::move(m_rows);
     m_rows.clear();
     m_cards.clear();
-    m_swipeable.clear();
     while (QLayoutItem *item = m_list->takeAt(0))
         delete item;  // the widgets stay, in old
     const QList<BillLine> lines = shownLines();
@@ -242,7 +241,6 @@ void BillDetailsPanel::rebuild()
         m_list->addWidget(row.item);
         m_rows.push_back(row);
         m_cards.push_back(row.card);
-        m_swipeable.push_back(swipeable);
     }
     for (const Row &gone : old) {
         if (gone.item) {
@@ -351,7 +349,7 @@ void BillDetailsPanel::snack(const QString &text, const QColor &color)
 
 bool BillDetailsPanel::isSwipeable(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_swipeable.size()) && m_swipeable[index];
+    return index >= 0 && index < static_cast<int>(m_rows.size()) && m_rows[index].swipeable;
 }
 
 QStringList BillDetailsPanel::summaryTexts() const

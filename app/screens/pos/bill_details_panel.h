@@ -95,8 +95,7 @@ private:
     Row makeRow(const BillLine &line, bool removable, bool orderLine, bool swipeable);
 
     std::vector<Row> m_rows;
-    std::vector<BillItemCard *> m_cards;
-    std::vector<bool> m_swipeable;
+    std::vector<BillItemCard *> m_cards;  // the cards of m_rows, in order
     bool m_shown = false;
 };
 

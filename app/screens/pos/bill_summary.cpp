@@ -36,11 +36,11 @@ void BillSummary::setTotals(const QuickBillTotals &totals, double discount)
 {
     const QList<std::pair<QString, QString>> shown = rows(totals, discount);
     QStringList labels;
-    for (const auto &row : shown)
-        labels << row.first;
     m_texts.clear();
-    for (const auto &[label, value] : shown)
+    for (const auto &[label, value] : shown) {
+        labels << label;
         m_texts << label + QStringLiteral(": ") + value;
+    }
     if (labels == m_labels) {
         // The same rows: only the figures change, so the card keeps its
         // height and the list above it does not move.
